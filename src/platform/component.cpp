@@ -1,0 +1,84 @@
+#include "platform/component.h"
+
+#include "platform/assert.h"
+#include "platform/runtime.h"
+#include "platform/scheduler.h"
+
+namespace engine {
+
+ComponentRefBase::ComponentRefBase(const Component* component) {
+  if (component) {
+    index = component->slot_;
+    generation = component->generation_;
+  }
+}
+
+Component* ComponentRefBase::GetComponent() const {
+  if (generation == 0) return nullptr;
+  Runtime* rt = Runtime::CurrentOrNull();
+  return rt ? rt->ResolveComponent(index, generation) : nullptr;
+}
+
+Runtime& Component::RT() const { return object_->RT(); }
+
+bool Component::IsDestroyed() const { return destroyPending_ || dead_ || (object_ && object_->IsDestroyed()); }
+
+bool Component::IsActiveAndEnabled() const {
+  return object_ && enabled_ && activated_ && !IsDestroyed() && object_->ActiveInHierarchy();
+}
+
+void Component::SetEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  if (!object_ || RT().Building()) return;
+  if (enabled) {
+    if (object_->ActiveInHierarchy()) RT().ActivateComponent(*this);
+  } else if (activated_) {
+    RT().DeactivateComponent(*this);
+  }
+}
+
+RoutineHandle Component::StartRoutine(Routine routine) {
+  if (!object_ || IsDestroyed() || !object_->ActiveInHierarchy()) {
+    if (object_)
+      RT().Log("Timed routine not started: " + Type().Name() + " on \"" + object_->Name() + "\" is inactive");
+    return {};
+  }
+  return RT().Routines().Start(ComponentRefBase(this), std::move(routine));
+}
+
+void Component::StopRoutine(RoutineHandle handle) {
+  if (object_) RT().Routines().Stop(handle);
+}
+
+void Component::StopAllRoutines() {
+  if (object_) RT().Routines().StopOwnedBy(ComponentRefBase(this));
+}
+
+void Component::CallLater(const std::string& operation, double seconds) {
+  ENGINE_ASSERT(Type().Find(operation) != nullptr,
+                "delayed call of unknown operation " + Type().Name() + "." + operation);
+  if (!object_ || IsDestroyed() || !Type().Find(operation)) return;
+  RT().Routines().CallLater(ComponentRefBase(this), operation, seconds);
+}
+
+void Component::CancelCall(const std::string& operation) {
+  if (object_) RT().Routines().Cancel(ComponentRefBase(this), operation);
+}
+
+void Component::CancelAllCalls() {
+  if (object_) RT().Routines().CancelAll(ComponentRefBase(this));
+}
+
+bool Component::IsCallPending(const std::string& operation) const {
+  return object_ && RT().Routines().IsPending(ComponentRefBase(this), operation);
+}
+
+bool Component::CallOperation(const std::string& operation, const OpArg& arg) {
+  const ComponentType::Operation* op = Type().Find(operation);
+  if (!op) return false;
+  op->invoke(*this, arg);
+  return true;
+}
+
+}  // namespace engine

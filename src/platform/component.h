@@ -1,0 +1,135 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/handle.h"
+#include "platform/operation.h"
+#include "platform/routine.h"
+
+namespace engine {
+
+class SceneObject;
+class Runtime;
+class Collider;
+struct Collision;
+
+// Base of every component. The callbacks, in the order the runtime makes them:
+//
+// | callback           | when                                                                 | order / repeats          |
+// |--------------------|----------------------------------------------------------------------|--------------------------|
+// | OnCreated          | its object is active in the hierarchy for the first time (at once    | once; parent's objects   |
+// |                    | when added to such an object, else deferred); even when disabled     | before children's        |
+// | OnActivated        | after OnCreated, and each time it becomes active and enabled again   | parent before children   |
+// | OnFirstFrame       | frame step 3 of the frame after its first activation                 | once; activation order   |
+// | OnPhysicsStep      | frame step 4, once per fixed step due, before the simulation step    | creation order           |
+// | OnTrigger*/        | frame step 4, after the simulation step, gathered during it          | per contact              |
+// | OnCollisionStarted |                                                                      |                          |
+// | OnFrame            | frame step 6, every frame once its first frame has run               | creation order           |
+// | OnLateFrame        | frame step 9                                                         | creation order           |
+// | OnFocusChanged     | the app gains or loses focus                                         | creation order           |
+// | OnAppQuit          | the app quits                                                        | creation order           |
+// | OnDeactivated      | its object leaves the hierarchy's active state, it is disabled, or   | parent before children   |
+// |                    | before destruction; only after an OnActivated                        |                          |
+// | OnDestroyed        | frame step 11 of the frame it was destroyed in (at once on scene     | once; only if created    |
+// |                    | unload); its handles read as empty afterwards                        |                          |
+//
+// Per-frame, physics, focus and quit calls reach only components that are enabled, on objects active in the
+// hierarchy, whose creation has run. A component is never called re-entrantly by the runtime for the same event.
+class Component {
+ public:
+  Component() = default;
+  // Copies carry settings only: the copy belongs to no object and has run no callbacks.
+  Component(const Component& other) : enabled_(other.enabled_) {}
+  Component& operator=(const Component&) = delete;
+  virtual ~Component() = default;
+
+  virtual const ComponentType& Type() const = 0;
+  virtual std::unique_ptr<Component> Clone() const = 0;
+  // Lists every handle field, so that a copied template's inner references can be redirected to the copy.
+  virtual void VisitRefs(RefVisitor& visitor) {}
+
+  SceneObject& Object() const { return *object_; }
+  Runtime& RT() const;
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  bool IsActiveAndEnabled() const;
+  // True from the moment it or its object is destroyed (the end of frame frees it).
+  bool IsDestroyed() const;
+
+  // Timed routines; starting on an inactive object is refused (logged) and yields an empty handle.
+  RoutineHandle StartRoutine(Routine routine);
+  void StopRoutine(RoutineHandle handle);
+  void StopAllRoutines();
+
+  // Delayed call of one of this type's named operations after `seconds` of scaled time. Survives deactivation, ends
+  // with destruction. Naming an operation the type does not list is a programmer error.
+  void CallLater(const std::string& operation, double seconds);
+  void CancelCall(const std::string& operation);
+  void CancelAllCalls();
+  bool IsCallPending(const std::string& operation) const;
+
+  // Runs a named operation now; false when the type has no such operation.
+  bool CallOperation(const std::string& operation, const OpArg& arg = {});
+
+ protected:
+  virtual void OnCreated() {}
+  virtual void OnActivated() {}
+  virtual void OnDeactivated() {}
+  virtual void OnFirstFrame() {}
+  virtual void OnFrame() {}
+  virtual void OnLateFrame() {}
+  virtual void OnPhysicsStep() {}
+  virtual void OnTriggerEntered(Collider& other) {}
+  virtual void OnTriggerStayed(Collider& other) {}
+  virtual void OnTriggerExited(Collider& other) {}
+  virtual void OnCollisionStarted(const Collision& collision) {}
+  virtual void OnFocusChanged(bool focused) {}
+  virtual void OnAppQuit() {}
+  virtual void OnDestroyed() {}
+
+ private:
+  friend class Runtime;
+  friend class SceneObject;
+  friend class ComponentRefBase;
+
+  SceneObject* object_ = nullptr;
+  std::uint32_t slot_ = 0;
+  std::uint32_t generation_ = 0;
+  std::uint64_t sequence_ = 0;  // creation order among all components
+  bool enabled_ = true;
+  bool created_ = false;
+  bool activated_ = false;
+  bool firstFrameDone_ = false;
+  bool firstFrameQueued_ = false;
+  bool destroyPending_ = false;
+  bool dead_ = false;
+};
+
+// Gives a component class its type record, its copy and its name. `Derived` declares
+//   static constexpr const char* kTypeName = "...";
+// and, when it has named operations, `static void DescribeOperations(Operations<Derived>&)`.
+template <class Derived, class Base = Component>
+class ComponentOf : public Base {
+ public:
+  using Base::Base;
+
+  static const ComponentType& StaticType() {
+    static const ComponentType type = [] {
+      ComponentType t(Derived::kTypeName);
+      if constexpr (requires(Operations<Derived>& ops) { Derived::DescribeOperations(ops); }) {
+        Operations<Derived> ops(t);
+        Derived::DescribeOperations(ops);
+      }
+      return t;
+    }();
+    return type;
+  }
+  const ComponentType& Type() const override { return StaticType(); }
+  std::unique_ptr<Component> Clone() const override {
+    return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+  }
+};
+
+}  // namespace engine

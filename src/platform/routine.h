@@ -1,0 +1,111 @@
+#pragma once
+
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <utility>
+
+namespace engine {
+
+struct RoutineState;
+
+// A timed routine: a C++20 coroutine owned by a component and resumed by the runtime in the timed-routine step of
+// the frame. Started through Component::StartRoutine, it runs at once up to its first wait. Inside it:
+//   co_await WaitSeconds{s};      scaled time (stretched by the time scale, frozen at 0)
+//   co_await WaitRealSeconds{s};  real time, independent of the time scale
+//   co_await NextFrame{};         the next frame's timed-routine step
+//   co_await WaitUntil{pred};     checked once per frame in the timed-routine step
+//   co_await OtherRoutine();      runs the nested routine to its end first
+// All routines of a component end when its object is deactivated or destroyed.
+class Routine {
+ public:
+  struct promise_type;
+  using Handle = std::coroutine_handle<promise_type>;
+
+  struct FinalAwaiter {
+    bool await_ready() const noexcept { return false; }
+    std::coroutine_handle<> await_suspend(Handle h) noexcept;
+    void await_resume() const noexcept {}
+  };
+
+  struct promise_type {
+    RoutineState* state = nullptr;
+    std::coroutine_handle<> continuation;
+    std::exception_ptr error;
+
+    Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
+    std::suspend_always initial_suspend() const noexcept { return {}; }
+    FinalAwaiter final_suspend() const noexcept { return {}; }
+    void return_void() const noexcept {}
+    void unhandled_exception() noexcept { error = std::current_exception(); }
+  };
+
+  Routine() = default;
+  Routine(Routine&& o) noexcept : handle_(std::exchange(o.handle_, {})) {}
+  Routine& operator=(Routine&& o) noexcept {
+    if (this != &o) {
+      if (handle_) handle_.destroy();
+      handle_ = std::exchange(o.handle_, {});
+    }
+    return *this;
+  }
+  Routine(const Routine&) = delete;
+  Routine& operator=(const Routine&) = delete;
+  ~Routine() {
+    if (handle_) handle_.destroy();
+  }
+
+  Handle Release() { return std::exchange(handle_, {}); }
+  bool Valid() const { return static_cast<bool>(handle_); }
+
+  // Awaiting a routine from another runs it as a nested routine of the same owner.
+  struct NestedAwaiter {
+    Handle child;
+    bool await_ready() const noexcept { return !child || child.done(); }
+    std::coroutine_handle<> await_suspend(Handle parent) noexcept;
+    void await_resume() const;
+  };
+  NestedAwaiter operator co_await() & noexcept { return {handle_}; }
+  NestedAwaiter operator co_await() && noexcept { return {handle_}; }
+
+ private:
+  explicit Routine(Handle h) : handle_(h) {}
+  Handle handle_;
+};
+
+// Names a started routine so that it can be stopped; empty when the routine was not started.
+struct RoutineHandle {
+  std::uint64_t id = 0;
+  explicit operator bool() const { return id != 0; }
+  bool operator==(const RoutineHandle&) const = default;
+};
+
+struct WaitSeconds {
+  double seconds;  // scaled time; zero or less resumes at the next frame
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const;
+  void await_resume() const noexcept {}
+};
+
+struct WaitRealSeconds {
+  double seconds;  // real (unscaled) time; zero or less resumes at the next frame
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const;
+  void await_resume() const noexcept {}
+};
+
+struct NextFrame {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const;
+  void await_resume() const noexcept {}
+};
+
+struct WaitUntil {
+  std::function<bool()> condition;  // true resumes; checked first at the next frame
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h);
+  void await_resume() const noexcept {}
+};
+
+}  // namespace engine

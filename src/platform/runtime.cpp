@@ -1,0 +1,506 @@
+#include "platform/runtime.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/assert.h"
+#include "platform/scheduler.h"
+#include "platform/stored_settings.h"
+#include "platform/tweens.h"
+
+namespace engine {
+namespace {
+
+thread_local Runtime* gCurrent = nullptr;
+constexpr double kStepEpsilon = 1e-9;
+
+nlohmann::ordered_json StoredValueJson(const StoredValue& v) {
+  if (v.kind == StoredValue::Kind::Int) return v.intValue;
+  return static_cast<double>(v.floatValue);
+}
+
+}  // namespace
+
+Runtime::Runtime() : Runtime(Options{}) {}
+
+Runtime::Runtime(Options options)
+    : scenes_(*this),
+      scheduler_(std::make_unique<Scheduler>(*this)),
+      tweens_(std::make_unique<Tweens>(*this)),
+      settings_(options.settings ? std::move(options.settings) : StoredSettings::InMemory()),
+      random_(options.seed),
+      resources_(options.contentDir),
+      trace_(options.trace),
+      echoLog_(options.echoLog) {
+  previous_ = gCurrent;
+  gCurrent = this;
+  objectSlots_.emplace_back();  // slot 0 is never used, so a zeroed handle never resolves
+  componentSlots_.emplace_back();
+  settings_->SetWriteObserver([this](const std::string& key, const StoredValue& value) {
+    nlohmann::ordered_json fields;
+    fields["key"] = key;
+    fields["value"] = StoredValueJson(value);
+    Trace("pref", std::move(fields));
+  });
+}
+
+Runtime::~Runtime() {
+  // Tear the world down with its destruction calls while this runtime is still current.
+  Runtime* saved = gCurrent;
+  gCurrent = this;
+  std::vector<ObjectRef> roots;
+  for (SceneObject* o : objects_)
+    if (!o->parent_) roots.emplace_back(o);
+  for (const ObjectRef& r : roots)
+    if (SceneObject* o = r.Get()) DestroyNow(*o);
+  tweens_->Clear();
+  scheduler_->Clear();
+  settings_->SetWriteObserver(nullptr);
+  gCurrent = saved == this ? previous_ : saved;
+}
+
+Runtime& Runtime::Current() {
+  ENGINE_ASSERT(gCurrent != nullptr, "no engine runtime exists");
+  return *gCurrent;
+}
+
+Runtime* Runtime::CurrentOrNull() { return gCurrent; }
+
+SceneObject* Runtime::ResolveObject(std::uint32_t index, std::uint32_t generation) const {
+  if (index >= objectSlots_.size()) return nullptr;
+  const ObjectSlot& slot = objectSlots_[index];
+  return slot.generation == generation ? slot.object.get() : nullptr;
+}
+
+Component* Runtime::ResolveComponent(std::uint32_t index, std::uint32_t generation) const {
+  if (index >= componentSlots_.size()) return nullptr;
+  const ComponentSlot& slot = componentSlots_[index];
+  return slot.generation == generation ? slot.component : nullptr;
+}
+
+SceneObject& Runtime::CreateObject(std::string name, SceneObject* parent, bool active) {
+  std::uint32_t index;
+  if (!freeObjectSlots_.empty()) {
+    index = freeObjectSlots_.back();
+    freeObjectSlots_.pop_back();
+  } else {
+    index = static_cast<std::uint32_t>(objectSlots_.size());
+    objectSlots_.emplace_back();
+  }
+  ObjectSlot& slot = objectSlots_[index];
+  slot.object.reset(new SceneObject(*this, std::move(name)));
+  SceneObject& object = *slot.object;
+  object.slot_ = index;
+  object.generation_ = slot.generation;
+  object.sequence_ = nextSequence_++;
+  object.activeSelf_ = active;
+  if (parent) {
+    object.parent_ = parent;
+    object.scene_ = parent->scene_;
+    parent->children_.push_back(&object);
+  } else {
+    object.scene_ = buildDepth_ > 0 ? buildSceneId_ : scenes_.ActiveSceneId();
+  }
+  objects_.push_back(&object);
+  if (buildDepth_ > 0 && (!parent || parent->sequence_ < buildStartSequence_)) builtRoots_.emplace_back(&object);
+  return object;
+}
+
+void Runtime::RegisterComponent(SceneObject& object, Component& component) {
+  std::uint32_t index;
+  if (!freeComponentSlots_.empty()) {
+    index = freeComponentSlots_.back();
+    freeComponentSlots_.pop_back();
+  } else {
+    index = static_cast<std::uint32_t>(componentSlots_.size());
+    componentSlots_.emplace_back();
+  }
+  ComponentSlot& slot = componentSlots_[index];
+  slot.component = &component;
+  component.slot_ = index;
+  component.generation_ = slot.generation;
+  component.sequence_ = nextSequence_++;
+  components_.push_back(&component);
+}
+
+void Runtime::ReleaseComponentSlot(Component& component) {
+  ComponentSlot& slot = componentSlots_[component.slot_];
+  slot.component = nullptr;
+  ++slot.generation;
+  if (slot.generation == 0) slot.generation = 1;
+  freeComponentSlots_.push_back(component.slot_);
+  component.dead_ = true;
+}
+
+void Runtime::CollectActive(SceneObject& root, std::vector<SceneObject*>& out) const {
+  if (!root.ActiveInHierarchy() || root.destroyPending_) return;
+  std::vector<SceneObject*> stack{&root};
+  while (!stack.empty()) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    out.push_back(o);
+    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it)
+      if ((*it)->activeSelf_ && !(*it)->destroyPending_) stack.push_back(*it);
+  }
+}
+
+void Runtime::ActivateComponent(Component& c) {
+  if (c.IsDestroyed()) return;
+  if (!c.created_) {
+    c.created_ = true;
+    c.OnCreated();
+  }
+  if (c.enabled_ && !c.activated_ && !c.IsDestroyed() && c.object_->ActiveInHierarchy()) {
+    c.activated_ = true;
+    c.OnActivated();
+    if (!c.firstFrameDone_ && !c.firstFrameQueued_) {
+      c.firstFrameQueued_ = true;
+      firstFrameQueue_.emplace_back(&c);
+    }
+  }
+}
+
+void Runtime::DeactivateComponent(Component& c) {
+  if (!c.activated_) return;
+  c.activated_ = false;
+  c.OnDeactivated();
+}
+
+void Runtime::ActivateTree(SceneObject& root) {
+  std::vector<SceneObject*> objects;
+  CollectActive(root, objects);
+  std::vector<ComponentRefBase> comps;
+  for (SceneObject* o : objects)
+    for (const auto& c : o->components_) comps.emplace_back(c.get());
+  for (const ComponentRefBase& ref : comps) {
+    Component* c = ref.GetComponent();
+    if (c && c->object_->ActiveInHierarchy()) ActivateComponent(*c);
+  }
+}
+
+void Runtime::DeactivateTree(SceneObject& object) {
+  // Called per object that left the active state; routines end even for disabled components.
+  std::vector<ComponentRefBase> comps;
+  for (const auto& c : object.components_) comps.emplace_back(c.get());
+  for (const ComponentRefBase& ref : comps) {
+    Component* c = ref.GetComponent();
+    if (!c) continue;
+    scheduler_->StopOwnedBy(ref);
+    DeactivateComponent(*c);
+  }
+}
+
+void Runtime::Destroy(SceneObject& object) {
+  if (object.destroyPending_) return;
+  MarkDestroyed(object);
+  destroyQueue_.emplace_back(&object);
+}
+
+void Runtime::MarkDestroyed(SceneObject& object) {
+  object.destroyPending_ = true;
+  for (SceneObject* child : object.children_) MarkDestroyed(*child);
+}
+
+void Runtime::Destroy(Component& component) {
+  if (component.IsDestroyed()) return;
+  component.destroyPending_ = true;
+  componentDestroyQueue_.emplace_back(&component);
+}
+
+void Runtime::DestroyNow(SceneObject& root) {
+  std::vector<SceneObject*> subtree;
+  std::vector<SceneObject*> stack{&root};
+  while (!stack.empty()) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    subtree.push_back(o);
+    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+  }
+  std::vector<ComponentRefBase> comps;
+  for (SceneObject* o : subtree)
+    for (const auto& c : o->components_) comps.emplace_back(c.get());
+  for (const ComponentRefBase& ref : comps) {
+    scheduler_->StopOwnedBy(ref);
+    if (Component* c = ref.GetComponent()) DeactivateComponent(*c);
+  }
+  for (SceneObject* o : subtree) o->destroyPending_ = true;
+  for (const ComponentRefBase& ref : comps) {
+    Component* c = ref.GetComponent();
+    if (!c) continue;
+    scheduler_->StopOwnedBy(ref);
+    scheduler_->CancelAll(ref);
+    if (c->created_) c->OnDestroyed();
+  }
+  if (root.parent_) std::erase(root.parent_->children_, &root);
+  root.parent_ = nullptr;
+  for (SceneObject* o : subtree) {
+    for (const auto& c : o->components_)
+      if (!c->dead_) ReleaseComponentSlot(*c);
+    ObjectSlot& slot = objectSlots_[o->slot_];
+    ++slot.generation;
+    if (slot.generation == 0) slot.generation = 1;
+  }
+  std::erase_if(components_, [](Component* c) { return c->dead_; });
+  std::vector<std::unique_ptr<SceneObject>> doomed;
+  for (SceneObject* o : subtree) {
+    doomed.push_back(std::move(objectSlots_[o->slot_].object));
+    freeObjectSlots_.push_back(o->slot_);
+  }
+  std::erase_if(objects_, [this](SceneObject* o) { return objectSlots_[o->slot_].object.get() != o; });
+}
+
+void Runtime::DestroyPending() {
+  // Destruction calls may destroy more; those go in the same pass.
+  for (int pass = 0; pass < 16 && (!destroyQueue_.empty() || !componentDestroyQueue_.empty()); ++pass) {
+    auto objects = std::move(destroyQueue_);
+    destroyQueue_.clear();
+    for (const ObjectRef& ref : objects)
+      if (SceneObject* o = ref.Get()) DestroyNow(*o);
+    auto comps = std::move(componentDestroyQueue_);
+    componentDestroyQueue_.clear();
+    for (const ComponentRefBase& ref : comps) {
+      Component* c = ref.GetComponent();
+      if (!c) continue;
+      scheduler_->StopOwnedBy(ref);
+      DeactivateComponent(*c);
+      scheduler_->CancelAll(ref);
+      if (c->created_) c->OnDestroyed();
+      SceneObject& owner = *c->object_;
+      ReleaseComponentSlot(*c);
+      std::erase(components_, c);
+      std::erase_if(owner.components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+    }
+  }
+}
+
+void Runtime::MarkPersistent(SceneObject& object) {
+  SceneObject* root = &object;
+  if (object.parent_) {
+    ENGINE_ASSERT(false, "only root objects can be kept through scene loads: " + object.Name());
+    while (root->parent_) root = root->parent_;
+  }
+  std::vector<SceneObject*> stack{root};
+  while (!stack.empty()) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    o->scene_ = persistentSceneId_;
+    for (SceneObject* c : o->children_) stack.push_back(c);
+  }
+}
+
+void Runtime::UnloadScene(int sceneId) {
+  std::vector<ObjectRef> roots;
+  for (SceneObject* o : objects_)
+    if (!o->parent_ && o->scene_ == sceneId) roots.emplace_back(o);
+  for (const ObjectRef& r : roots)
+    if (SceneObject* o = r.Get()) DestroyNow(*o);
+}
+
+void Runtime::BeginBuild(int sceneId) {
+  if (buildDepth_++ == 0) {
+    buildSceneId_ = sceneId;
+    buildStartSequence_ = nextSequence_;
+    builtRoots_.clear();
+  }
+}
+
+void Runtime::EndBuild() {
+  if (--buildDepth_ > 0) return;
+  auto roots = std::move(builtRoots_);
+  builtRoots_.clear();
+  for (const ObjectRef& r : roots)
+    if (SceneObject* o = r.Get(); o && o->ActiveInHierarchy()) ActivateTree(*o);
+}
+
+SceneObject& Runtime::Copy(const SceneObject& original, SceneObject* parent) {
+  std::map<std::uint64_t, ObjectRef> objectMap;
+  std::map<std::uint64_t, ComponentRefBase> componentMap;
+  ++holdDepth_;
+  SceneObject& copy = CopyTree(original, parent, objectMap, componentMap);
+  --holdDepth_;
+
+  struct Remapper : RefVisitor {
+    std::map<std::uint64_t, ObjectRef>* objects;
+    std::map<std::uint64_t, ComponentRefBase>* components;
+    void Visit(ObjectRef& ref) override {
+      if (SceneObject* target = ref.Get()) {
+        auto it = objects->find(target->sequence_);
+        if (it != objects->end()) ref = it->second;
+      }
+    }
+    void Visit(ComponentRefBase& ref) override {
+      if (Component* target = ref.GetComponent()) {
+        auto it = components->find(target->sequence_);
+        if (it != components->end()) ref = it->second;
+      }
+    }
+  } remapper;
+  remapper.objects = &objectMap;
+  remapper.components = &componentMap;
+  for (auto& [seq, ref] : componentMap)
+    if (Component* c = ref.GetComponent()) c->VisitRefs(remapper);
+
+  if (!Building() && copy.ActiveInHierarchy()) ActivateTree(copy);
+  return copy;
+}
+
+SceneObject& Runtime::CopyTree(const SceneObject& original, SceneObject* parent,
+                               std::map<std::uint64_t, ObjectRef>& objects,
+                               std::map<std::uint64_t, ComponentRefBase>& components) {
+  SceneObject& copy = CreateObject(original.name_, parent, original.activeSelf_);
+  copy.tag_ = original.tag_;
+  copy.layer_ = original.layer_;
+  copy.transform_ = original.transform_;
+  objects[original.sequence_] = ObjectRef(&copy);
+  for (const auto& c : original.components_) {
+    if (c->IsDestroyed()) continue;
+    std::unique_ptr<Component> clone = c->Clone();
+    Component& ref = *clone;
+    copy.Attach(std::move(clone));
+    components[c->sequence_] = ComponentRefBase(&ref);
+  }
+  std::vector<const SceneObject*> children(original.children_.begin(), original.children_.end());
+  for (const SceneObject* child : children)
+    if (!child->destroyPending_) CopyTree(*child, &copy, objects, components);
+  return copy;
+}
+
+Component* Runtime::FindFirstActiveByTypeName(const std::string& typeName) const {
+  for (SceneObject* object : objects_)
+    if (object->ActiveInHierarchy())
+      for (const auto& c : object->components_)
+        if (!c->IsDestroyed() && c->Enabled() && c->Type().Name() == typeName) return c.get();
+  return nullptr;
+}
+
+SceneObject* Runtime::FindWithTag(const std::string& tag) const {
+  for (SceneObject* object : objects_)
+    if (!object->destroyPending_ && object->tag_ == tag && object->ActiveInHierarchy()) return object;
+  return nullptr;
+}
+
+SceneObject* Runtime::FindByName(const std::string& name) const {
+  for (SceneObject* object : objects_)
+    if (!object->destroyPending_ && object->name_ == name && object->ActiveInHierarchy()) return object;
+  return nullptr;
+}
+
+std::vector<SceneObject*> Runtime::Roots() const {
+  std::vector<SceneObject*> out;
+  for (int pass = 0; pass < 2; ++pass)
+    for (SceneObject* o : objects_)
+      if (!o->parent_ && !o->destroyPending_ && (o->scene_ == persistentSceneId_) == (pass == 1)) out.push_back(o);
+  return out;
+}
+
+std::vector<SceneObject*> Runtime::LiveObjects() const {
+  std::vector<SceneObject*> out;
+  for (SceneObject* o : objects_)
+    if (!o->destroyPending_) out.push_back(o);
+  return out;
+}
+
+void Runtime::SetTimeScale(double scale) {
+  if (scale < 0) scale = 0;
+  if (scale == clock_.timeScale) return;
+  clock_.timeScale = scale;
+  nlohmann::ordered_json fields;
+  fields["value"] = scale;
+  Trace("timescale", std::move(fields));
+}
+
+void Runtime::Log(const std::string& text) {
+  nlohmann::ordered_json fields;
+  fields["text"] = text;
+  Trace("log", std::move(fields));
+  if (echoLog_) std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+void Runtime::Trace(std::string_view kind, nlohmann::ordered_json fields) {
+  if (trace_) trace_->Record(kind, std::move(fields));
+}
+
+template <class Fn>
+void Runtime::ForEachRunning(bool requireFirstFrame, Fn&& fn) {
+  // Components added during the walk wait for the next one; destroyed ones are skipped, never freed mid-walk.
+  const std::size_t count = components_.size();
+  for (std::size_t i = 0; i < count && i < components_.size(); ++i) {
+    Component* c = components_[i];
+    if (c->dead_ || !c->activated_ || c->IsDestroyed() || (requireFirstFrame && !c->firstFrameDone_)) continue;
+    if (!c->object_->ActiveInHierarchy()) continue;
+    fn(*c);
+  }
+}
+
+void Runtime::SetFocus(bool focused) {
+  device_.focused = focused;
+  ForEachRunning(false, [focused](Component& c) { c.OnFocusChanged(focused); });
+  if (!focused) settings_->Save();
+}
+
+void Runtime::Quit() {
+  if (quitDone_) return;
+  quitDone_ = true;
+  ForEachRunning(false, [](Component& c) { c.OnAppQuit(); });
+  Trace("quit", nlohmann::ordered_json::object());
+  settings_->Save();
+}
+
+void Runtime::RunFirstFrames() {
+  auto queue = std::move(firstFrameQueue_);
+  firstFrameQueue_.clear();
+  for (const ComponentRefBase& ref : queue) {
+    Component* c = ref.GetComponent();
+    if (!c) continue;
+    c->firstFrameQueued_ = false;
+    if (c->firstFrameDone_ || !c->IsActiveAndEnabled()) continue;
+    c->firstFrameDone_ = true;
+    c->OnFirstFrame();
+  }
+}
+
+void Runtime::RunPhysics() {
+  if (clock_.timeScale <= 0 || clock_.fixedStep <= 0) return;
+  fixedAccumulator_ += clock_.deltaTime;
+  int steps = 0;
+  while (fixedAccumulator_ + kStepEpsilon >= clock_.fixedStep) {
+    if (steps == clock_.maxStepsPerFrame) {
+      fixedAccumulator_ = 0;  // a slow frame drops the steps it cannot afford
+      break;
+    }
+    fixedAccumulator_ -= clock_.fixedStep;
+    ++steps;
+    clock_.fixedTime += clock_.fixedStep;
+    ForEachRunning(true, [](Component& c) { c.OnPhysicsStep(); });
+    if (physics_) {
+      physics_->Step(clock_.fixedStep);
+      physics_->DispatchContacts();
+    }
+  }
+}
+
+void Runtime::Frame(double unscaledSeconds) {
+  Runtime* saved = gCurrent;
+  gCurrent = this;
+  if (unscaledSeconds < 0) unscaledSeconds = 0;
+  ++clock_.frame;
+  clock_.unscaledDeltaTime = unscaledSeconds;
+  clock_.deltaTime = unscaledSeconds * clock_.timeScale;
+  clock_.time += clock_.deltaTime;
+  clock_.realTime += unscaledSeconds;
+  input_ = {};
+
+  scenes_.ApplyPending();
+  RunFirstFrames();
+  RunPhysics();
+  if (inputStep_) inputStep_();
+  ForEachRunning(true, [](Component& c) { c.OnFrame(); });
+  scheduler_->RunDue();
+  tweens_->Advance(clock_);
+  ForEachRunning(true, [](Component& c) { c.OnLateFrame(); });
+  if (presentStep_) presentStep_();
+  DestroyPending();
+  gCurrent = saved;
+}
+
+}  // namespace engine

@@ -1,0 +1,138 @@
+#include "platform/scene_object.h"
+
+#include "platform/assert.h"
+#include "platform/runtime.h"
+
+namespace engine {
+
+ObjectRef::ObjectRef(const SceneObject* object) {
+  if (object) {
+    index = object->slot_;
+    generation = object->generation_;
+  }
+}
+
+SceneObject* ObjectRef::Get() const {
+  if (generation == 0) return nullptr;
+  Runtime* rt = Runtime::CurrentOrNull();
+  return rt ? rt->ResolveObject(index, generation) : nullptr;
+}
+
+SceneObject::~SceneObject() = default;
+
+bool SceneObject::ActiveInHierarchy() const {
+  for (const SceneObject* o = this; o; o = o->parent_)
+    if (!o->activeSelf_) return false;
+  return true;
+}
+
+bool SceneObject::IsPersistent() const { return scene_ == runtime_->persistentSceneId_; }
+
+void SceneObject::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  if (!active) {
+    std::vector<SceneObject*> affected;
+    if (ActiveInHierarchy()) runtime_->CollectActive(*this, affected);
+    activeSelf_ = false;
+    for (SceneObject* o : affected) runtime_->DeactivateTree(*o);
+    return;
+  }
+  activeSelf_ = true;
+  if (ActiveInHierarchy() && !runtime_->Building() && !destroyPending_) runtime_->ActivateTree(*this);
+}
+
+void SceneObject::SetParent(SceneObject* parent) {
+  if (parent == parent_) return;
+  for (SceneObject* p = parent; p; p = p->parent_)
+    if (p == this) {
+      ENGINE_ASSERT(false, "an object cannot become a child of its own descendant: " + name_);
+      return;
+    }
+  bool wasActive = ActiveInHierarchy();
+  std::vector<SceneObject*> affected;
+  if (wasActive) runtime_->CollectActive(*this, affected);
+  if (parent_) std::erase(parent_->children_, this);
+  parent_ = parent;
+  if (parent) {
+    parent->children_.push_back(this);
+    scene_ = parent->scene_;
+  } else if (scene_ == runtime_->persistentSceneId_) {
+    // A persistent subtree moved to the root stays persistent.
+  } else {
+    scene_ = runtime_->scenes_.ActiveSceneId();
+  }
+  bool nowActive = ActiveInHierarchy();
+  if (wasActive && !nowActive) {
+    for (SceneObject* o : affected) runtime_->DeactivateTree(*o);
+  } else if (!wasActive && nowActive && !runtime_->Building()) {
+    runtime_->ActivateTree(*this);
+  }
+}
+
+SceneObject* SceneObject::Child(std::size_t index) const {
+  return index < children_.size() ? children_[index] : nullptr;
+}
+
+SceneObject* SceneObject::FindChild(const std::string& nameOrPath) const {
+  const SceneObject* node = this;
+  std::size_t start = 0;
+  while (node) {
+    std::size_t slash = nameOrPath.find('/', start);
+    std::string part = nameOrPath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    const SceneObject* next = nullptr;
+    for (const SceneObject* child : node->children_)
+      if (!child->destroyPending_ && child->name_ == part) {
+        next = child;
+        break;
+      }
+    if (!next || slash == std::string::npos) return const_cast<SceneObject*>(next);
+    node = next;
+    start = slash + 1;
+  }
+  return nullptr;
+}
+
+std::size_t SceneObject::SiblingIndex() const {
+  if (!parent_) return 0;
+  for (std::size_t i = 0; i < parent_->children_.size(); ++i)
+    if (parent_->children_[i] == this) return i;
+  return 0;
+}
+
+Vec3 SceneObject::WorldPosition() const {
+  if (!parent_) return transform_.localPosition;
+  return parent_->WorldPosition() +
+         parent_->WorldRotation() * Vec3::Scale(parent_->WorldScale(), transform_.localPosition);
+}
+
+Quat SceneObject::WorldRotation() const {
+  return parent_ ? parent_->WorldRotation() * transform_.localRotation : transform_.localRotation;
+}
+
+Vec3 SceneObject::WorldScale() const {
+  return parent_ ? Vec3::Scale(parent_->WorldScale(), transform_.localScale) : transform_.localScale;
+}
+
+void SceneObject::SetWorldPosition(const Vec3& position) {
+  if (!parent_) {
+    transform_.localPosition = position;
+    return;
+  }
+  Vec3 rel = parent_->WorldRotation().Inverse() * (position - parent_->WorldPosition());
+  Vec3 s = parent_->WorldScale();
+  transform_.localPosition = {s.x != 0 ? rel.x / s.x : 0, s.y != 0 ? rel.y / s.y : 0, s.z != 0 ? rel.z / s.z : 0};
+}
+
+void SceneObject::SetWorldRotation(const Quat& rotation) {
+  transform_.localRotation = parent_ ? parent_->WorldRotation().Inverse() * rotation : rotation;
+}
+
+void SceneObject::Attach(std::unique_ptr<Component> component) {
+  Component& c = *component;
+  c.object_ = this;
+  components_.push_back(std::move(component));
+  runtime_->RegisterComponent(*this, c);
+  if (!runtime_->Building() && !destroyPending_ && ActiveInHierarchy()) runtime_->ActivateComponent(c);
+}
+
+}  // namespace engine

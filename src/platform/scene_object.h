@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/handle.h"
+#include "platform/math.h"
+
+namespace engine {
+
+class Runtime;
+
+// Local placement relative to the parent; world values are derived through the parent chain.
+struct Transform {
+  Vec3 localPosition;
+  Quat localRotation;
+  Vec3 localScale{1, 1, 1};
+};
+
+// A node of the scene tree: name, tag, layer, active flag, ordered children, a transform and components.
+// Created and destroyed only through the Runtime; refer to it across frames with ObjectRef.
+class SceneObject {
+ public:
+  SceneObject(const SceneObject&) = delete;
+  SceneObject& operator=(const SceneObject&) = delete;
+  ~SceneObject();
+
+  const std::string& Name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  const std::string& Tag() const { return tag_; }
+  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  int Layer() const { return layer_; }
+  void SetLayer(int layer) { layer_ = layer; }
+
+  bool ActiveSelf() const { return activeSelf_; }
+  // True when this object and every ancestor is active.
+  bool ActiveInHierarchy() const;
+  // Runs activation or deactivation calls on the affected part of the tree before returning.
+  void SetActive(bool active);
+  bool IsDestroyed() const { return destroyPending_; }
+  bool IsPersistent() const;
+
+  SceneObject* Parent() const { return parent_; }
+  // Moves this object under `parent` (nullptr: a root of its scene) at the end of its children, keeping its local
+  // placement. Activation state follows the new parent.
+  void SetParent(SceneObject* parent);
+  std::size_t ChildCount() const { return children_.size(); }
+  // Child by index; nullptr when out of range.
+  SceneObject* Child(std::size_t index) const;
+  // Direct child by name, or a path of names separated by '/'; nullptr when absent. Inactive children count.
+  SceneObject* FindChild(const std::string& nameOrPath) const;
+  std::size_t SiblingIndex() const;
+
+  Transform& Local() { return transform_; }
+  const Transform& Local() const { return transform_; }
+  Vec3 WorldPosition() const;
+  Quat WorldRotation() const;
+  Vec3 WorldScale() const;
+  void SetWorldPosition(const Vec3& position);
+  void SetWorldRotation(const Quat& rotation);
+
+  // Adds a component; on an object active in the hierarchy its creation and activation run before this returns.
+  template <class T, class... Args>
+  T& AddComponent(Args&&... args) {
+    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *owned;
+    Attach(std::move(owned));
+    return ref;
+  }
+  // First component of type T (or derived) on this object, destroyed ones excluded.
+  template <class T>
+  T* GetComponent() const {
+    for (const auto& c : components_)
+      if (!c->IsDestroyed())
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (const auto& c : components_)
+      if (!c->IsDestroyed())
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+  }
+  // First T on this object or a descendant, depth first; inactive objects only when asked.
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !ActiveInHierarchy()) return nullptr;
+    if (auto* t = GetComponent<T>()) return t;
+    for (SceneObject* child : children_)
+      if (auto* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+  const std::vector<SceneObject*>& Children() const { return children_; }
+
+  ObjectRef Handle() const { return ObjectRef(this); }
+  Runtime& RT() const { return *runtime_; }
+
+ private:
+  friend class Runtime;
+  friend class ObjectRef;
+  SceneObject(Runtime& runtime, std::string name) : runtime_(&runtime), name_(std::move(name)) {}
+
+  void Attach(std::unique_ptr<Component> component);
+
+  Runtime* runtime_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool activeSelf_ = true;
+  bool destroyPending_ = false;
+  int scene_ = 0;  // id of the scene it belongs to; persistent objects have their own id
+  SceneObject* parent_ = nullptr;
+  std::vector<SceneObject*> children_;
+  Transform transform_;
+  std::vector<std::unique_ptr<Component>> components_;
+  std::uint32_t slot_ = 0;
+  std::uint32_t generation_ = 0;
+  std::uint64_t sequence_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,262 @@
+#include "platform/scheduler.h"
+
+#include <algorithm>
+
+#include "platform/assert.h"
+#include "platform/runtime.h"
+
+namespace engine {
+namespace {
+
+constexpr double kEpsilon = 1e-9;
+
+// Where in the frame's interval [lo, hi] a wait ended, so that waits on different clocks can be ordered.
+double FractionInFrame(double due, double lo, double hi) {
+  if (hi - lo <= 0) return 0;
+  return std::clamp((due - lo) / (hi - lo), 0.0, 1.0);
+}
+
+RoutineState& StateOf(Routine::Handle h) {
+  RoutineState* state = h.promise().state;
+  ENGINE_ASSERT(state != nullptr, "a routine waited without having been started by a component");
+  return *state;
+}
+
+}  // namespace
+
+std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
+  auto& promise = h.promise();
+  if (promise.continuation) {
+    if (promise.state) promise.state->leaf = promise.continuation;
+    return promise.continuation;
+  }
+  if (promise.state) promise.state->finished = true;
+  return std::noop_coroutine();
+}
+
+std::coroutine_handle<> Routine::NestedAwaiter::await_suspend(Handle parent) noexcept {
+  child.promise().state = parent.promise().state;
+  child.promise().continuation = parent;
+  if (auto* state = parent.promise().state) state->leaf = child;
+  return child;
+}
+
+void Routine::NestedAwaiter::await_resume() const {
+  if (child && child.promise().error) std::rethrow_exception(child.promise().error);
+}
+
+void WaitSeconds::await_suspend(Routine::Handle h) const {
+  RoutineState& s = StateOf(h);
+  s.runtime->Routines().BeginWait(s, seconds > 0 ? RoutineState::Wait::Scaled : RoutineState::Wait::Frame, seconds, h);
+}
+
+void WaitRealSeconds::await_suspend(Routine::Handle h) const {
+  RoutineState& s = StateOf(h);
+  s.runtime->Routines().BeginWait(s, seconds > 0 ? RoutineState::Wait::Real : RoutineState::Wait::Frame, seconds, h);
+}
+
+void NextFrame::await_suspend(Routine::Handle h) const {
+  RoutineState& s = StateOf(h);
+  s.runtime->Routines().BeginWait(s, RoutineState::Wait::Frame, 0, h);
+}
+
+void WaitUntil::await_suspend(Routine::Handle h) {
+  RoutineState& s = StateOf(h);
+  s.until = std::move(condition);
+  s.runtime->Routines().BeginWait(s, RoutineState::Wait::Until, 0, h);
+}
+
+Scheduler::~Scheduler() { Clear(); }
+
+void Scheduler::BeginWait(RoutineState& state, RoutineState::Wait kind, double seconds,
+                          std::coroutine_handle<> leaf) {
+  const Clock& clock = runtime_.Time();
+  state.leaf = leaf;
+  state.wait = kind;
+  state.waitSequence = nextSequence_++;
+  state.resumeFrame = clock.frame + 1;
+  if (kind == RoutineState::Wait::Scaled) state.due = clock.time + seconds;
+  if (kind == RoutineState::Wait::Real) state.due = clock.realTime + seconds;
+}
+
+RoutineHandle Scheduler::Start(const ComponentRefBase& owner, Routine routine) {
+  Routine::Handle h = routine.Release();
+  if (!h) return {};
+  auto state = std::make_unique<RoutineState>();
+  state->id = nextId_++;
+  state->owner = owner;
+  state->top = h;
+  state->leaf = h;
+  state->runtime = &runtime_;
+  state->waitSequence = nextSequence_++;
+  h.promise().state = state.get();
+  RoutineState& ref = *state;
+  routines_.push_back(std::move(state));
+  Resume(ref);
+  return {ref.id};
+}
+
+void Scheduler::Resume(RoutineState& state) {
+  state.running = true;
+  state.wait = RoutineState::Wait::None;
+  state.until = nullptr;
+  state.leaf.resume();
+  state.running = false;
+  if (state.top.done()) state.finished = true;
+  if (state.finished || state.stopped) Finish(state);
+}
+
+void Scheduler::Finish(RoutineState& state) {
+  if (!state.top) return;
+  if (state.top.done() && state.top.promise().error) {
+    std::string what = "unknown error";
+    try {
+      std::rethrow_exception(state.top.promise().error);
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+    }
+    Component* owner = state.owner.GetComponent();
+    runtime_.Log("Timed routine of " + (owner ? owner->Type().Name() : std::string("a destroyed component")) +
+                 " ended by an error: " + what);
+  }
+  state.top.destroy();
+  state.top = {};
+  state.leaf = {};
+  state.finished = true;
+  dirty_ = true;
+}
+
+void Scheduler::Stop(RoutineHandle handle) {
+  for (auto& state : routines_) {
+    if (state->id != handle.id || state->finished) continue;
+    state->stopped = true;
+    if (!state->running) Finish(*state);
+    return;
+  }
+}
+
+void Scheduler::StopOwnedBy(const ComponentRefBase& owner) {
+  for (auto& state : routines_) {
+    if (state->finished || !(state->owner == owner)) continue;
+    state->stopped = true;
+    if (!state->running) Finish(*state);
+  }
+}
+
+bool Scheduler::IsRunning(RoutineHandle handle) const {
+  for (const auto& state : routines_)
+    if (state->id == handle.id) return !state->finished && !state->stopped;
+  return false;
+}
+
+std::size_t Scheduler::RunningCount() const {
+  return static_cast<std::size_t>(std::count_if(routines_.begin(), routines_.end(),
+                                                [](const auto& s) { return !s->finished && !s->stopped; }));
+}
+
+void Scheduler::CallLater(const ComponentRefBase& owner, const std::string& operation, double seconds) {
+  calls_.push_back({owner, operation, runtime_.Time().time + std::max(0.0, seconds), nextSequence_++, false});
+}
+
+void Scheduler::Cancel(const ComponentRefBase& owner, const std::string& operation) {
+  for (auto& call : calls_)
+    if (call.owner == owner && call.operation == operation) call.cancelled = true;
+  dirty_ = true;
+}
+
+void Scheduler::CancelAll(const ComponentRefBase& owner) {
+  for (auto& call : calls_)
+    if (call.owner == owner) call.cancelled = true;
+  dirty_ = true;
+}
+
+bool Scheduler::IsPending(const ComponentRefBase& owner, const std::string& operation) const {
+  return std::any_of(calls_.begin(), calls_.end(), [&](const DelayedCall& c) {
+    return !c.cancelled && c.owner == owner && c.operation == operation;
+  });
+}
+
+void Scheduler::RunDue() {
+  const Clock& clock = runtime_.Time();
+  const std::uint64_t limit = nextSequence_;  // waits begun during this step run next frame at the earliest
+
+  struct Ready {
+    double fraction;
+    std::uint64_t sequence;
+    RoutineState* routine;  // stable: states are only freed by Compact
+    std::size_t call;
+  };
+  std::vector<Ready> ready;
+  for (auto& s : routines_) {
+    RoutineState& state = *s;
+    if (state.finished || state.stopped || state.running || state.waitSequence >= limit) continue;
+    switch (state.wait) {
+      case RoutineState::Wait::Scaled:
+        if (clock.time + kEpsilon >= state.due)
+          ready.push_back({FractionInFrame(state.due, clock.time - clock.deltaTime, clock.time), state.waitSequence,
+                           &state, 0});
+        break;
+      case RoutineState::Wait::Real:
+        if (clock.realTime + kEpsilon >= state.due)
+          ready.push_back({FractionInFrame(state.due, clock.realTime - clock.unscaledDeltaTime, clock.realTime),
+                           state.waitSequence, &state, 0});
+        break;
+      case RoutineState::Wait::Frame:
+        if (clock.frame >= state.resumeFrame) ready.push_back({0, state.waitSequence, &state, 0});
+        break;
+      case RoutineState::Wait::Until:
+        if (clock.frame >= state.resumeFrame && state.until && state.until())
+          ready.push_back({0, state.waitSequence, &state, 0});
+        break;
+      case RoutineState::Wait::None:
+        break;
+    }
+  }
+  for (std::size_t i = 0; i < calls_.size(); ++i) {
+    const DelayedCall& call = calls_[i];
+    if (call.cancelled || call.sequence >= limit || clock.time + kEpsilon < call.due) continue;
+    ready.push_back({FractionInFrame(call.due, clock.time - clock.deltaTime, clock.time), call.sequence, nullptr, i});
+  }
+  std::stable_sort(ready.begin(), ready.end(), [](const Ready& a, const Ready& b) {
+    return a.fraction != b.fraction ? a.fraction < b.fraction : a.sequence < b.sequence;
+  });
+
+  for (const Ready& r : ready) {
+    if (r.routine) {
+      RoutineState& state = *r.routine;
+      // An earlier entry may have stopped it.
+      if (state.finished || state.stopped || state.waitSequence != r.sequence) continue;
+      Resume(state);
+      continue;
+    }
+    DelayedCall& call = calls_[r.call];
+    if (call.cancelled) continue;
+    call.cancelled = true;  // one-shot
+    dirty_ = true;
+    Component* owner = call.owner.GetComponent();
+    if (!owner || owner->IsDestroyed()) continue;
+    const std::string operation = call.operation;  // calls_ may grow while the operation runs
+    const ComponentType::Operation* op = owner->Type().Find(operation);
+    if (op) op->invoke(*owner, OpArg{});
+  }
+  Compact();
+}
+
+void Scheduler::Compact() {
+  if (!dirty_) return;
+  std::erase_if(routines_, [](const auto& s) { return s->finished && !s->running; });
+  std::erase_if(calls_, [](const DelayedCall& c) { return c.cancelled; });
+  dirty_ = false;
+}
+
+void Scheduler::Clear() {
+  for (auto& state : routines_) {
+    if (state->top && !state->running) state->top.destroy();
+    state->top = {};
+  }
+  routines_.clear();
+  calls_.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/handle.h"
+#include "platform/routine.h"
+
+namespace engine {
+
+class Runtime;
+
+// Bookkeeping of one started routine, shared by its nested routines.
+struct RoutineState {
+  enum class Wait { None, Scaled, Real, Frame, Until };
+
+  std::uint64_t id = 0;
+  ComponentRefBase owner;
+  Routine::Handle top;
+  std::coroutine_handle<> leaf;  // the innermost routine, resumed when the wait is over
+  Wait wait = Wait::None;
+  double due = 0;                 // scaled or real time at which the wait ends
+  std::int64_t resumeFrame = 0;   // for Frame waits
+  std::function<bool()> until;
+  std::uint64_t waitSequence = 0;  // order in which waits began, for ties
+  bool running = false;
+  bool stopped = false;
+  bool finished = false;
+  Runtime* runtime = nullptr;
+};
+
+// Timed routines and delayed calls; resumed at frame step 7 in due-time order, then start order.
+class Scheduler {
+ public:
+  explicit Scheduler(Runtime& runtime) : runtime_(runtime) {}
+  ~Scheduler();
+
+  RoutineHandle Start(const ComponentRefBase& owner, Routine routine);
+  void Stop(RoutineHandle handle);
+  // Ends every routine of `owner` (its object was deactivated or destroyed).
+  void StopOwnedBy(const ComponentRefBase& owner);
+  bool IsRunning(RoutineHandle handle) const;
+  std::size_t RunningCount() const;
+
+  void CallLater(const ComponentRefBase& owner, const std::string& operation, double seconds);
+  void Cancel(const ComponentRefBase& owner, const std::string& operation);
+  void CancelAll(const ComponentRefBase& owner);
+  bool IsPending(const ComponentRefBase& owner, const std::string& operation) const;
+
+  // Frame step 7.
+  void RunDue();
+  // Drops everything without running it (runtime shutdown).
+  void Clear();
+
+  // Called by the wait awaiters.
+  void BeginWait(RoutineState& state, RoutineState::Wait kind, double seconds, std::coroutine_handle<> leaf);
+
+ private:
+  struct DelayedCall {
+    ComponentRefBase owner;
+    std::string operation;
+    double due = 0;
+    std::uint64_t sequence = 0;
+    bool cancelled = false;
+  };
+
+  void Resume(RoutineState& state);
+  void Finish(RoutineState& state);
+  void Compact();
+
+  Runtime& runtime_;
+  std::vector<std::unique_ptr<RoutineState>> routines_;
+  std::vector<DelayedCall> calls_;
+  std::uint64_t nextId_ = 1;
+  std::uint64_t nextSequence_ = 1;
+  bool dirty_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,601 @@
+#include "platform/stored_settings.h"
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Marks a file as ours ("Taxi") and versions its schema; both are checked when opening.
+constexpr int kApplicationId = 0x54617869;
+constexpr int kSchemaVersion = 1;
+// How long a save waits for another connection's write lock before it fails.
+constexpr int kBusyTimeoutMs = 1000;
+
+// The one table of the store. `value` has no declared type, so SQLite keeps each value exactly as bound
+// (an INTEGER stays an integer, a REAL stays an 8-byte double, -0.0 keeps its sign); NULL stands for NaN,
+// which SQLite cannot store as REAL. The text is compared verbatim with sqlite_master when opening.
+constexpr const char* kCreateTable =
+    "CREATE TABLE settings ("
+    "key TEXT NOT NULL PRIMARY KEY, "
+    "kind TEXT NOT NULL CHECK (kind IN ('int', 'float')), "
+    "value CHECK ((kind = 'int' AND typeof(value) = 'integer') OR "
+    "(kind = 'float' AND typeof(value) IN ('real', 'null')))"
+    ") WITHOUT ROWID";
+
+constexpr const char* kUpsert =
+    "INSERT INTO settings (key, kind, value) VALUES (?1, ?2, ?3) "
+    "ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
+
+constexpr std::string_view kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
+
+// An SQLite call failed; `code` is the extended result code.
+struct DbError : std::runtime_error {
+  DbError(int c, const std::string& message) : std::runtime_error(message), code(c) {}
+  int code;
+};
+
+// The file is not a usable settings store (damaged, foreign or unreadable). Carries the reason for people.
+struct Unusable {
+  std::string reason;
+};
+
+struct DbCloser {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
+
+[[noreturn]] void Throw(sqlite3* db, int rc) {
+  const int code = db ? sqlite3_extended_errcode(db) : rc;
+  throw DbError(code, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+}
+
+// A prepared statement. All SQL text here is constant; outside input only ever arrives as bound parameters.
+class Statement {
+public:
+  Statement(sqlite3* db, const char* sql) : db_(db) {
+    const int rc = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+    if (rc != SQLITE_OK) Throw(db_, rc);
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  // True while a row is available; false when the statement is done.
+  bool Step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    Throw(db_, rc);
+  }
+  void Reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  void Check(int rc) {
+    if (rc != SQLITE_OK) Throw(db_, rc);
+  }
+  sqlite3_stmt* get() const { return stmt_; }
+
+  std::string Text(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    const int bytes = sqlite3_column_bytes(stmt_, column);
+    return text ? std::string(text, static_cast<std::size_t>(bytes)) : std::string();
+  }
+
+private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Runs a constant statement to completion.
+void Exec(sqlite3* db, const char* sql) {
+  Statement stmt(db, sql);
+  while (stmt.Step()) {
+  }
+}
+
+// Runs a constant statement that yields one integer (PRAGMA application_id and the like).
+std::int64_t QueryInt(sqlite3* db, const char* sql) {
+  Statement stmt(db, sql);
+  std::int64_t value = 0;
+  if (stmt.Step()) value = sqlite3_column_int64(stmt.get(), 0);
+  while (stmt.Step()) {
+  }
+  return value;
+}
+
+std::string QueryText(sqlite3* db, const char* sql) {
+  Statement stmt(db, sql);
+  std::string value;
+  if (stmt.Step()) value = stmt.Text(0);
+  while (stmt.Step()) {
+  }
+  return value;
+}
+
+// Errors that say nothing about the file itself: another process holds a lock, memory ran out, the disk is full.
+bool IsTransient(int code) {
+  switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_INTERRUPT:
+    case SQLITE_FULL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+
+fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
+  return fs::path(path.native() + std::string(suffix));
+}
+
+bool Exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));  // a dangling symlink exists too
+}
+
+void SyncDirectory(const fs::path& dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// rename(2) that never replaces an existing target. Returns 0 or an errno value (EEXIST when taken).
+int RenameNoReplace(const fs::path& from, const fs::path& to) {
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // The file system cannot rename atomically without replacing: check first (racy, but still never
+  // replaces anything this process knows about).
+#endif
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+  if (::rename(from.c_str(), to.c_str()) == 0) return 0;
+  return errno;
+}
+
+struct MovedAside {
+  fs::path destination;                              // <file>.corrupt-<N>
+  std::vector<std::pair<fs::path, fs::path>> moved;  // every rename done, main file first
+};
+
+// Renames the file and its companions to "<file>.corrupt-<N>" and "<file>.corrupt-<N>-wal" etc., with the
+// first N >= 1 for which none of those names is taken. Throws std::runtime_error with a reason on failure.
+MovedAside MoveAside(const fs::path& file) {
+  const bool mainExists = Exists(file);
+  std::vector<std::string_view> companions;
+  for (const auto suffix : kCompanionSuffixes) {
+    if (Exists(WithSuffix(file, suffix))) companions.push_back(suffix);
+  }
+
+  for (int n = 1; n < 1'000'000; ++n) {
+    const fs::path destination = WithSuffix(file, ".corrupt-" + std::to_string(n));
+    bool taken = Exists(destination);
+    for (const auto suffix : kCompanionSuffixes) taken = taken || Exists(WithSuffix(destination, suffix));
+    if (taken) continue;
+
+    MovedAside result{destination, {}};
+    if (mainExists) {
+      const int err = RenameNoReplace(file, destination);
+      if (err == EEXIST) continue;  // taken meanwhile: try the next number
+      if (err != 0) {
+        throw std::runtime_error("renaming it to " + Quoted(destination) + " failed: " + std::strerror(err));
+      }
+      result.moved.emplace_back(file, destination);
+    }
+    for (const auto suffix : companions) {
+      const fs::path from = WithSuffix(file, suffix);
+      const fs::path to = WithSuffix(destination, suffix);
+      const int err = RenameNoReplace(from, to);
+      if (err != 0) {
+        std::string done = mainExists ? " (the file itself was moved to " + Quoted(destination) + ")" : "";
+        throw std::runtime_error("renaming " + Quoted(from) + " to " + Quoted(to) + " failed: " +
+                                 std::strerror(err) + done);
+      }
+      result.moved.emplace_back(from, to);
+    }
+    SyncDirectory(file.parent_path());
+    return result;
+  }
+  throw std::runtime_error("no free name of the form " + Quoted(WithSuffix(file, ".corrupt-N")));
+}
+
+enum class FileState { Absent, Empty, LooksLikeSqlite };
+
+// Looks at the path without SQLite, so that a file that is plainly not a database is set aside before
+// SQLite could act on its companions (roll back a -journal, check point or delete a -wal).
+// Returns the state or throws Unusable.
+FileState Inspect(const fs::path& file) {
+  std::error_code ec;
+  const auto link = fs::symlink_status(file, ec);
+  if (!fs::exists(link)) {
+    if (ec && ec != std::errc::no_such_file_or_directory) throw Unusable{"cannot be examined: " + ec.message()};
+    return FileState::Absent;
+  }
+  const auto target = fs::status(file, ec);
+  if (!fs::exists(target)) throw Unusable{"is a symbolic link to nothing"};
+  if (fs::is_directory(target)) throw Unusable{"is a directory, not a file"};
+  if (!fs::is_regular_file(target)) throw Unusable{"is not a regular file"};
+
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw Unusable{std::string("cannot be read: ") + std::strerror(errno)};
+  char header[100];
+  std::size_t got = 0;
+  int readError = 0;
+  while (got < sizeof header) {
+    const ssize_t n = ::read(fd, header + got, sizeof header - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) readError = errno;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (readError != 0) throw Unusable{std::string("cannot be read: ") + std::strerror(readError)};
+  if (got == 0) return FileState::Empty;
+  static constexpr char kMagic[] = "SQLite format 3";  // 16 bytes with its terminating zero
+  if (got < sizeof kMagic || std::memcmp(header, kMagic, sizeof kMagic) != 0) {
+    throw Unusable{"is not an SQLite database"};
+  }
+  if (got < sizeof header) throw Unusable{"is truncated (shorter than an SQLite header)"};
+  return FileState::LooksLikeSqlite;
+}
+
+using Values = std::map<std::string, StoredValue>;
+
+// Reads every row, checking each one could have been written by this code.
+Values LoadValues(sqlite3* db) {
+  Values values;
+  Statement select(db, "SELECT key, kind, value FROM settings");
+  while (select.Step()) {
+    sqlite3_stmt* row = select.get();
+    if (sqlite3_column_type(row, 0) != SQLITE_TEXT) throw Unusable{"holds a key that is not text"};
+    std::string key = select.Text(0);
+    const std::string kind = select.Text(1);
+    const int type = sqlite3_column_type(row, 2);
+    StoredValue value{StoredValue::Kind::Int};
+    if (kind == "int" && type == SQLITE_INTEGER) {
+      const std::int64_t v = sqlite3_column_int64(row, 2);
+      if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
+        throw Unusable{"holds an integer out of range"};
+      }
+      value = StoredValue::OfInt(static_cast<int>(v));
+    } else if (kind == "float" && type == SQLITE_NULL) {
+      value = StoredValue::OfFloat(std::numeric_limits<float>::quiet_NaN());
+    } else if (kind == "float" && type == SQLITE_FLOAT) {
+      const double v = sqlite3_column_double(row, 2);
+      if (std::isnan(v) || (std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max()) ||
+          static_cast<double>(static_cast<float>(v)) != v) {
+        throw Unusable{"holds a number that is not a float"};
+      }
+      value = StoredValue::OfFloat(static_cast<float>(v));
+    } else {
+      throw Unusable{"holds a value of the wrong type"};
+    }
+    values.emplace(std::move(key), value);
+  }
+  return values;
+}
+
+void Configure(sqlite3* db) {
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+}
+
+// WAL with synchronous=FULL: each commit syncs the log before it returns. Where WAL is not available
+// (some file systems), the rollback journal with synchronous=EXTRA, which also syncs the directory after
+// the journal is deleted, so that a commit cannot be rolled back afterwards.
+void MakeDurable(sqlite3* db) {
+  const std::string mode = QueryText(db, "PRAGMA journal_mode=WAL");
+  Exec(db, mode == "wal" ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=EXTRA");
+}
+
+void CreateSchema(sqlite3* db) {
+  static_assert(kApplicationId == 1415673961 && kSchemaVersion == 1, "keep the PRAGMAs below in step");
+  Exec(db, "BEGIN IMMEDIATE");
+  try {
+    Exec(db, "PRAGMA application_id=1415673961");
+    Exec(db, "PRAGMA user_version=1");
+    Exec(db, kCreateTable);
+    Exec(db, "COMMIT");
+  } catch (...) {
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+DbPtr OpenConnection(const fs::path& file, int flags) {
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
+  DbPtr db(raw);
+  if (rc != SQLITE_OK) Throw(db.get(), rc);
+  Configure(db.get());
+  return db;
+}
+
+struct Opened {
+  DbPtr db;
+  Values values;
+  bool readOnly = false;
+};
+
+// Opens a file that starts like an SQLite database and checks that it is a sound settings store.
+// Throws Unusable (the file is bad) or DbError (SQLite failed; IsTransient tells whether the file is to blame).
+Opened OpenExisting(const fs::path& file) {
+  Opened opened;
+  opened.db = OpenConnection(file, SQLITE_OPEN_READWRITE);
+  sqlite3* db = opened.db.get();
+  // Until the file has passed the checks, closing must leave any -wal file exactly as it was.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+
+  const std::int64_t applicationId = QueryInt(db, "PRAGMA application_id");
+  const std::int64_t userVersion = QueryInt(db, "PRAGMA user_version");
+  {
+    Statement check(db, "PRAGMA quick_check");
+    std::string problems;
+    while (check.Step()) {
+      const std::string line = check.Text(0);
+      if (line != "ok" && problems.size() < 200) problems += (problems.empty() ? "" : "; ") + line;
+    }
+    if (!problems.empty()) throw Unusable{"failed its integrity check (" + problems + ")"};
+  }
+
+  struct SchemaRow {
+    std::string type, name, table, sql;
+  };
+  std::vector<SchemaRow> schema;
+  {
+    Statement select(db, "SELECT type, name, tbl_name, sql FROM sqlite_master");
+    while (select.Step()) schema.push_back({select.Text(0), select.Text(1), select.Text(2), select.Text(3)});
+  }
+
+  opened.readOnly = sqlite3_db_readonly(db, "main") == 1;
+  if (schema.empty() && applicationId == 0 && userVersion == 0) {
+    // A valid database with nothing in it (such as one left by a crash while it was being created).
+    if (opened.readOnly) throw DbError(SQLITE_READONLY, "the file is read-only");
+    CreateSchema(db);
+  } else {
+    if (applicationId != kApplicationId) throw Unusable{"is an SQLite database of some other program"};
+    if (userVersion != kSchemaVersion) {
+      throw Unusable{"has settings format version " + std::to_string(userVersion) + ", not " +
+                     std::to_string(kSchemaVersion)};
+    }
+    if (schema.size() != 1 || schema[0].type != "table" || schema[0].name != "settings" ||
+        schema[0].table != "settings" || schema[0].sql != kCreateTable) {
+      throw Unusable{"has tables of the wrong shape"};
+    }
+    opened.values = LoadValues(db);
+  }
+
+  if (!opened.readOnly) MakeDurable(db);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  return opened;
+}
+
+// Creates a new store in place of an absent (or empty) file.
+DbPtr CreateFresh(const fs::path& file) {
+  DbPtr db = OpenConnection(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  if (sqlite3_db_readonly(db.get(), "main") == 1) throw DbError(SQLITE_READONLY, "the file is read-only");
+  CreateSchema(db.get());
+  MakeDurable(db.get());
+  SyncDirectory(file.parent_path());
+  return db;
+}
+
+void ReportToStderr(const std::string& message) { std::cerr << "stored settings: " << message << '\n'; }
+
+bool SameValue(const StoredValue& a, const StoredValue& b) {
+  if (a.kind != b.kind) return false;
+  if (a.kind == StoredValue::Kind::Int) return a.intValue == b.intValue;
+  return std::bit_cast<std::uint32_t>(a.floatValue) == std::bit_cast<std::uint32_t>(b.floatValue);
+}
+
+}  // namespace
+
+StoredSettings::StoredSettings(fs::path file, Reporter report, bool fileBacked)
+    : file_(std::move(file)), report_(std::move(report)), fileBacked_(fileBacked) {
+  if (!report_) report_ = ReportToStderr;
+}
+
+StoredSettings::~StoredSettings() { sqlite3_close_v2(db_); }
+
+std::unique_ptr<StoredSettings> StoredSettings::Open(const fs::path& file, Reporter report) {
+  std::unique_ptr<StoredSettings> store(new StoredSettings(file, std::move(report), true));
+  store->OpenFile();
+  return store;
+}
+
+std::unique_ptr<StoredSettings> StoredSettings::InMemory() {
+  return std::unique_ptr<StoredSettings>(new StoredSettings({}, nullptr, false));
+}
+
+void StoredSettings::OpenFile() {
+  const std::string memoryOnly = "; settings are kept in memory only and will not be saved";
+  const std::string name = "settings file " + Quoted(file_);
+
+  std::error_code ec;
+  if (file_.has_parent_path()) {
+    fs::create_directories(file_.parent_path(), ec);
+    if (ec) {
+      report_("Could not create the folder " + Quoted(file_.parent_path()) + " for the " + name + ": " +
+              ec.message() + memoryOnly);
+      return;
+    }
+  }
+
+  // Why the file on disk cannot be used, if it cannot.
+  std::optional<std::string> unusable;
+  try {
+    const FileState state = Inspect(file_);
+    bool hasCompanions = false;
+    for (const auto suffix : kCompanionSuffixes) hasCompanions = hasCompanions || Exists(WithSuffix(file_, suffix));
+    if (state == FileState::LooksLikeSqlite) {
+      Opened opened = OpenExisting(file_);
+      db_ = opened.db.release();
+      values_ = std::move(opened.values);
+      if (opened.readOnly) report_("The " + name + " is read-only; changes to settings will not be saved");
+      return;
+    }
+    if (hasCompanions) {
+      // SQLite would delete journal files that lie beside an absent or empty database: keep them instead.
+      unusable = state == FileState::Absent ? "is missing but its journal files are present"
+                                            : "is empty but has journal files beside it";
+    }
+  } catch (const Unusable& e) {
+    unusable = e.reason;
+  } catch (const DbError& e) {
+    if (IsTransient(e.code)) {
+      report_("Could not open the " + name + ": " + e.what() + memoryOnly);
+      return;
+    }
+    unusable = std::string("cannot be used: ") + e.what();
+  }
+
+  std::string movedNote;
+  if (unusable) {
+    MovedAside moved;
+    try {
+      moved = MoveAside(file_);
+    } catch (const std::exception& e) {
+      report_("The " + name + " " + *unusable + ", and it could not be moved aside (" + e.what() +
+              "); no file was overwritten or deleted" + memoryOnly);
+      return;
+    }
+    const bool mainMoved = !moved.moved.empty() && moved.moved.front().first == file_;
+    movedNote = "The " + name + " " + *unusable + "; ";
+    movedNote += mainMoved ? "it was moved aside to " + Quoted(moved.destination) : "they were moved aside";
+    for (const auto& [from, to] : moved.moved) {
+      if (from == file_) continue;
+      movedNote += (mainMoved ? ", with " : ", ") + Quoted(from) + " moved to " + Quoted(to);
+    }
+  }
+
+  try {
+    db_ = CreateFresh(file_).release();
+  } catch (const DbError& e) {
+    report_((movedNote.empty() ? std::string("A new ") : movedNote + ", but a new ") + name + " could not be created: " +
+            e.what() + memoryOnly);
+    return;
+  }
+  if (!movedNote.empty()) report_(movedNote + "; a new empty settings store was created in its place");
+}
+
+int StoredSettings::GetInt(const std::string& key, int defaultValue) const {
+  const auto it = values_.find(key);
+  if (it == values_.end() || it->second.kind != StoredValue::Kind::Int) return defaultValue;
+  return it->second.intValue;
+}
+
+float StoredSettings::GetFloat(const std::string& key, float defaultValue) const {
+  const auto it = values_.find(key);
+  if (it == values_.end() || it->second.kind != StoredValue::Kind::Float) return defaultValue;
+  return it->second.floatValue;
+}
+
+bool StoredSettings::HasKey(const std::string& key) const { return values_.contains(key); }
+
+void StoredSettings::SetInt(const std::string& key, int value) { Write(key, StoredValue::OfInt(value)); }
+
+void StoredSettings::SetFloat(const std::string& key, float value) { Write(key, StoredValue::OfFloat(value)); }
+
+void StoredSettings::Write(const std::string& key, const StoredValue& value) {
+  const auto [it, inserted] = values_.try_emplace(key, value);
+  if (inserted) {
+    unsaved_.insert(key);
+  } else if (!SameValue(it->second, value)) {
+    it->second = value;
+    unsaved_.insert(key);
+  }
+  if (observer_) {
+    const WriteObserver observer = observer_;  // the observer may replace itself
+    observer(key, value);
+  }
+}
+
+bool StoredSettings::Save() {
+  if (!fileBacked_) {
+    unsaved_.clear();
+    return true;
+  }
+  if (!db_) {
+    report_("Settings were not saved: no settings file is open for " + Quoted(file_) + " (" +
+            std::to_string(unsaved_.size()) + " unsaved changes are kept in memory only)");
+    return false;
+  }
+  if (unsaved_.empty()) return true;
+
+  try {
+    Exec(db_, "BEGIN IMMEDIATE");
+    try {
+      {
+        Statement upsert(db_, kUpsert);
+        for (const std::string& key : unsaved_) {
+          const StoredValue& value = values_.at(key);
+          upsert.Check(sqlite3_bind_text64(upsert.get(), 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8));
+          if (value.kind == StoredValue::Kind::Int) {
+            upsert.Check(sqlite3_bind_text(upsert.get(), 2, "int", -1, SQLITE_STATIC));
+            upsert.Check(sqlite3_bind_int(upsert.get(), 3, value.intValue));
+          } else {
+            upsert.Check(sqlite3_bind_text(upsert.get(), 2, "float", -1, SQLITE_STATIC));
+            if (std::isnan(value.floatValue)) {
+              upsert.Check(sqlite3_bind_null(upsert.get(), 3));
+            } else {
+              upsert.Check(sqlite3_bind_double(upsert.get(), 3, static_cast<double>(value.floatValue)));
+            }
+          }
+          upsert.Step();
+          upsert.Reset();
+        }
+      }
+      Exec(db_, "COMMIT");
+    } catch (...) {
+      if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  } catch (const DbError& e) {
+    report_("Could not save settings to " + Quoted(file_) + ": " + e.what() + " (" +
+            std::to_string(unsaved_.size()) + " changes are kept and will be written by the next save)");
+    return false;
+  }
+  unsaved_.clear();
+  return true;
+}
+
+bool StoredSettings::HasUnsavedChanges() const { return !unsaved_.empty(); }
+
+std::vector<std::pair<std::string, StoredValue>> StoredSettings::All() const {
+  return {values_.begin(), values_.end()};  // std::string orders by unsigned bytes
+}
+
+void StoredSettings::SetWriteObserver(WriteObserver observer) { observer_ = std::move(observer); }
+
+const fs::path& StoredSettings::File() const { return file_; }
+
+bool StoredSettings::IsPersistent() const { return db_ != nullptr; }
+
+}  // namespace engine

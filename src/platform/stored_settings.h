@@ -1,0 +1,85 @@
+#pragma once
+
+// The engine's stored settings: a persistent key/value store of integers and floats, backed by one
+// SQLite file. Writes land in memory at once; Save() persists every change since the last save in one
+// durable transaction. A damaged or unreadable file is never overwritten or deleted: it is renamed aside
+// to "<name>.corrupt-<N>" (with its -wal/-shm/-journal companions) and a new empty store takes its place.
+//
+// Not thread-safe: use one store from one thread at a time (like a standard container).
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+
+namespace engine {
+
+// A stored value is an integer or a float; reads of the wrong type yield the reader's default.
+struct StoredValue {
+  enum class Kind { Int, Float } kind;
+  int intValue = 0;
+  float floatValue = 0.0f;
+
+  static StoredValue OfInt(int value) { return StoredValue{Kind::Int, value, 0.0f}; }
+  static StoredValue OfFloat(float value) { return StoredValue{Kind::Float, 0, value}; }
+};
+
+class StoredSettings {
+public:
+  // Reports problems found while opening or saving (corrupt file moved aside, write failures). Never null in use.
+  using Reporter = std::function<void(const std::string& message)>;
+  // Called after every write with the key and the new value (the headless runner traces writes).
+  using WriteObserver = std::function<void(const std::string& key, const StoredValue& value)>;
+
+  // Opens or creates the database file (parent folders created). A corrupt or unreadable file is reported
+  // through `report` with a clear message naming the file and where it was moved, renamed aside
+  // (never overwritten or deleted; together with any -wal/-journal/-shm companions), and replaced by a new
+  // empty store. If even a fresh file cannot be created, the store still works in memory and says so through
+  // `report`; later Save calls report failure by returning false.
+  // A null `report` is replaced by one that writes to stderr.
+  static std::unique_ptr<StoredSettings> Open(const std::filesystem::path& file, Reporter report);
+  // A store with no file behind it (tests, tools). Its Save() always succeeds and writes nothing.
+  static std::unique_ptr<StoredSettings> InMemory();
+
+  // Closes the file. Changes not saved are dropped (there is no implicit save).
+  ~StoredSettings();
+  StoredSettings(const StoredSettings&) = delete;
+  StoredSettings& operator=(const StoredSettings&) = delete;
+
+  int GetInt(const std::string& key, int defaultValue = 0) const;
+  float GetFloat(const std::string& key, float defaultValue = 0.0f) const;
+  bool HasKey(const std::string& key) const;
+  void SetInt(const std::string& key, int value);     // visible to the next read at once
+  void SetFloat(const std::string& key, float value); // NaN is stored as (a quiet) NaN
+  // Writes every change since the last save in one transaction, durably (a process killed right after
+  // Save returns true loses nothing). Returns false (and reports) when the disk write failed; the changes stay pending.
+  bool Save();
+  bool HasUnsavedChanges() const;
+  // Every stored key with its value, sorted by key (byte order).
+  std::vector<std::pair<std::string, StoredValue>> All() const;
+  void SetWriteObserver(WriteObserver observer);
+  const std::filesystem::path& File() const; // empty for InMemory
+  // True when a file is open behind the store: false for InMemory and when Open fell back to memory only.
+  bool IsPersistent() const;
+
+private:
+  StoredSettings(std::filesystem::path file, Reporter report, bool fileBacked);
+  void OpenFile();
+  void Write(const std::string& key, const StoredValue& value);
+
+  std::filesystem::path file_;
+  Reporter report_;
+  WriteObserver observer_;
+  bool fileBacked_ = false;  // Open() was asked for a file (even if it then fell back to memory)
+  sqlite3* db_ = nullptr;    // null for InMemory and for the memory-only fallback
+  std::map<std::string, StoredValue> values_;
+  std::set<std::string> unsaved_;  // keys written since the last successful Save
+};
+
+}  // namespace engine

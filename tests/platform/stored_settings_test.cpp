@@ -1,0 +1,680 @@
+#include "platform/stored_settings.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::StoredValue;
+using Store = engine::StoredSettings;
+using ::testing::HasSubstr;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+fs::path WithSuffix(const fs::path& path, const std::string& suffix) { return fs::path(path.native() + suffix); }
+
+std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+// Runs constant SQL on a file with a plain SQLite connection (to make foreign or damaged files).
+void RunSql(const fs::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+  const std::string message = error ? error : "";
+  sqlite3_free(error);
+  sqlite3_close(db);
+  ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+std::string Garbage(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xff);
+  return bytes;
+}
+
+// Every test gets its own folder under the system's temporary folder, removed afterwards.
+class StoredSettings : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::random_device random;
+    dir_ = fs::temp_directory_path() /
+           ("stored_settings_test-" + std::string(info->name()) + "-" + std::to_string(::getpid()) + "-" +
+            std::to_string(random()));
+    fs::create_directories(dir_);
+  }
+
+  void TearDown() override {
+    std::error_code ec;
+    // Give back permissions a test took away, so everything can be removed.
+    for (auto it = fs::recursive_directory_iterator(dir_, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(dir_, ec);
+  }
+
+  fs::path File() const { return dir_ / "settings.db"; }
+
+  std::unique_ptr<Store> OpenStore() { return OpenStore(File()); }
+  std::unique_ptr<Store> OpenStore(const fs::path& file) {
+    return Store::Open(file, [this](const std::string& message) { reports_.push_back(message); });
+  }
+
+  // A store file with the given ints, saved and closed.
+  void MakeStore(const std::vector<std::pair<std::string, int>>& values) {
+    auto store = OpenStore();
+    for (const auto& [key, value] : values) store->SetInt(key, value);
+    ASSERT_TRUE(store->Save());
+  }
+
+  // Checks the usual outcome of opening a bad file: one report naming the file and the place it went,
+  // the bytes kept there, and a new empty store that works and saves.
+  void ExpectMovedAsideAndReplaced(const std::string& originalBytes, const std::string& destinationName) {
+    auto store = OpenStore();
+    const fs::path destination = dir_ / destinationName;
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_THAT(reports_[0], HasSubstr(File().string()));
+    EXPECT_THAT(reports_[0], HasSubstr(destination.string()));
+    ASSERT_TRUE(fs::exists(destination));
+    EXPECT_EQ(ReadBytes(destination), originalBytes);
+    EXPECT_TRUE(store->IsPersistent());
+    EXPECT_TRUE(store->All().empty());
+
+    store->SetInt("after.recovery", 5);
+    EXPECT_TRUE(store->Save());
+    store.reset();
+    auto reopened = OpenStore();
+    EXPECT_EQ(reports_.size(), 1u) << "the new file must open cleanly";
+    EXPECT_EQ(reopened->GetInt("after.recovery"), 5);
+  }
+
+  fs::path dir_;
+  std::vector<std::string> reports_;
+};
+
+// ---- reading, writing, defaults ------------------------------------------------------------------
+
+TEST_F(StoredSettings, ReadsOfAbsentKeysAndOfTheWrongTypeYieldTheReadersDefault) {
+  enum class Read { IntWithDefault, IntWithoutDefault, FloatWithDefault, FloatWithoutDefault };
+  struct Case {
+    const char* what;
+    std::optional<StoredValue> stored;
+    Read read;
+    double expected;
+  };
+  const Case cases[] = {
+      {"absent key, int read with default", std::nullopt, Read::IntWithDefault, 17},
+      {"absent key, int read without default", std::nullopt, Read::IntWithoutDefault, 0},
+      {"absent key, float read with default", std::nullopt, Read::FloatWithDefault, 2.5},
+      {"absent key, float read without default", std::nullopt, Read::FloatWithoutDefault, 0},
+      {"float key, int read with default", StoredValue::OfFloat(1.5f), Read::IntWithDefault, 17},
+      {"float key, int read without default", StoredValue::OfFloat(1.5f), Read::IntWithoutDefault, 0},
+      {"int key, float read with default", StoredValue::OfInt(9), Read::FloatWithDefault, 2.5},
+      {"int key, float read without default", StoredValue::OfInt(9), Read::FloatWithoutDefault, 0},
+      {"int key, int read", StoredValue::OfInt(9), Read::IntWithDefault, 9},
+      {"float key, float read", StoredValue::OfFloat(1.5f), Read::FloatWithDefault, 1.5},
+  };
+
+  auto check = [](const Store& store, const Case& c) {
+    SCOPED_TRACE(c.what);
+    switch (c.read) {
+      case Read::IntWithDefault: EXPECT_EQ(store.GetInt("k", 17), static_cast<int>(c.expected)); break;
+      case Read::IntWithoutDefault: EXPECT_EQ(store.GetInt("k"), static_cast<int>(c.expected)); break;
+      case Read::FloatWithDefault: EXPECT_EQ(store.GetFloat("k", 2.5f), static_cast<float>(c.expected)); break;
+      case Read::FloatWithoutDefault: EXPECT_EQ(store.GetFloat("k"), static_cast<float>(c.expected)); break;
+    }
+    EXPECT_EQ(store.HasKey("k"), c.stored.has_value());
+  };
+
+  for (const Case& c : cases) {
+    const fs::path file = dir_ / (std::string(c.what) + ".db");
+    auto store = OpenStore(file);
+    if (c.stored && c.stored->kind == StoredValue::Kind::Int) store->SetInt("k", c.stored->intValue);
+    if (c.stored && c.stored->kind == StoredValue::Kind::Float) store->SetFloat("k", c.stored->floatValue);
+    check(*store, c);  // before saving
+    ASSERT_TRUE(store->Save());
+    store.reset();
+    check(*OpenStore(file), c);  // from the file
+  }
+  EXPECT_TRUE(reports_.empty());
+}
+
+TEST_F(StoredSettings, IntsRoundTripIncludingNegativeAndExtremeValues) {
+  const int values[] = {0, 1, -1, 42, -123456, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+  {
+    auto store = OpenStore();
+    for (int v : values) store->SetInt("int." + std::to_string(v), v);
+    for (int v : values) EXPECT_EQ(store->GetInt("int." + std::to_string(v), 7), v);
+    ASSERT_TRUE(store->Save());
+  }
+  auto store = OpenStore();
+  for (int v : values) EXPECT_EQ(store->GetInt("int." + std::to_string(v), 7), v);
+  EXPECT_TRUE(reports_.empty());
+}
+
+TEST_F(StoredSettings, FloatsRoundTripBitForBit) {
+  using L = std::numeric_limits<float>;
+  const float values[] = {0.0f,        -0.0f,       0.1f,           1.0f / 3.0f,   -2.75f,     1e-30f,
+                          16777217.0f, L::max(),    L::lowest(),    L::min(),      -L::min(),  L::denorm_min(),
+                          L::epsilon(), L::infinity(), -L::infinity(), 3.14159265f, 1.0f,      -1.0f};
+  auto key = [](std::size_t i) { return "float." + std::to_string(i); };
+  {
+    auto store = OpenStore();
+    for (std::size_t i = 0; i < std::size(values); ++i) store->SetFloat(key(i), values[i]);
+    for (std::size_t i = 0; i < std::size(values); ++i) EXPECT_EQ(Bits(store->GetFloat(key(i))), Bits(values[i])) << i;
+    ASSERT_TRUE(store->Save());
+  }
+  auto store = OpenStore();
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    EXPECT_EQ(Bits(store->GetFloat(key(i), 99.0f)), Bits(values[i])) << "value " << values[i];
+  }
+  EXPECT_TRUE(reports_.empty());
+}
+
+TEST_F(StoredSettings, NanIsStoredAsAFloatNan) {
+  {
+    auto store = OpenStore();
+    store->SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
+    ASSERT_TRUE(store->Save());
+  }
+  auto store = OpenStore();
+  EXPECT_TRUE(std::isnan(store->GetFloat("nan", 1.0f)));
+  EXPECT_EQ(store->GetInt("nan", 3), 3);
+  EXPECT_TRUE(reports_.empty());
+}
+
+TEST_F(StoredSettings, WritesAreVisibleBeforeSave) {
+  auto store = OpenStore();
+  store->SetInt("volume", 80);
+  EXPECT_EQ(store->GetInt("volume"), 80);
+  store->SetInt("volume", 60);
+  EXPECT_EQ(store->GetInt("volume"), 60);
+  store->SetFloat("sensitivity", 0.75f);
+  EXPECT_EQ(store->GetFloat("sensitivity"), 0.75f);
+  EXPECT_TRUE(store->HasKey("volume"));
+  EXPECT_TRUE(store->HasUnsavedChanges());
+}
+
+TEST_F(StoredSettings, WritingAnIntOverAFloatChangesItsKind) {
+  {
+    auto store = OpenStore();
+    store->SetFloat("k", 1.5f);
+    store->SetInt("k", 4);
+    EXPECT_EQ(store->GetInt("k"), 4);
+    EXPECT_EQ(store->GetFloat("k", -1.0f), -1.0f);
+    store->SetFloat("other", 2.0f);
+    ASSERT_TRUE(store->Save());
+    store->SetInt("other", 3);  // this time over a float that is already on disk
+    ASSERT_TRUE(store->Save());
+  }
+  auto store = OpenStore();
+  EXPECT_EQ(store->GetInt("k"), 4);
+  EXPECT_EQ(store->GetInt("other"), 3);
+  EXPECT_EQ(store->GetFloat("other", -1.0f), -1.0f);
+  store->SetFloat("k", 0.5f);
+  EXPECT_EQ(store->GetFloat("k"), 0.5f);
+  EXPECT_EQ(store->GetInt("k", -1), -1);
+}
+
+TEST_F(StoredSettings, SavedValueSurvivesReopen) {
+  {
+    auto store = OpenStore();
+    store->SetInt("graphics.quality", 3);
+    store->SetFloat("audio.volume", 0.8f);
+    ASSERT_TRUE(store->Save());
+  }
+  auto store = OpenStore();
+  EXPECT_EQ(store->GetInt("graphics.quality"), 3);
+  EXPECT_EQ(store->GetFloat("audio.volume"), 0.8f);
+  EXPECT_FALSE(store->HasUnsavedChanges());
+  EXPECT_EQ(store->File(), File());
+  EXPECT_TRUE(reports_.empty());
+}
+
+TEST_F(StoredSettings, UnsavedValueIsNotOnDisk) {
+  {
+    auto store = OpenStore();
+    store->SetInt("saved", 1);
+    ASSERT_TRUE(store->Save());
+    store->SetInt("unsaved", 2);
+    store->SetInt("saved", 10);  // a change to a saved key, not saved either
+  }
+  auto store = OpenStore();
+  EXPECT_EQ(store->GetInt("saved"), 1);
+  EXPECT_FALSE(store->HasKey("unsaved"));
+}
+
+TEST_F(StoredSettings, HasUnsavedChangesFollowsWritesAndSaves) {
+  auto store = OpenStore();
+  EXPECT_FALSE(store->HasUnsavedChanges());
+  EXPECT_TRUE(store->Save()) << "saving nothing succeeds";
+  store->SetInt("a", 1);
+  EXPECT_TRUE(store->HasUnsavedChanges());
+  EXPECT_TRUE(store->Save());
+  EXPECT_FALSE(store->HasUnsavedChanges());
+  store->SetInt("a", 1);  // the same value again changes nothing
+  EXPECT_FALSE(store->HasUnsavedChanges());
+  store->SetFloat("a", 1.0f);  // the same number of another kind is a change
+  EXPECT_TRUE(store->HasUnsavedChanges());
+}
+
+TEST_F(StoredSettings, SavedValueSurvivesTheProcessBeingKilledRightAfterSave) {
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    auto store = Store::Open(File(), [](const std::string&) {});
+    store->SetInt("saved.int", 42);
+    store->SetFloat("saved.float", 0.1f);
+    if (!store->Save()) ::_exit(2);
+    store->SetInt("unsaved.int", 7);
+    ::raise(SIGKILL);
+    ::_exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the child exited with " << WEXITSTATUS(status) << " (2: Save failed)";
+  ASSERT_EQ(WTERMSIG(status), SIGKILL);
+
+  auto store = OpenStore();
+  EXPECT_TRUE(reports_.empty());
+  EXPECT_EQ(store->GetInt("saved.int"), 42);
+  EXPECT_EQ(Bits(store->GetFloat("saved.float")), Bits(0.1f));
+  EXPECT_FALSE(store->HasKey("unsaved.int"));
+}
+
+TEST_F(StoredSettings, ParentFoldersAreCreated) {
+  const fs::path file = dir_ / "a" / "b" / "c" / "settings.db";
+  {
+    auto store = OpenStore(file);
+    EXPECT_TRUE(store->IsPersistent());
+    store->SetInt("x", 1);
+    ASSERT_TRUE(store->Save());
+  }
+  EXPECT_TRUE(fs::is_regular_file(file));
+  EXPECT_EQ(OpenStore(file)->GetInt("x"), 1);
+  EXPECT_TRUE(reports_.empty());
+}
+
+TEST_F(StoredSettings, AnEmptyFileIsTakenAsANewStore) {
+  WriteBytes(File(), "");
+  {
+    auto store = OpenStore();
+    EXPECT_TRUE(store->IsPersistent());
+    store->SetInt("x", 1);
+    ASSERT_TRUE(store->Save());
+  }
+  EXPECT_EQ(OpenStore()->GetInt("x"), 1);
+  EXPECT_TRUE(reports_.empty());
+  EXPECT_FALSE(fs::exists(WithSuffix(File(), ".corrupt-1")));
+}
+
+// ---- damaged and unusable files ------------------------------------------------------------------
+
+TEST_F(StoredSettings, GarbageFileIsReportedMovedAsideIntactAndReplaced) {
+  const std::string garbage = Garbage(10000, 1);
+  WriteBytes(File(), garbage);
+  ExpectMovedAsideAndReplaced(garbage, "settings.db.corrupt-1");
+}
+
+TEST_F(StoredSettings, TextFileIsReportedMovedAsideIntactAndReplaced) {
+  const std::string text = "volume=80\nquality=high\n";
+  WriteBytes(File(), text);
+  ExpectMovedAsideAndReplaced(text, "settings.db.corrupt-1");
+}
+
+TEST_F(StoredSettings, DatabaseWithTheWrongSchemaIsReportedMovedAsideIntactAndReplaced) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"a settings table of another shape",
+       [&] { RunSql(File(), "CREATE TABLE settings (name TEXT PRIMARY KEY, value INTEGER); "
+                            "INSERT INTO settings VALUES ('volume', 80);"); }},
+      {"another program's tables",
+       [&] { RunSql(File(), "CREATE TABLE scores (player TEXT, points INTEGER); "
+                            "INSERT INTO scores VALUES ('ann', 3);"); }},
+      {"our table plus a foreign one",
+       [&] {
+         MakeStore({{"volume", 80}});
+         RunSql(File(), "CREATE TABLE extra (x);");
+       }},
+      {"our table with a trigger added",
+       [&] {
+         MakeStore({{"volume", 80}});
+         RunSql(File(), "CREATE TRIGGER t AFTER INSERT ON settings BEGIN SELECT 1; END;");
+       }},
+      {"a value of the wrong type",
+       [&] {
+         MakeStore({{"volume", 80}});
+         RunSql(File(), "PRAGMA ignore_check_constraints=ON; UPDATE settings SET value = 'loud';");
+       }},
+      {"a newer format version",
+       [&] {
+         MakeStore({{"volume", 80}});
+         RunSql(File(), "PRAGMA user_version=2;");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    reports_.clear();
+    c.make();
+    reports_.clear();
+    const std::string bytes = ReadBytes(File());
+    ASSERT_FALSE(bytes.empty());
+    ExpectMovedAsideAndReplaced(bytes, "settings.db.corrupt-1");
+  }
+}
+
+TEST_F(StoredSettings, TruncatedDatabaseIsReportedMovedAsideIntactAndReplaced) {
+  std::vector<std::pair<std::string, int>> values;
+  for (int i = 0; i < 2000; ++i) values.emplace_back("a.rather.long.key.name.number." + std::to_string(i), i);
+  MakeStore(values);
+  const auto size = fs::file_size(File());
+  ASSERT_GT(size, 4u * 4096u) << "the store should span several pages";
+  fs::resize_file(File(), size / 2);
+  const std::string truncated = ReadBytes(File());
+  reports_.clear();
+  ExpectMovedAsideAndReplaced(truncated, "settings.db.corrupt-1");
+  EXPECT_THAT(reports_[0], HasSubstr("malformed"));
+}
+
+TEST_F(StoredSettings, SecondCorruptOpenUsesTheNextFreeNumber) {
+  const std::string first = Garbage(5000, 1);
+  const std::string second = Garbage(7000, 2);
+  WriteBytes(File(), first);
+  OpenStore();
+  WriteBytes(File(), second);
+  OpenStore();
+  ASSERT_EQ(reports_.size(), 2u);
+  EXPECT_THAT(reports_[0], HasSubstr("settings.db.corrupt-1"));
+  EXPECT_THAT(reports_[1], HasSubstr("settings.db.corrupt-2"));
+  EXPECT_EQ(ReadBytes(WithSuffix(File(), ".corrupt-1")), first);
+  EXPECT_EQ(ReadBytes(WithSuffix(File(), ".corrupt-2")), second);
+}
+
+TEST_F(StoredSettings, TakenCorruptNamesAreSkippedNotOverwritten) {
+  WriteBytes(WithSuffix(File(), ".corrupt-1"), "someone's file");
+  WriteBytes(WithSuffix(File(), ".corrupt-2-wal"), "another one");
+  const std::string garbage = Garbage(3000, 3);
+  WriteBytes(File(), garbage);
+  ExpectMovedAsideAndReplaced(garbage, "settings.db.corrupt-3");
+  EXPECT_EQ(ReadBytes(WithSuffix(File(), ".corrupt-1")), "someone's file");
+  EXPECT_EQ(ReadBytes(WithSuffix(File(), ".corrupt-2-wal")), "another one");
+}
+
+TEST_F(StoredSettings, CompanionFilesAreMovedAsideWithTheCorruptFile) {
+  const std::string garbage = Garbage(4096, 4);
+  const std::string wal = Garbage(2000, 5);
+  const std::string shm = Garbage(1000, 6);
+  const std::string journal = Garbage(3000, 7);
+  WriteBytes(File(), garbage);
+  WriteBytes(WithSuffix(File(), "-wal"), wal);
+  WriteBytes(WithSuffix(File(), "-shm"), shm);
+  WriteBytes(WithSuffix(File(), "-journal"), journal);
+  ExpectMovedAsideAndReplaced(garbage, "settings.db.corrupt-1");
+  EXPECT_THAT(reports_[0], HasSubstr("settings.db.corrupt-1-wal"));
+  EXPECT_EQ(ReadBytes(WithSuffix(File(), ".corrupt-1-wal")), wal);
+  EXPECT_EQ(ReadBytes(WithSuffix(File(), ".corrupt-1-shm")), shm);
+  EXPECT_EQ(ReadBytes(WithSuffix(File(), ".corrupt-1-journal")), journal);
+}
+
+TEST_F(StoredSettings, JournalFilesWithoutTheirDatabaseAreMovedAsideNotDeleted) {
+  const std::string wal = Garbage(2000, 8);
+  WriteBytes(WithSuffix(File(), "-wal"), wal);
+  auto store = OpenStore();
+  ASSERT_EQ(reports_.size(), 1u);
+  EXPECT_THAT(reports_[0], HasSubstr("settings.db.corrupt-1-wal"));
+  EXPECT_EQ(ReadBytes(WithSuffix(File(), ".corrupt-1-wal")), wal);
+  EXPECT_TRUE(store->IsPersistent());
+  store->SetInt("x", 1);
+  EXPECT_TRUE(store->Save());
+}
+
+TEST_F(StoredSettings, DirectoryInTheFilesPlaceIsMovedAsideIntact) {
+  fs::create_directories(File());
+  WriteBytes(File() / "inside.txt", "keep me");
+  auto store = OpenStore();
+  ASSERT_EQ(reports_.size(), 1u);
+  EXPECT_THAT(reports_[0], HasSubstr(File().string()));
+  EXPECT_THAT(reports_[0], HasSubstr("settings.db.corrupt-1"));
+  EXPECT_EQ(ReadBytes(WithSuffix(File(), ".corrupt-1") / "inside.txt"), "keep me");
+  EXPECT_TRUE(fs::is_regular_file(File()));
+  store->SetInt("x", 1);
+  EXPECT_TRUE(store->Save());
+  store.reset();
+  EXPECT_EQ(OpenStore()->GetInt("x"), 1);
+  EXPECT_EQ(reports_.size(), 1u);
+}
+
+TEST_F(StoredSettings, UnreadableFileIsMovedAsideIntact) {
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root, which can read a file of mode 000";
+  MakeStore({{"volume", 80}});
+  const std::string bytes = ReadBytes(File());
+  fs::permissions(File(), fs::perms::none);
+  auto store = OpenStore();
+  ASSERT_EQ(reports_.size(), 1u);
+  EXPECT_THAT(reports_[0], HasSubstr(File().string()));
+  EXPECT_THAT(reports_[0], HasSubstr("settings.db.corrupt-1"));
+  const fs::path destination = WithSuffix(File(), ".corrupt-1");
+  fs::permissions(destination, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(ReadBytes(destination), bytes);
+  EXPECT_FALSE(store->HasKey("volume"));
+  store->SetInt("x", 1);
+  EXPECT_TRUE(store->Save());
+}
+
+TEST_F(StoredSettings, StoreWorksInMemoryWhenNoFileCanBeCreated) {
+  WriteBytes(dir_ / "blocker", "a file where a folder should be");
+  const fs::path file = dir_ / "blocker" / "settings.db";
+  auto store = OpenStore(file);
+  ASSERT_EQ(reports_.size(), 1u);
+  EXPECT_THAT(reports_[0], HasSubstr("memory"));
+  EXPECT_FALSE(store->IsPersistent());
+  EXPECT_EQ(store->File(), file);
+
+  store->SetInt("x", 3);
+  store->SetFloat("y", 0.5f);
+  EXPECT_EQ(store->GetInt("x"), 3);
+  EXPECT_EQ(store->GetFloat("y"), 0.5f);
+  EXPECT_FALSE(store->Save());
+  EXPECT_EQ(reports_.size(), 2u);
+  EXPECT_TRUE(store->HasUnsavedChanges());
+  EXPECT_EQ(ReadBytes(dir_ / "blocker"), "a file where a folder should be");
+}
+
+TEST_F(StoredSettings, FailedSaveReportsAndKeepsTheChangesPending) {
+  auto store = OpenStore();
+  store->SetInt("a", 1);
+
+  // Another connection holds the write lock, so the save cannot write.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(File().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_FALSE(store->Save());
+  ASSERT_EQ(reports_.size(), 1u);
+  EXPECT_THAT(reports_[0], HasSubstr(File().string()));
+  EXPECT_TRUE(store->HasUnsavedChanges());
+  EXPECT_EQ(store->GetInt("a"), 1);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+
+  EXPECT_TRUE(store->Save());
+  EXPECT_FALSE(store->HasUnsavedChanges());
+  store.reset();
+  EXPECT_EQ(OpenStore()->GetInt("a"), 1);
+}
+
+TEST_F(StoredSettings, DiskWriteFailureIsReportedAndTheChangesAreWrittenByTheNextSave) {
+  // In a child, so that the file size limit that makes the write fail cannot touch the test runner.
+  constexpr int kKeys = 3000;
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    int reports = 0;
+    auto store = Store::Open(File(), [&](const std::string&) { ++reports; });
+    if (!store->IsPersistent() || reports != 0) ::_exit(10);
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small{64 * 1024, limit.rlim_max};
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(11);
+    for (int i = 0; i < kKeys; ++i) store->SetInt("key.that.takes.some.room." + std::to_string(i), i);
+    if (store->Save()) ::_exit(12);
+    if (reports != 1) ::_exit(13);
+    if (!store->HasUnsavedChanges()) ::_exit(14);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(15);
+    if (!store->Save()) ::_exit(16);
+    if (store->HasUnsavedChanges()) ::_exit(17);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "see the ::_exit codes in the child";
+  auto store = OpenStore();
+  EXPECT_EQ(store->All().size(), static_cast<std::size_t>(kKeys));
+  EXPECT_EQ(store->GetInt("key.that.takes.some.room.2999"), 2999);
+  EXPECT_TRUE(reports_.empty());
+}
+
+// ---- keys, observer, listing ---------------------------------------------------------------------
+
+TEST_F(StoredSettings, KeysWithQuotesSemicolonsAndSqlAreStoredAsPlainKeys) {
+  const std::vector<std::string> keys = {
+      "'",
+      "\"",
+      "'; DROP TABLE settings; --",
+      "Robert'); DROP TABLE settings;--",
+      "\"quoted\" key",
+      "a;b;c",
+      "key = 1 OR 1=1",
+      "%",
+      "_",
+      "?1",
+      ":name",
+      "",
+      "with space",
+      "caf\xc3\xa9",
+      std::string("nul\0inside", 10),
+      "\xff\xfe not utf-8",
+  };
+  {
+    auto store = OpenStore();
+    for (std::size_t i = 0; i < keys.size(); ++i) store->SetInt(keys[i], static_cast<int>(i) + 100);
+    ASSERT_TRUE(store->Save());
+  }
+  auto store = OpenStore();
+  EXPECT_THAT(reports_, ::testing::IsEmpty());
+  ASSERT_EQ(store->All().size(), keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(store->GetInt(keys[i], -1), static_cast<int>(i) + 100) << "key #" << i;
+  }
+  EXPECT_FALSE(store->HasKey("nul"));
+}
+
+TEST_F(StoredSettings, WriteObserverSeesEveryWrite) {
+  auto store = Store::InMemory();
+  std::vector<std::pair<std::string, StoredValue>> seen;
+  store->SetInt("before", 1);  // no observer yet
+  store->SetWriteObserver([&](const std::string& key, const StoredValue& value) { seen.emplace_back(key, value); });
+  store->SetInt("a", 1);
+  store->SetFloat("b", 2.5f);
+  store->SetInt("a", 1);  // the same value is still a write
+  store->SetInt("b", 3);
+  store->SetWriteObserver(nullptr);
+  store->SetInt("after", 1);
+
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].first, "a");
+  EXPECT_EQ(seen[0].second.kind, StoredValue::Kind::Int);
+  EXPECT_EQ(seen[0].second.intValue, 1);
+  EXPECT_EQ(seen[1].first, "b");
+  EXPECT_EQ(seen[1].second.kind, StoredValue::Kind::Float);
+  EXPECT_EQ(seen[1].second.floatValue, 2.5f);
+  EXPECT_EQ(seen[2].first, "a");
+  EXPECT_EQ(seen[2].second.intValue, 1);
+  EXPECT_EQ(seen[3].first, "b");
+  EXPECT_EQ(seen[3].second.kind, StoredValue::Kind::Int);
+  EXPECT_EQ(seen[3].second.intValue, 3);
+}
+
+TEST_F(StoredSettings, WriteObserverSeesTheNewValueInTheStore) {
+  auto store = Store::InMemory();
+  int readBack = 0;
+  store->SetWriteObserver([&](const std::string& key, const StoredValue&) { readBack = store->GetInt(key); });
+  store->SetInt("x", 9);
+  EXPECT_EQ(readBack, 9);
+}
+
+TEST_F(StoredSettings, AllIsSortedByKeyBytes) {
+  const std::vector<std::string> inserted = {"b", "\xc3\xa9", "a.b", "", "B", "a", "\x7f", "a-b", "aa"};
+  const std::vector<std::string> sorted = {"", "B", "a", "a-b", "a.b", "aa", "b", "\x7f", "\xc3\xa9"};
+  {
+    auto store = OpenStore();
+    for (std::size_t i = 0; i < inserted.size(); ++i) store->SetInt(inserted[i], static_cast<int>(i));
+    store->SetFloat("a", 0.5f);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : store->All()) keys.push_back(key);
+    EXPECT_EQ(keys, sorted);
+    ASSERT_TRUE(store->Save());
+  }
+  auto store = OpenStore();
+  const auto all = store->All();
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : all) keys.push_back(key);
+  EXPECT_EQ(keys, sorted);
+  ASSERT_EQ(all.size(), sorted.size());
+  EXPECT_EQ(all[2].second.kind, StoredValue::Kind::Float);
+  EXPECT_EQ(all[2].second.floatValue, 0.5f);
+  EXPECT_EQ(all[6].second.kind, StoredValue::Kind::Int);
+  EXPECT_EQ(all[6].second.intValue, 0);
+}
+
+TEST_F(StoredSettings, InMemoryStoreHasNoFileAndSavesNothing) {
+  auto store = Store::InMemory();
+  EXPECT_TRUE(store->File().empty());
+  EXPECT_FALSE(store->IsPersistent());
+  store->SetInt("x", 1);
+  EXPECT_TRUE(store->HasUnsavedChanges());
+  EXPECT_TRUE(store->Save());
+  EXPECT_FALSE(store->HasUnsavedChanges());
+  EXPECT_EQ(store->GetInt("x"), 1);
+}
+
+}  // namespace
