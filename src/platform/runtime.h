@@ -16,12 +16,13 @@
 #include "platform/resources.h"
 #include "platform/scene_manager.h"
 #include "platform/scene_object.h"
+#include "platform/stored_settings.h"
 #include "platform/trace.h"
 
 namespace engine {
 
 class Scheduler;
-class StoredSettings;
+
 class Tweens;
 
 // Physics plugs in here (frame step 4); without one, only the physics-step calls run.

@@ -146,6 +146,8 @@ bool IsTransient(int code) {
   }
 }
 
+std::string Changes(std::size_t n) { return std::to_string(n) + (n == 1 ? " change" : " changes"); }
+
 std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
 
 fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
@@ -544,7 +546,7 @@ bool StoredSettings::Save() {
   }
   if (!db_) {
     report_("Settings were not saved: no settings file is open for " + Quoted(file_) + " (" +
-            std::to_string(unsaved_.size()) + " unsaved changes are kept in memory only)");
+            Changes(unsaved_.size()) + " kept in memory only)");
     return false;
   }
   if (unsaved_.empty()) return true;
@@ -579,7 +581,7 @@ bool StoredSettings::Save() {
     }
   } catch (const DbError& e) {
     report_("Could not save settings to " + Quoted(file_) + ": " + e.what() + " (" +
-            std::to_string(unsaved_.size()) + " changes are kept and will be written by the next save)");
+            Changes(unsaved_.size()) + " kept, to be written by the next save)");
     return false;
   }
   unsaved_.clear();

@@ -43,6 +43,17 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
 
 fs::path WithSuffix(const fs::path& path, const std::string& suffix) { return fs::path(path.native() + suffix); }
 
+// Compares file contents without printing them (they are binary and large).
+::testing::AssertionResult HasBytes(const fs::path& path, const std::string& expected) {
+  if (!fs::exists(fs::symlink_status(path))) return ::testing::AssertionFailure() << path << " does not exist";
+  const std::string actual = ReadBytes(path);
+  if (actual == expected) return ::testing::AssertionSuccess();
+  std::size_t first = 0;
+  while (first < actual.size() && first < expected.size() && actual[first] == expected[first]) ++first;
+  return ::testing::AssertionFailure() << path << " holds " << actual.size() << " bytes, expected "
+                                       << expected.size() << "; they differ from byte " << first;
+}
+
 std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 // Runs constant SQL on a file with a plain SQLite connection (to make foreign or damaged files).
@@ -109,7 +120,7 @@ protected:
     EXPECT_THAT(reports_[0], HasSubstr(File().string()));
     EXPECT_THAT(reports_[0], HasSubstr(destination.string()));
     ASSERT_TRUE(fs::exists(destination));
-    EXPECT_EQ(ReadBytes(destination), originalBytes);
+    EXPECT_TRUE(HasBytes(destination, originalBytes));
     EXPECT_TRUE(store->IsPersistent());
     EXPECT_TRUE(store->All().empty());
 
@@ -382,6 +393,14 @@ TEST_F(StoredSettings, DatabaseWithTheWrongSchemaIsReportedMovedAsideIntactAndRe
          MakeStore({{"volume", 80}});
          RunSql(File(), "PRAGMA ignore_check_constraints=ON; UPDATE settings SET value = 'loud';");
        }},
+      {"our table's name and columns without its constraints",
+       [&] { RunSql(File(), "PRAGMA application_id=1415673961; PRAGMA user_version=1; "
+                            "CREATE TABLE settings (key TEXT NOT NULL PRIMARY KEY, kind TEXT, value) WITHOUT ROWID;"); }},
+      {"an integer out of range",
+       [&] {
+         MakeStore({{"volume", 80}});
+         RunSql(File(), "UPDATE settings SET value = 1099511627776;");
+       }},
       {"a newer format version",
        [&] {
          MakeStore({{"volume", 80}});
@@ -424,8 +443,8 @@ TEST_F(StoredSettings, SecondCorruptOpenUsesTheNextFreeNumber) {
   ASSERT_EQ(reports_.size(), 2u);
   EXPECT_THAT(reports_[0], HasSubstr("settings.db.corrupt-1"));
   EXPECT_THAT(reports_[1], HasSubstr("settings.db.corrupt-2"));
-  EXPECT_EQ(ReadBytes(WithSuffix(File(), ".corrupt-1")), first);
-  EXPECT_EQ(ReadBytes(WithSuffix(File(), ".corrupt-2")), second);
+  EXPECT_TRUE(HasBytes(WithSuffix(File(), ".corrupt-1"), first));
+  EXPECT_TRUE(HasBytes(WithSuffix(File(), ".corrupt-2"), second));
 }
 
 TEST_F(StoredSettings, TakenCorruptNamesAreSkippedNotOverwritten) {
@@ -449,9 +468,25 @@ TEST_F(StoredSettings, CompanionFilesAreMovedAsideWithTheCorruptFile) {
   WriteBytes(WithSuffix(File(), "-journal"), journal);
   ExpectMovedAsideAndReplaced(garbage, "settings.db.corrupt-1");
   EXPECT_THAT(reports_[0], HasSubstr("settings.db.corrupt-1-wal"));
-  EXPECT_EQ(ReadBytes(WithSuffix(File(), ".corrupt-1-wal")), wal);
-  EXPECT_EQ(ReadBytes(WithSuffix(File(), ".corrupt-1-shm")), shm);
-  EXPECT_EQ(ReadBytes(WithSuffix(File(), ".corrupt-1-journal")), journal);
+  EXPECT_TRUE(HasBytes(WithSuffix(File(), ".corrupt-1-wal"), wal));
+  EXPECT_TRUE(HasBytes(WithSuffix(File(), ".corrupt-1-shm"), shm));
+  EXPECT_TRUE(HasBytes(WithSuffix(File(), ".corrupt-1-journal"), journal));
+}
+
+TEST_F(StoredSettings, ForeignDatabaseWithAPendingWalIsMovedAsideWithoutCheckpointingIt) {
+  // Another program's database whose last transaction is still in its -wal file.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE scores (points); "
+                             "INSERT INTO scores VALUES (1);", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  const std::string main = ReadBytes(File());
+  const std::string wal = ReadBytes(WithSuffix(File(), "-wal"));
+  ASSERT_FALSE(wal.empty());
+
+  ExpectMovedAsideAndReplaced(main, "settings.db.corrupt-1");
+  EXPECT_TRUE(HasBytes(WithSuffix(File(), ".corrupt-1-wal"), wal));
 }
 
 TEST_F(StoredSettings, JournalFilesWithoutTheirDatabaseAreMovedAsideNotDeleted) {
@@ -460,7 +495,7 @@ TEST_F(StoredSettings, JournalFilesWithoutTheirDatabaseAreMovedAsideNotDeleted) 
   auto store = OpenStore();
   ASSERT_EQ(reports_.size(), 1u);
   EXPECT_THAT(reports_[0], HasSubstr("settings.db.corrupt-1-wal"));
-  EXPECT_EQ(ReadBytes(WithSuffix(File(), ".corrupt-1-wal")), wal);
+  EXPECT_TRUE(HasBytes(WithSuffix(File(), ".corrupt-1-wal"), wal));
   EXPECT_TRUE(store->IsPersistent());
   store->SetInt("x", 1);
   EXPECT_TRUE(store->Save());
@@ -493,7 +528,7 @@ TEST_F(StoredSettings, UnreadableFileIsMovedAsideIntact) {
   EXPECT_THAT(reports_[0], HasSubstr("settings.db.corrupt-1"));
   const fs::path destination = WithSuffix(File(), ".corrupt-1");
   fs::permissions(destination, fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(ReadBytes(destination), bytes);
+  EXPECT_TRUE(HasBytes(destination, bytes));
   EXPECT_FALSE(store->HasKey("volume"));
   store->SetInt("x", 1);
   EXPECT_TRUE(store->Save());

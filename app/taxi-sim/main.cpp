@@ -1,0 +1,21 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/headless/runner.h"
+#include "scenes/game_scenes.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  engine::headless::CommandLine cl = engine::headless::ParseCommandLine(args);
+  if (cl.help) {
+    std::cout << engine::headless::Usage();
+    return engine::headless::kExitOk;
+  }
+  if (!cl.error.empty()) {
+    std::cerr << "taxi-sim: " << cl.error << "\n" << engine::headless::Usage();
+    return engine::headless::kExitBadInput;
+  }
+  engine::headless::GameEntry game{taxi::RegisterGameScenes, taxi::kFirstScene};
+  return engine::headless::Run(cl.options, game, std::cerr);
+}

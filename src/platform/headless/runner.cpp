@@ -1,0 +1,440 @@
+#include "platform/headless/runner.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "platform/headless/script.h"
+#include "platform/headless/trace_writer.h"
+#include "platform/runtime.h"
+#include "platform/service_config.h"
+#include "platform/stored_settings.h"
+#include "platform/ui/button.h"
+
+namespace engine::headless {
+namespace {
+
+bool ParseInt64(const std::string& s, std::int64_t& out) {
+  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return !s.empty() && ec == std::errc() && ptr == s.data() + s.size();
+}
+
+bool ParseDouble(const std::string& s, double& out) {
+  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return !s.empty() && ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(out);
+}
+
+// A stored value from the command line: an integer, or a float when it has a point.
+bool ParsePrefValue(const std::string& text, StoredValue& out) {
+  if (text.find('.') != std::string::npos) {
+    double d;
+    if (!ParseDouble(text, d) || std::fabs(d) > 3.4e38) return false;
+    out = StoredValue::OfFloat(static_cast<float>(d));
+    return true;
+  }
+  std::int64_t i;
+  if (!ParseInt64(text, i) || i < INT32_MIN || i > INT32_MAX) return false;
+  out = StoredValue::OfInt(static_cast<int>(i));
+  return true;
+}
+
+std::optional<std::string> ReadAll(const std::string& file, std::string& error) {
+  if (file == "-") {
+    std::ostringstream text;
+    text << std::cin.rdbuf();
+    return text.str();
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = "cannot read " + file;
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool FieldMatches(const nlohmann::ordered_json& value, const std::string& expected) {
+  if (value.is_string()) return value.get<std::string>() == expected;
+  if (value.is_boolean()) return expected == (value.get<bool>() ? "true" : "false");
+  if (value.is_null()) return expected == "null";
+  if (value.is_number()) {
+    double want;
+    return ParseDouble(expected, want) && value.get<double>() == want;
+  }
+  return value.dump() == expected;
+}
+
+bool RecordMatches(const nlohmann::ordered_json& record, const ScriptCommand& until) {
+  if (record.value("kind", std::string()) != until.recordKind) return false;
+  for (const auto& [field, expected] : until.fields) {
+    auto it = record.find(field);
+    if (it == record.end() || !FieldMatches(*it, expected)) return false;
+  }
+  return true;
+}
+
+// A folder removed with its contents when the run ends.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "taxi-sim-XXXXXX").string();
+    if (char* made = mkdtemp(pattern.data())) path_ = made;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class Session {
+ public:
+  Session(const RunOptions& options, std::ostream& err, TraceWriter& trace, Runtime& rt)
+      : options_(options), err_(err), trace_(trace), rt_(rt), frameSeconds_(1.0 / options.fps) {
+    if (options.maxSeconds) frameLimit_ = std::llround(*options.maxSeconds * options.fps);
+    rt_.SetInputStep([this] { ApplyAction(); });
+    rt_.SetPresentStep([this] { trace_.Flush(); });
+  }
+
+  int RunScript(const std::vector<ScriptCommand>& commands) {
+    for (const ScriptCommand& cmd : commands) {
+      if (ended_) break;
+      int code = RunCommand(cmd);
+      if (code != kExitOk) return code;
+    }
+    return Finish();
+  }
+
+  int RunUnscripted() {
+    std::int64_t frames = std::llround(options_.maxSeconds.value_or(60.0) * options_.fps);
+    while (!ended_ && rt_.Time().frame < frames) Step();
+    return Finish();
+  }
+
+ private:
+  int RunCommand(const ScriptCommand& cmd) {
+    switch (cmd.kind) {
+      case ScriptCommand::Kind::Wait: {
+        std::int64_t frames = std::llround(cmd.seconds * options_.fps);
+        for (std::int64_t i = 0; i < frames && !ended_; ++i)
+          if (!Step()) return Fail(cmd, "the run's time limit of " + LimitText() + " s was reached");
+        return kExitOk;
+      }
+      case ScriptCommand::Kind::Until: {
+        std::int64_t frames = std::max<std::int64_t>(1, std::llround(cmd.seconds * options_.fps));
+        for (std::int64_t i = 0; i < frames && !ended_; ++i) {
+          if (!Step()) return Fail(cmd, "the run's time limit of " + LimitText() + " s was reached");
+          for (const auto& record : trace_.Recent())
+            if (RecordMatches(record, cmd)) return kExitOk;
+        }
+        if (ended_) return Fail(cmd, "the app quit before a matching record appeared");
+        std::ostringstream msg;
+        msg << "no matching \"" << cmd.recordKind << "\" record within " << cmd.seconds << " s";
+        return Fail(cmd, msg.str());
+      }
+      default:
+        action_ = &cmd;
+        actionError_.clear();
+        if (!Step()) return Fail(cmd, "the run's time limit of " + LimitText() + " s was reached");
+        if (!actionError_.empty()) return Fail(cmd, actionError_);
+        return kExitOk;
+    }
+  }
+
+  // One frame; false when the time limit stops it.
+  bool Step() {
+    if (frameLimit_ && rt_.Time().frame >= *frameLimit_) return false;
+    trace_.ClearRecent();
+    trace_.SetFrame(rt_.Time().frame + 1);
+    rt_.Frame(frameSeconds_);
+    action_ = nullptr;
+    if (rt_.QuitRequested()) ended_ = true;
+    return true;
+  }
+
+  void ApplyAction() {
+    if (!action_) return;
+    const ScriptCommand& cmd = *action_;
+    switch (cmd.kind) {
+      case ScriptCommand::Kind::Press: {
+        ui::Button* button = ui::FindPressable(rt_, cmd.target, cmd.argument);
+        if (!button) {
+          actionError_ = "no active, interactable button bound to " + cmd.target +
+                         (cmd.argument ? " with argument \"" + *cmd.argument + "\"" : std::string());
+          return;
+        }
+        nlohmann::ordered_json fields;
+        fields["target"] = cmd.target;
+        fields["object"] = button->Object().Name();
+        rt_.Trace("press", std::move(fields));
+        button->Click();
+        return;
+      }
+      case ScriptCommand::Kind::Touch:
+        ++rt_.Input().touchesBegan;
+        return;
+      case ScriptCommand::Kind::Focus:
+        rt_.SetFocus(cmd.on);
+        return;
+      case ScriptCommand::Kind::Network:
+        rt_.Device().networkReachable = cmd.on;
+        return;
+      case ScriptCommand::Kind::TimeScale:
+        rt_.SetTimeScale(cmd.value);
+        return;
+      case ScriptCommand::Kind::Quit:
+        rt_.RequestQuit();
+        return;
+      default:
+        return;
+    }
+  }
+
+  int Fail(const ScriptCommand& cmd, const std::string& why) {
+    std::string message = cmd.text + ": " + why;
+    nlohmann::ordered_json fields;
+    fields["line"] = cmd.line;
+    fields["message"] = message;
+    rt_.Trace("error", std::move(fields));
+    err_ << "taxi-sim: script line " << cmd.line << ": " << message << "\n";
+    WritePrefs();
+    return kExitFailed;
+  }
+
+  int Finish() {
+    rt_.Quit();
+    WritePrefs();
+    return kExitOk;
+  }
+
+  void WritePrefs() {
+    nlohmann::ordered_json values = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : rt_.Settings().All()) {
+      if (value.kind == StoredValue::Kind::Int)
+        values[key] = value.intValue;
+      else
+        values[key] = static_cast<double>(value.floatValue);
+    }
+    nlohmann::ordered_json fields;
+    fields["values"] = std::move(values);
+    rt_.Trace("prefs", std::move(fields));
+    trace_.Close();
+  }
+
+  std::string LimitText() const {
+    std::ostringstream s;
+    s << options_.maxSeconds.value_or(0);
+    return s.str();
+  }
+
+  const RunOptions& options_;
+  std::ostream& err_;
+  TraceWriter& trace_;
+  Runtime& rt_;
+  double frameSeconds_;
+  std::optional<std::int64_t> frameLimit_;
+  const ScriptCommand* action_ = nullptr;
+  std::string actionError_;
+  bool ended_ = false;
+};
+
+}  // namespace
+
+std::string Usage() {
+  return "usage: taxi-sim [--scene NAME] [--data DIR] [--config FILE] [--pref KEY=VALUE]... [--seed N] [--fps N]\n"
+         "                [--script FILE] [--trace FILE] [--max-seconds S]\n";
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine cl;
+  RunOptions& o = cl.options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      cl.help = true;
+      return cl;
+    }
+    static const char* const kWithValue[] = {"--scene",  "--data",  "--config", "--pref",       "--seed",
+                                             "--fps",    "--script", "--trace", "--max-seconds"};
+    bool known = std::find(std::begin(kWithValue), std::end(kWithValue), arg) != std::end(kWithValue);
+    if (!known) {
+      cl.error = "unknown option \"" + arg + "\"";
+      return cl;
+    }
+    if (i + 1 >= args.size()) {
+      cl.error = arg + " needs a value";
+      return cl;
+    }
+    const std::string& value = args[++i];
+    if (arg == "--scene") {
+      o.scene = value;
+    } else if (arg == "--data") {
+      o.dataDir = value;
+    } else if (arg == "--config") {
+      o.configFile = value;
+    } else if (arg == "--pref") {
+      std::size_t eq = value.find('=');
+      StoredValue parsed;
+      if (eq == std::string::npos || eq == 0) {
+        cl.error = "--pref expects KEY=VALUE, got \"" + value + "\"";
+        return cl;
+      }
+      if (!ParsePrefValue(value.substr(eq + 1), parsed)) {
+        cl.error = "--pref " + value + ": the value must be an integer, or a number with a point for a float";
+        return cl;
+      }
+      o.prefs.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+    } else if (arg == "--seed") {
+      std::uint64_t seed;
+      auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
+      if (value.empty() || ec != std::errc() || ptr != value.data() + value.size()) {
+        cl.error = "--seed expects a whole number of 0 or more, got \"" + value + "\"";
+        return cl;
+      }
+      o.seed = seed;
+    } else if (arg == "--fps") {
+      std::int64_t fps;
+      if (!ParseInt64(value, fps) || fps < 1 || fps > 1000) {
+        cl.error = "--fps expects a whole number from 1 to 1000, got \"" + value + "\"";
+        return cl;
+      }
+      o.fps = static_cast<int>(fps);
+    } else if (arg == "--script") {
+      o.scriptFile = value;
+    } else if (arg == "--trace") {
+      o.traceFile = value;
+    } else if (arg == "--max-seconds") {
+      double s;
+      if (!ParseDouble(value, s) || s <= 0) {
+        cl.error = "--max-seconds expects a number above 0, got \"" + value + "\"";
+        return cl;
+      }
+      o.maxSeconds = s;
+    }
+  }
+  return cl;
+}
+
+int Run(const RunOptions& options, const GameEntry& game, std::ostream& err) {
+  // Everything that can be wrong with the input is found before the first frame.
+  std::vector<ScriptCommand> commands;
+  if (options.scriptFile) {
+    std::string error;
+    auto text = ReadAll(*options.scriptFile, error);
+    if (!text) {
+      err << "taxi-sim: --script: " << error << "\n";
+      return kExitBadInput;
+    }
+    auto parsed = ParseScript(*text);
+    if (auto* e = std::get_if<ScriptError>(&parsed)) {
+      err << "taxi-sim: " << *options.scriptFile << ":" << e->line << ": " << e->message << "\n";
+      return kExitBadInput;
+    }
+    commands = std::get<std::vector<ScriptCommand>>(std::move(parsed));
+  }
+
+  ServiceConfig config;
+  if (options.configFile) {
+    std::string error;
+    auto text = ReadAll(options.configFile->string(), error);
+    if (!text) {
+      err << "taxi-sim: --config: " << error << "\n";
+      return kExitBadInput;
+    }
+    try {
+      config.values = nlohmann::json::parse(*text);
+    } catch (const nlohmann::json::exception& e) {
+      err << "taxi-sim: --config " << options.configFile->string() << ": not valid JSON: " << e.what() << "\n";
+      return kExitBadInput;
+    }
+    if (!config.values.is_object()) {
+      err << "taxi-sim: --config " << options.configFile->string() << ": must hold a JSON object\n";
+      return kExitBadInput;
+    }
+  }
+
+  std::optional<TempFolder> temp;
+  std::filesystem::path dataDir;
+  if (options.dataDir) {
+    dataDir = *options.dataDir;
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (!std::filesystem::is_directory(dataDir, ec)) {
+      err << "taxi-sim: --data " << dataDir.string() << ": not a folder that can be created or used\n";
+      return kExitBadInput;
+    }
+  } else {
+    temp.emplace();
+    if (temp->Path().empty()) {
+      err << "taxi-sim: cannot create a temporary data folder\n";
+      return kExitBadInput;
+    }
+    dataDir = temp->Path();
+  }
+
+  std::FILE* out = stdout;
+  if (options.traceFile) {
+    out = std::fopen(options.traceFile->c_str(), "wb");
+    if (!out) {
+      err << "taxi-sim: --trace " << options.traceFile->string() << ": cannot be written\n";
+      return kExitBadInput;
+    }
+  }
+  struct Closer {
+    std::FILE* f;
+    ~Closer() {
+      if (f && f != stdout) std::fclose(f);
+    }
+  } closer{out};
+
+  TraceWriter trace(out, options.fps);
+  std::vector<std::string> storeMessages;
+  Runtime::Options rtOptions;
+  rtOptions.seed = options.seed;
+  rtOptions.trace = &trace;
+  rtOptions.settings = StoredSettings::Open(dataDir / "settings.db", [&](const std::string& message) {
+    storeMessages.push_back(message);
+    err << "taxi-sim: " << message << "\n";
+  });
+  int code;
+  {
+    Runtime rt(std::move(rtOptions));
+    for (const std::string& m : storeMessages) rt.Log(m);
+    rt.Statics<ServiceConfig>() = std::move(config);
+    game.registerScenes(rt.Scenes());
+    const std::string scene = options.scene.empty() ? game.firstScene : options.scene;
+    if (!rt.Scenes().Has(scene)) {
+      err << "taxi-sim: --scene: no scene named \"" << scene << "\"\n";
+      return kExitBadInput;
+    }
+    for (const auto& [key, text] : options.prefs) {
+      StoredValue value;
+      ParsePrefValue(text, value);
+      if (value.kind == StoredValue::Kind::Int)
+        rt.Settings().SetInt(key, value.intValue);
+      else
+        rt.Settings().SetFloat(key, value.floatValue);
+    }
+    if (!options.prefs.empty()) rt.Settings().Save();
+    rt.Scenes().Load(scene);
+
+    Session session(options, err, trace, rt);
+    code = options.scriptFile ? session.RunScript(commands) : session.RunUnscripted();
+  }
+  trace.Flush();
+  if (trace.WriteFailed()) {
+    err << "taxi-sim: writing the trace failed\n";
+    if (code == kExitOk) code = kExitFailed;
+  }
+  return code;
+}
+
+}  // namespace engine::headless

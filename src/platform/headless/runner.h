@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/scene_manager.h"
+
+namespace engine::headless {
+
+// The headless runner's command line:
+//   taxi-sim [--scene NAME] [--data DIR] [--config FILE] [--pref KEY=VALUE]... [--seed N] [--fps N]
+//            [--script FILE] [--trace FILE] [--max-seconds S]
+struct RunOptions {
+  std::string scene;                                       // empty: the app's first scene
+  std::optional<std::filesystem::path> dataDir;            // empty: a temporary folder removed at exit
+  std::optional<std::filesystem::path> configFile;         // simulated services; empty: all succeed
+  std::vector<std::pair<std::string, std::string>> prefs;  // stored before the first frame, in order
+  std::uint64_t seed = 1;
+  int fps = 60;                                            // frames per second of real time
+  std::optional<std::string> scriptFile;                   // "-": standard input
+  std::optional<std::filesystem::path> traceFile;          // empty: standard output
+  std::optional<double> maxSeconds;                        // run length without a script (default 60)
+};
+
+struct CommandLine {
+  RunOptions options;
+  bool help = false;
+  std::string error;  // non-empty: the command line is bad
+};
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+std::string Usage();
+
+// What the runner needs from the game.
+struct GameEntry {
+  std::function<void(SceneManager&)> registerScenes;
+  std::string firstScene;
+};
+
+// Exit codes.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;  // a failed until or press, or the time limit of a script run
+inline constexpr int kExitBadInput = 2;  // bad command line, script, config or data folder
+
+// Plays the game headless as the options say; messages go to `err`. Returns the exit code.
+int Run(const RunOptions& options, const GameEntry& game, std::ostream& err);
+
+}  // namespace engine::headless

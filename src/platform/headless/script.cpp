@@ -1,0 +1,142 @@
+#include "platform/headless/script.h"
+
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+namespace engine::headless {
+namespace {
+
+// Splits a line into tokens; a quoted stretch joins the token it belongs to.
+bool Tokenize(const std::string& line, std::vector<std::string>& out, std::string& error) {
+  std::string current;
+  bool inToken = false;
+  bool inQuotes = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (inQuotes) {
+      if (c == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+        current += line[++i];
+      } else if (c == '"') {
+        inQuotes = false;
+      } else {
+        current += c;
+      }
+      continue;
+    }
+    if (c == '#') break;
+    if (c == '"') {
+      inQuotes = true;
+      inToken = true;
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\r') {
+      if (inToken) out.push_back(std::move(current));
+      current.clear();
+      inToken = false;
+      continue;
+    }
+    current += c;
+    inToken = true;
+  }
+  if (inQuotes) {
+    error = "unterminated quoted value";
+    return false;
+  }
+  if (inToken) out.push_back(std::move(current));
+  return true;
+}
+
+bool ParseNumber(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  const char* begin = s.data();
+  const char* end = s.data() + s.size();
+  if (*begin == '+') ++begin;
+  auto [ptr, ec] = std::from_chars(begin, end, out);
+  return ec == std::errc() && ptr == end && std::isfinite(out);
+}
+
+bool ParseOnOff(const std::string& s, bool& out) {
+  if (s == "on") return out = true, true;
+  if (s == "off") return out = false, true;
+  return false;
+}
+
+}  // namespace
+
+std::variant<std::vector<ScriptCommand>, ScriptError> ParseScript(const std::string& text) {
+  std::vector<ScriptCommand> commands;
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    std::vector<std::string> tokens;
+    std::string error;
+    if (!Tokenize(line, tokens, error)) return ScriptError{number, error};
+    if (tokens.empty()) continue;
+
+    ScriptCommand cmd;
+    cmd.line = number;
+    cmd.text = line.substr(0, line.find_last_not_of(" \t\r") + 1);
+    const std::string& name = tokens[0];
+    const std::size_t args = tokens.size() - 1;
+    auto fail = [&](const std::string& message) { return ScriptError{number, name + ": " + message}; };
+
+    if (name == "wait") {
+      cmd.kind = ScriptCommand::Kind::Wait;
+      if (args != 1) return fail("expects one argument, the seconds to run (wait S)");
+      if (!ParseNumber(tokens[1], cmd.seconds) || cmd.seconds < 0)
+        return fail("seconds must be a number of 0 or more, got \"" + tokens[1] + "\"");
+    } else if (name == "until") {
+      cmd.kind = ScriptCommand::Kind::Until;
+      cmd.seconds = kDefaultUntilSeconds;
+      if (args < 1) return fail("expects a record kind (until KIND [FIELD=VALUE]... [within S])");
+      cmd.recordKind = tokens[1];
+      if (cmd.recordKind.find('=') != std::string::npos)
+        return fail("the first argument is a record kind, got \"" + cmd.recordKind + "\"");
+      std::size_t i = 2;
+      for (; i < tokens.size(); ++i) {
+        if (tokens[i] == "within") break;
+        std::size_t eq = tokens[i].find('=');
+        if (eq == std::string::npos || eq == 0)
+          return fail("expected FIELD=VALUE or \"within S\", got \"" + tokens[i] + "\"");
+        cmd.fields.emplace_back(tokens[i].substr(0, eq), tokens[i].substr(eq + 1));
+      }
+      if (i < tokens.size()) {
+        if (i + 2 != tokens.size()) return fail("\"within\" takes one number and ends the command");
+        if (!ParseNumber(tokens[i + 1], cmd.seconds) || cmd.seconds <= 0)
+          return fail("within: seconds must be a number above 0, got \"" + tokens[i + 1] + "\"");
+      }
+    } else if (name == "press") {
+      cmd.kind = ScriptCommand::Kind::Press;
+      if (args < 1 || args > 2) return fail("expects Type.Method and an optional argument");
+      cmd.target = tokens[1];
+      std::size_t dot = cmd.target.find('.');
+      if (dot == std::string::npos || dot == 0 || dot + 1 == cmd.target.size() ||
+          cmd.target.find('.', dot + 1) != std::string::npos)
+        return fail("target must be Type.Method, got \"" + cmd.target + "\"");
+      if (args == 2) cmd.argument = tokens[2];
+    } else if (name == "touch") {
+      cmd.kind = ScriptCommand::Kind::Touch;
+      if (args != 0) return fail("takes no argument");
+    } else if (name == "focus" || name == "network") {
+      cmd.kind = name == "focus" ? ScriptCommand::Kind::Focus : ScriptCommand::Kind::Network;
+      if (args != 1 || !ParseOnOff(tokens[1], cmd.on)) return fail("expects on or off");
+    } else if (name == "timescale") {
+      cmd.kind = ScriptCommand::Kind::TimeScale;
+      if (args != 1) return fail("expects one number");
+      if (!ParseNumber(tokens[1], cmd.value) || cmd.value < 0)
+        return fail("the time scale must be a number of 0 or more, got \"" + tokens[1] + "\"");
+    } else if (name == "quit") {
+      cmd.kind = ScriptCommand::Kind::Quit;
+      if (args != 0) return fail("takes no argument");
+    } else {
+      return ScriptError{number, "unknown command \"" + name + "\""};
+    }
+    commands.push_back(std::move(cmd));
+  }
+  return commands;
+}
+
+}  // namespace engine::headless

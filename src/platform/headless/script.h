@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace engine::headless {
+
+// One line of a runner script.
+struct ScriptCommand {
+  enum class Kind { Wait, Until, Press, Touch, Focus, Network, TimeScale, Quit };
+
+  Kind kind = Kind::Wait;
+  int line = 0;                 // 1-based line in the script
+  std::string text;             // the command as written, for messages
+  double seconds = 0;           // wait: real seconds; until: the limit (default 30)
+  std::string recordKind;       // until: trace record kind
+  std::vector<std::pair<std::string, std::string>> fields;  // until: FIELD=VALUE pairs
+  std::string target;           // press: "Type.Method"
+  std::optional<std::string> argument;  // press: the binding's argument text
+  bool on = false;              // focus, network
+  double value = 0;             // timescale
+};
+
+struct ScriptError {
+  int line = 0;
+  std::string message;
+};
+
+// Parses a whole script: one command a line, `#` starts a comment outside double quotes, values may be double-quoted
+// (with \" and \\ escapes) to hold spaces. The first bad line stops the parse.
+std::variant<std::vector<ScriptCommand>, ScriptError> ParseScript(const std::string& text);
+
+// Default limit of `until` in seconds.
+inline constexpr double kDefaultUntilSeconds = 30.0;
+
+}  // namespace engine::headless

@@ -1,0 +1,31 @@
+#include "platform/headless/trace_writer.h"
+
+#include <cmath>
+
+namespace engine::headless {
+
+void TraceWriter::Record(std::string_view kind, nlohmann::ordered_json fields) {
+  if (closed_) return;
+  nlohmann::ordered_json record;
+  record["t"] = std::round(static_cast<double>(frame_) * 1000.0 / fps_) / 1000.0;
+  record["f"] = frame_;
+  record["kind"] = std::string(kind);
+  if (fields.is_object())
+    for (auto& [key, value] : fields.items()) record[key] = std::move(value);
+  // Invalid UTF-8 in a log line must not end the run: replace it.
+  std::string line = record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  line += '\n';
+  if (std::fwrite(line.data(), 1, line.size(), out_) != line.size()) failed_ = true;
+  recent_.push_back(std::move(record));
+}
+
+void TraceWriter::Flush() {
+  if (std::fflush(out_) != 0) failed_ = true;
+}
+
+void TraceWriter::Close() {
+  Flush();
+  closed_ = true;
+}
+
+}  // namespace engine::headless

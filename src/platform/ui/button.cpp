@@ -1,0 +1,92 @@
+#include "platform/ui/button.h"
+
+#include "platform/assert.h"
+#include "platform/runtime.h"
+
+namespace engine::ui {
+namespace {
+
+bool IsLive(const Component* c) { return c && !c->IsDestroyed(); }
+
+}  // namespace
+
+bool ClickBinding::Matches(const std::string& typeDotOperation, const std::optional<std::string>& argText) const {
+  const Component* c = target.Get();
+  if (!IsLive(c)) return false;
+  const std::string& type = c->Type().Name();
+  if (typeDotOperation.size() != type.size() + 1 + operation.size()) return false;
+  if (typeDotOperation.compare(0, type.size(), type) != 0 || typeDotOperation[type.size()] != '.') return false;
+  if (typeDotOperation.compare(type.size() + 1, std::string::npos, operation) != 0) return false;
+  return !argText || OpArgText(argument) == *argText;
+}
+
+std::string ClickBinding::Describe() const {
+  const Component* c = target.Get();
+  return (IsLive(c) ? c->Type().Name() : std::string("?")) + "." + operation;
+}
+
+void Button::DescribeOperations(Operations<Button>& ops) {
+  ops.Add("Click", &Button::ClickOperation).Add("SetInteractable", &Button::SetInteractable);
+}
+
+bool Button::Pressable() const { return interactable_ && IsActiveAndEnabled(); }
+
+bool Button::AddBinding(Component& target, const std::string& operation, const OpArg& argument) {
+  if (target.IsDestroyed()) {
+    ENGINE_ASSERT(false, "button binding to a destroyed " + target.Type().Name());
+    return false;
+  }
+  const ComponentType::Operation* op = target.Type().Find(operation);
+  if (!op) {
+    ENGINE_ASSERT(false, "button binding to unknown operation " + target.Type().Name() + "." + operation);
+    return false;
+  }
+  if (op->argIndex != argument.index()) {
+    ENGINE_ASSERT(false, "button binding to " + target.Type().Name() + "." + operation +
+                             " with an argument of the wrong kind");
+    return false;
+  }
+  bindings_.push_back({Ref<Component>(&target), operation, argument});
+  return true;
+}
+
+void Button::RemoveBinding(std::size_t index) {
+  if (index < bindings_.size()) bindings_.erase(bindings_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+bool Button::HasBinding(const std::string& typeDotOperation, const std::optional<std::string>& argText) const {
+  for (const ClickBinding& b : bindings_)
+    if (b.Matches(typeDotOperation, argText)) return true;
+  return false;
+}
+
+bool Button::Click() {
+  if (!Pressable()) return false;
+  // Copies, and nothing read from `this` after the first call: an operation may change or remove this button.
+  Runtime& rt = RT();
+  const std::string where = Object().Name();
+  const std::vector<ClickBinding> bindings = bindings_;
+  const std::vector<Listener> listeners = listeners_;
+  for (const ClickBinding& b : bindings) {
+    Component* target = b.target.Get();
+    if (!IsLive(target)) continue;
+    if (!target->CallOperation(b.operation, b.argument))
+      rt.Log("Button on \"" + where + "\": " + target->Type().Name() + " has no operation " + b.operation);
+  }
+  for (const Listener& l : listeners)
+    if (l) l();
+  return true;
+}
+
+Button* FindPressable(Runtime& rt, const std::string& typeDotOperation, const std::optional<std::string>& argText) {
+  for (SceneObject* object : rt.LiveObjects()) {
+    if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
+    for (const auto& c : object->Components()) {
+      auto* button = dynamic_cast<Button*>(c.get());
+      if (button && button->Pressable() && button->HasBinding(typeDotOperation, argText)) return button;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/component.h"
+#include "platform/ui/ui_rect.h"
+
+namespace engine::ui {
+
+// A screen-space UI layer (Unity's screen-space canvas with a "scale with screen size" scaler). Layers draw in
+// ascending sort order; an invisible layer hides its whole subtree (its objects keep running).
+class ScreenLayer : public ComponentOf<ScreenLayer> {
+ public:
+  static constexpr const char* kTypeName = "ScreenLayer";
+  static void DescribeOperations(Operations<ScreenLayer>& ops);
+
+  ScreenLayer() = default;
+  explicit ScreenLayer(int sortOrder, Vec2 referenceResolution = {1920, 1080})
+      : sortOrder_(sortOrder) {
+    SetReferenceResolution(referenceResolution);
+  }
+
+  int SortOrder() const { return sortOrder_; }
+  void SetSortOrder(int order) { sortOrder_ = order; }
+  bool Visible() const { return visible_; }
+  void SetVisible(bool visible) { visible_ = visible; }
+
+  // The screen size the layout was authored for. A component <= 0 (or NaN) is stored as 0, which turns scaling off:
+  // layout units are then pixels.
+  Vec2 ReferenceResolution() const { return referenceResolution_; }
+  void SetReferenceResolution(Vec2 resolution);
+  // 0 scales with the screen's width, 1 with its height, between: a logarithmic blend. Clamped to [0, 1].
+  float MatchWidthOrHeight() const { return match_; }
+  void SetMatchWidthOrHeight(float match);
+
+  // Pixels per layout unit on a screen of `screenSize` pixels (1 when scaling is off or the screen is empty).
+  float ScaleFactor(Vec2 screenSize) const;
+
+ private:
+  int sortOrder_ = 0;
+  Vec2 referenceResolution_{1920, 1080};
+  float match_ = 0.5f;
+  bool visible_ = true;
+};
+
+}  // namespace engine::ui

@@ -1,0 +1,17 @@
+#include "state/stored_keys.h"
+
+namespace taxi::stored_keys {
+
+std::string LevelUnlocked(int mode) { return kLevelUnlockedPrefix + std::to_string(mode); }
+
+std::string LevelUnlocked(int mode, int card) {
+  return kLevelUnlockedPrefix + std::to_string(mode) + std::to_string(card);
+}
+
+std::string UnlockMode(int mode) { return kUnlockModePrefix + std::to_string(mode); }
+
+std::string UnlockedTaxis(int vehicle) { return kUnlockedTaxisPrefix + std::to_string(vehicle); }
+
+std::string TaxiStrength(int vehicle) { return kTaxiPrefix + std::to_string(vehicle) + kStrengthSuffix; }
+
+}  // namespace taxi::stored_keys

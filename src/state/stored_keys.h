@@ -1,0 +1,70 @@
+#pragma once
+
+#include <string>
+
+namespace taxi {
+
+// Values of the "CurrentMode" key.
+namespace game_mode {
+inline constexpr int kRide = 0;     // taxi levels with passengers
+inline constexpr int kParking = 1;
+inline constexpr int kFree = 2;
+inline constexpr int kOffroad = 3;  // ride-style levels of the offroad chapter
+}  // namespace game_mode
+
+// Level numbers of every level-based mode run from kFirstLevel to kLastLevel.
+inline constexpr int kFirstLevel = 1;
+inline constexpr int kLastLevel = 10;
+
+// Keys of the stored settings. All values are integers except kUserLevelLtv (float).
+namespace stored_keys {
+
+// Progress and selection.
+inline constexpr const char* kCurrentMode = "CurrentMode";    // game_mode value
+inline constexpr const char* kCurrentLevel = "CurrentLevel";  // level number in the current mode
+inline constexpr const char* kCurrentTaxi = "CurrentTaxi";    // 0-based vehicle number
+inline constexpr const char* kCurrentCar = "CurrentCar";      // index into the free-mode vehicle list
+inline constexpr const char* kMyCoins = "MyCoins";            // coin balance
+
+// One-time flags and counters (0 = not yet, 1 = done).
+inline constexpr const char* kIsFirstTimeUser = "IsFirstTimeUser";
+inline constexpr const char* kAppOpen = "AppOpen";
+inline constexpr const char* kReload = "Reload";
+inline constexpr const char* kRateNever = "RateNever";
+inline constexpr const char* kRateCount = "RateCount";  // a count, not a flag
+inline constexpr const char* kRateDialogShow = "rateDialoug_show";
+inline constexpr const char* kFirstTimeTone = "FirstTimeTone";
+inline constexpr const char* kTutorialFirstTime = "TutorialFirstTime";
+
+// Advertising and analytics package.
+inline constexpr const char* kSdkSessionNumber = "SDKsessionNumber";
+inline constexpr const char* kEnableNoInternetCheck = "EnableNoInternetCheck";
+inline constexpr const char* kUserLevelLtv = "userLevelLTV";  // float: accumulated ad revenue
+inline constexpr const char* kUserHasReviewed = "userhasreviewed";
+
+// Prefixes of the composite keys below.
+inline constexpr const char* kLevelUnlockedPrefix = "LevelUnlocked";
+inline constexpr const char* kUnlockModePrefix = "Unlock_Mode";
+inline constexpr const char* kUnlockedTaxisPrefix = "Unlocked_Taxis";
+inline constexpr const char* kTaxiPrefix = "Taxi";
+inline constexpr const char* kStrengthSuffix = "Strength";
+
+// Collisions a ride level survives when the strength key is absent (it is never written).
+inline constexpr int kDefaultTaxiStrength = 5;
+
+// Composite keys: prefix and plain decimal numbers, no padding or separators (mode 0, level 10 ->
+// "LevelUnlocked010"). Any int is accepted; negative numbers keep their sign.
+
+// Highest unlocked level of `mode`.
+std::string LevelUnlocked(int mode);
+// Unlock flag of the level card at 0-based position `card` of `mode` (card n shows level n + 1).
+std::string LevelUnlocked(int mode, int card);
+// Unlock flag of a game mode.
+std::string UnlockMode(int mode);
+// Ownership flag of 0-based vehicle `vehicle`.
+std::string UnlockedTaxis(int vehicle);
+// Collision limit of 0-based vehicle `vehicle` ("Taxi2Strength").
+std::string TaxiStrength(int vehicle);
+
+}  // namespace stored_keys
+}  // namespace taxi

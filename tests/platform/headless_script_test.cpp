@@ -1,0 +1,97 @@
+#include "platform/headless/script.h"
+
+#include <gtest/gtest.h>
+
+namespace engine::headless {
+namespace {
+
+std::vector<ScriptCommand> Parse(const std::string& text) {
+  auto result = ParseScript(text);
+  if (auto* e = std::get_if<ScriptError>(&result)) {
+    ADD_FAILURE() << "line " << e->line << ": " << e->message;
+    return {};
+  }
+  return std::get<std::vector<ScriptCommand>>(result);
+}
+
+TEST(HeadlessScript, ParsesEveryCommandWithItsArguments) {
+  auto cmds = Parse(
+      "# a comment line\n"
+      "\n"
+      "wait 1.5\n"
+      "until hub event=SetTheLevel within 2   # trailing comment\n"
+      "until log text=\"Quantora: Init # done\"\n"
+      "press GPUIController.Pause\n"
+      "press LevelSelection.SelectLevel 3\n"
+      "touch\n"
+      "focus off\n"
+      "network on\n"
+      "timescale 0\n"
+      "quit\n");
+  ASSERT_EQ(cmds.size(), 10u);
+  EXPECT_EQ(cmds[0].kind, ScriptCommand::Kind::Wait);
+  EXPECT_EQ(cmds[0].line, 3);
+  EXPECT_DOUBLE_EQ(cmds[0].seconds, 1.5);
+
+  EXPECT_EQ(cmds[1].kind, ScriptCommand::Kind::Until);
+  EXPECT_EQ(cmds[1].recordKind, "hub");
+  ASSERT_EQ(cmds[1].fields.size(), 1u);
+  EXPECT_EQ(cmds[1].fields[0], (std::pair<std::string, std::string>{"event", "SetTheLevel"}));
+  EXPECT_DOUBLE_EQ(cmds[1].seconds, 2);
+
+  EXPECT_EQ(cmds[2].fields[0].second, "Quantora: Init # done") << "quotes keep spaces and #";
+  EXPECT_DOUBLE_EQ(cmds[2].seconds, kDefaultUntilSeconds);
+
+  EXPECT_EQ(cmds[3].target, "GPUIController.Pause");
+  EXPECT_FALSE(cmds[3].argument.has_value());
+  EXPECT_EQ(cmds[4].argument, std::optional<std::string>("3"));
+  EXPECT_EQ(cmds[5].kind, ScriptCommand::Kind::Touch);
+  EXPECT_EQ(cmds[6].kind, ScriptCommand::Kind::Focus);
+  EXPECT_FALSE(cmds[6].on);
+  EXPECT_TRUE(cmds[7].on);
+  EXPECT_DOUBLE_EQ(cmds[8].value, 0);
+  EXPECT_EQ(cmds[9].kind, ScriptCommand::Kind::Quit);
+  EXPECT_EQ(cmds[9].line, 12);
+}
+
+TEST(HeadlessScript, UntilTakesSeveralFieldsAndEscapedQuotes) {
+  auto cmds = Parse("until scene name=GamePlay how=load\nuntil log text=\"say \\\"hi\\\"\"\n");
+  ASSERT_EQ(cmds.size(), 2u);
+  EXPECT_EQ(cmds[0].fields.size(), 2u);
+  EXPECT_EQ(cmds[0].fields[1].first, "how");
+  EXPECT_EQ(cmds[1].fields[0].second, "say \"hi\"");
+}
+
+struct BadLine {
+  const char* script;
+  int line;
+  const char* mentions;
+};
+
+class HeadlessScriptErrors : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(HeadlessScriptErrors, ReportTheLineAndWhatIsWrong) {
+  auto result = ParseScript(GetParam().script);
+  auto* error = std::get_if<ScriptError>(&result);
+  ASSERT_NE(error, nullptr) << GetParam().script;
+  EXPECT_EQ(error->line, GetParam().line);
+  EXPECT_NE(error->message.find(GetParam().mentions), std::string::npos) << error->message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeadlessScriptErrors,
+    ::testing::Values(BadLine{"wait 1\nfly 2\n", 2, "unknown command"}, BadLine{"wait\n", 1, "one argument"},
+                      BadLine{"wait -1\n", 1, "0 or more"}, BadLine{"wait 1s\n", 1, "1s"},
+                      BadLine{"wait nan\n", 1, "nan"}, BadLine{"until\n", 1, "record kind"},
+                      BadLine{"until event=X\n", 1, "record kind"}, BadLine{"until hub event\n", 1, "FIELD=VALUE"},
+                      BadLine{"until hub within\n", 1, "within"}, BadLine{"until hub within 0\n", 1, "above 0"},
+                      BadLine{"until hub within 2 event=X\n", 1, "ends the command"},
+                      BadLine{"press Pause\n", 1, "Type.Method"}, BadLine{"press A.B.C\n", 1, "Type.Method"},
+                      BadLine{"press\n", 1, "Type.Method"}, BadLine{"press A.B 1 2\n", 1, "optional argument"},
+                      BadLine{"touch 2\n", 1, "no argument"}, BadLine{"focus maybe\n", 1, "on or off"},
+                      BadLine{"network\n", 1, "on or off"}, BadLine{"timescale -0.5\n", 1, "0 or more"},
+                      BadLine{"quit now\n", 1, "no argument"},
+                      BadLine{"until log text=\"open\n", 1, "unterminated"}));
+
+}  // namespace
+}  // namespace engine::headless

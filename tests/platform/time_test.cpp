@@ -1,0 +1,153 @@
+// Clocks and fixed physics steps.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "lifecycle_probe.h"
+
+namespace enginetest {
+namespace {
+
+using ::testing::ElementsAre;
+
+class CountingPhysics : public engine::PhysicsSimulation {
+ public:
+  void Step(double seconds) override {
+    ++steps;
+    total += seconds;
+  }
+  void DispatchContacts() override { ++dispatches; }
+  int steps = 0;
+  int dispatches = 0;
+  double total = 0;
+};
+
+TEST(Clock, DefaultsMatchTheContract) {
+  engine::Runtime rt;
+  EXPECT_EQ(rt.Time().fixedStep, 0.02);
+  EXPECT_EQ(rt.Time().timeScale, 1.0);
+  EXPECT_EQ(rt.Time().frame, 0);
+  EXPECT_GT(rt.Time().maxStepsPerFrame, 0);
+}
+
+struct ClockCase {
+  double timeScale;
+  double frameSeconds;
+};
+
+class ClockAtTimeScale : public ::testing::TestWithParam<ClockCase> {};
+
+TEST_P(ClockAtTimeScale, ScaledTimeIsUnscaledTimeTimesTheScale) {
+  const ClockCase c = GetParam();
+  engine::Runtime rt;
+  rt.SetTimeScale(c.timeScale);
+  for (int i = 1; i <= 10; ++i) {
+    rt.Frame(c.frameSeconds);
+    EXPECT_EQ(rt.Time().frame, i);
+    EXPECT_DOUBLE_EQ(rt.Time().unscaledDeltaTime, c.frameSeconds);
+    EXPECT_DOUBLE_EQ(rt.Time().deltaTime, c.frameSeconds * c.timeScale);
+  }
+  EXPECT_NEAR(rt.Time().realTime, 10 * c.frameSeconds, 1e-12);
+  EXPECT_NEAR(rt.Time().time, 10 * c.frameSeconds * c.timeScale, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ClockAtTimeScale,
+                         ::testing::Values(ClockCase{0, 1.0 / 60}, ClockCase{0.5, 1.0 / 60}, ClockCase{1, 1.0 / 60},
+                                           ClockCase{2, 1.0 / 50}, ClockCase{1, 0.25}));
+
+TEST(Clock, NegativeTimeScaleAndNegativeFramesCountAsZero) {
+  engine::Runtime rt;
+  rt.SetTimeScale(-3);
+  EXPECT_EQ(rt.Time().timeScale, 0);
+  rt.Frame(0.1);
+  EXPECT_EQ(rt.Time().time, 0);
+  rt.SetTimeScale(1);
+  rt.Frame(-0.5);
+  EXPECT_EQ(rt.Time().realTime, 0.1);
+  EXPECT_EQ(rt.Time().unscaledDeltaTime, 0);
+}
+
+TEST(Clock, TimeScaleChangedDuringAFrameAppliesFromTheNextFrame) {
+  Log log;
+  engine::Runtime rt;
+  Probe& p = rt.CreateObject("p").AddComponent<Probe>(&log, "p");
+  p.hook = [](Probe& self, const std::string& what) {
+    if (what == "frame") self.RT().SetTimeScale(0.25);
+  };
+  rt.Frame(0.1);
+  EXPECT_DOUBLE_EQ(rt.Time().deltaTime, 0.1);
+  rt.Frame(0.1);
+  EXPECT_DOUBLE_EQ(rt.Time().deltaTime, 0.025);
+}
+
+struct StepCase {
+  int fps;
+  double timeScale;
+  int stepsPerSecond;  // per second of real time
+};
+
+void PrintTo(const StepCase& c, std::ostream* os) {
+  *os << c.fps << " fps at time scale " << c.timeScale;
+}
+
+class FixedSteps : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(FixedSteps, RunAtTheirRatePerSecondOfScaledTime) {
+  const StepCase c = GetParam();
+  Log log;
+  engine::Runtime rt;
+  CountingPhysics physics;
+  rt.SetPhysics(&physics);
+  rt.SetTimeScale(c.timeScale);
+  auto& probe = rt.CreateObject("p").AddComponent<Probe>(&log, "p");
+  rt.Frame(1.0 / c.fps);  // first frame: the probe's first-frame call runs before the first physics step
+  const int before = physics.steps;
+  const int seconds = 3;
+  for (int i = 0; i < seconds * c.fps; ++i) rt.Frame(1.0 / c.fps);
+  EXPECT_EQ(physics.steps - before, seconds * c.stepsPerSecond);
+  EXPECT_EQ(physics.dispatches, physics.steps) << "contacts are dispatched after every simulation step";
+  EXPECT_EQ(CountOf(log, "p:physics"), physics.steps) << "a physics-step call before every simulation step";
+  EXPECT_NEAR(rt.Time().fixedTime, physics.steps * 0.02, 1e-9);
+  (void)probe;
+}
+
+INSTANTIATE_TEST_SUITE_P(TimeScales, FixedSteps,
+                         ::testing::Values(StepCase{60, 0, 0}, StepCase{60, 0.5, 25}, StepCase{60, 1, 50},
+                                           StepCase{60, 2, 100}, StepCase{50, 0, 0}, StepCase{50, 0.5, 25},
+                                           StepCase{50, 1, 50}, StepCase{50, 2, 100}));
+
+TEST(FixedStep, LongFrameRunsTheCappedNumberOfStepsAndDropsTheRest) {
+  engine::Runtime rt;
+  CountingPhysics physics;
+  rt.SetPhysics(&physics);
+  rt.Frame(1.0);  // 50 steps due
+  EXPECT_EQ(physics.steps, rt.Time().maxStepsPerFrame);
+  EXPECT_EQ(physics.steps, 8);
+  rt.Frame(0.02);
+  EXPECT_EQ(physics.steps, 9) << "the dropped steps are not made up later";
+}
+
+TEST(FixedStep, PhysicsStepCallsReachOnlyRunningComponentsPastTheirFirstFrame) {
+  Log log;
+  engine::Runtime rt;
+  auto& a = rt.CreateObject("a").AddComponent<Probe>(&log, "a");
+  auto& b = rt.CreateObject("b").AddComponent<Probe>(&log, "b");
+  b.SetEnabled(false);
+  log.clear();
+  rt.Frame(0.02);
+  EXPECT_THAT(log, ElementsAre("a:first", "a:physics", "a:frame", "a:late"));
+  a.Object().SetActive(false);
+  log.clear();
+  rt.Frame(0.02);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST(FixedStep, WithoutASimulationOnlyThePhysicsStepCallsRun) {
+  Log log;
+  engine::Runtime rt;
+  rt.CreateObject("a").AddComponent<Probe>(&log, "a");
+  rt.Frame(0.05);
+  EXPECT_EQ(CountOf(log, "a:physics"), 2);
+}
+
+}  // namespace
+}  // namespace enginetest

@@ -1,0 +1,195 @@
+#include "ride/game_manager_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/stored_settings.h"
+#include "presentation/gpui_controller.h"
+#include "ride/level_model.h"
+#include "scenes/game_scenes.h"
+#include "state/game_delegates.h"
+#include "state/level_delegates.h"
+#include "state/vehicle_delegates.h"
+
+namespace taxi {
+namespace {
+
+constexpr double kFrame = 1.0 / 60;
+
+struct Recorder : engine::TraceSink {
+  std::vector<nlohmann::ordered_json> records;
+  void Record(std::string_view kind, nlohmann::ordered_json fields) override {
+    fields["kind"] = std::string(kind);
+    records.push_back(std::move(fields));
+  }
+  int Count(const std::string& kind, const std::string& event = "") const {
+    int n = 0;
+    for (const auto& r : records)
+      if (r["kind"] == kind && (event.empty() || r.value("event", "") == event)) ++n;
+    return n;
+  }
+};
+
+// Stands in for the mediation controller: the bootstrap reaches it only by its type name.
+class FakeQuantora : public engine::ComponentOf<FakeQuantora> {
+ public:
+  static constexpr const char* kTypeName = "Quantora";
+  static void DescribeOperations(engine::Operations<FakeQuantora>& ops) { ops.Add("logEvent", &FakeQuantora::logEvent); }
+  void logEvent(const std::string& name) { events.push_back(name); }
+  std::vector<std::string> events;
+};
+
+class GamePlayStart : public ::testing::Test {
+ protected:
+  GamePlayStart() : rt_(MakeOptions(trace_)) { RegisterGameScenes(rt_.Scenes()); }
+
+  static engine::Runtime::Options MakeOptions(Recorder& trace) {
+    engine::Runtime::Options o;
+    o.trace = &trace;
+    return o;
+  }
+
+  void StartScene() {
+    rt_.Scenes().Load("GamePlay");
+    rt_.Frame(kFrame);
+  }
+  void RunSeconds(double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) rt_.Frame(kFrame);
+  }
+  GameManagerController* Manager() { return rt_.FindFirstActive<GameManagerController>(); }
+  bool Shown(engine::ObjectRef o) { return o && o->ActiveSelf(); }
+
+  Recorder trace_;
+  engine::Runtime rt_;
+};
+
+struct ModeCase {
+  std::optional<int> mode;
+  bool cutscene, freeMode, miniMap, levelStarts;
+};
+
+class GamePlayStartByMode : public GamePlayStart, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(GamePlayStartByMode, StoredModeDecidesWhatComesAlive) {
+  const ModeCase& c = GetParam();
+  if (c.mode) rt_.Settings().SetInt("CurrentMode", *c.mode);
+  StartScene();
+  GPUIController* hud = GPUIController::instance();
+  ASSERT_NE(hud, nullptr);
+  EXPECT_EQ(Shown(hud->CutsceneParent), c.cutscene);
+  EXPECT_EQ(Shown(hud->FreeMode), c.freeMode);
+  EXPECT_EQ(Shown(hud->MiniMap), c.miniMap);
+  RunSeconds(1.5);
+  EXPECT_EQ(trace_.Count("hub", "SetTheLevel"), c.levelStarts ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GamePlayStartByMode,
+                         ::testing::Values(ModeCase{std::nullopt, true, false, true, true},
+                                           ModeCase{0, true, false, true, true}, ModeCase{3, true, false, true, true},
+                                           ModeCase{1, false, false, false, false},
+                                           ModeCase{2, false, true, true, false},
+                                           ModeCase{5, false, false, true, false}));
+
+TEST_F(GamePlayStart, LevelStartWaitsOneSecondOfRealTimeWhateverTheTimeScale) {
+  StartScene();  // frame 1: the scene starts and the wait begins
+  rt_.SetTimeScale(0);
+  for (int frame = 2; frame <= 60; ++frame) rt_.Frame(kFrame);
+  EXPECT_EQ(trace_.Count("hub", "SetTheLevel"), 0) << "raised before one second had passed";
+  rt_.Frame(kFrame);  // frame 61 = one second after frame 1
+  EXPECT_EQ(trace_.Count("hub", "SetTheLevel"), 1);
+  RunSeconds(3);
+  EXPECT_EQ(trace_.Count("hub", "SetTheLevel"), 1) << "the routine runs once";
+}
+
+TEST_F(GamePlayStart, ActivationRestoresTheTimeScale) {
+  rt_.SetTimeScale(0.1);
+  StartScene();
+  EXPECT_EQ(rt_.Time().timeScale, 1.0);
+}
+
+TEST_F(GamePlayStart, ReadsLevelAndTaxiWithTheirOwnDefaults) {
+  StartScene();
+  ASSERT_NE(Manager(), nullptr);
+  EXPECT_EQ(Manager()->currentLevel, 1);
+  EXPECT_EQ(Manager()->currentVehicle, 0);
+  EXPECT_FALSE(rt_.Settings().HasKey("CurrentLevel")) << "reads create no key";
+}
+
+TEST_F(GamePlayStart, ReadsStoredLevelAndTaxi) {
+  rt_.Settings().SetInt("CurrentLevel", 7);
+  rt_.Settings().SetInt("CurrentTaxi", 4);
+  StartScene();
+  EXPECT_EQ(Manager()->currentLevel, 7);
+  EXPECT_EQ(Manager()->currentVehicle, 4);
+}
+
+TEST_F(GamePlayStart, RemembersTheAnnouncedLevelAndTaxi) {
+  StartScene();
+  rt_.Frame(kFrame);
+  engine::SceneObject& level = rt_.CreateObject("Level_3");
+  engine::SceneObject& taxi = rt_.CreateObject("Taxi_2");
+  LevelDelegates::Instance()->LevelHasSet(&level);
+  VehicleDelegates::Instance()->VehicleHasSet(&taxi);
+  EXPECT_EQ(Manager()->currentLevelGO.Get(), &level);
+  EXPECT_EQ(Manager()->currentVehicleGO.Get(), &taxi);
+}
+
+TEST_F(GamePlayStart, LoadingCompleteHidesTheLoadingScreenThenShowsTheObjective) {
+  StartScene();
+  rt_.Frame(kFrame);
+  std::vector<std::string> calls;
+  engine::SceneObject& listener = rt_.CreateObject("Listener");
+  auto& probe = listener.AddComponent<FakeQuantora>();  // any live component can own handlers
+  GameDelegates* game = GameDelegates::Instance();
+  game->ShowLoadingScreen.Add(probe, [&](bool flag) { calls.push_back(std::string("loading:") + (flag ? "1" : "0")); });
+  game->ShowObjectiveDialog.Add(probe, [&](std::string text) { calls.push_back("objective:" + text); });
+
+  engine::SceneObject& level = rt_.CreateObject("Level_1");
+  level.AddComponent<LevelModel>().levelText = "Pick up the passenger";
+  LevelDelegates::Instance()->LevelHasSet(&level);
+  game->LoadingComplete();
+  EXPECT_EQ(calls, (std::vector<std::string>{"loading:0", "objective:Pick up the passenger"}));
+
+  // Without a level model the objective is still shown, with no text, and the gap is logged.
+  calls.clear();
+  LevelDelegates::Instance()->LevelHasSet(engine::ObjectRef());
+  game->LoadingComplete();
+  EXPECT_EQ(calls, (std::vector<std::string>{"loading:0", "objective:"}));
+  EXPECT_GE(trace_.Count("log"), 1);
+}
+
+TEST_F(GamePlayStart, FreeModeLogsItsStartThroughTheMediationControllerWhenPresent) {
+  rt_.Settings().SetInt("CurrentMode", 2);
+  engine::SceneObject& package = rt_.CreateObject("Quantora");
+  auto& quantora = package.AddComponent<FakeQuantora>();
+  rt_.MarkPersistent(package);
+  StartScene();
+  EXPECT_EQ(quantora.events, (std::vector<std::string>{"Free_Mode: Started"}));
+}
+
+TEST_F(GamePlayStart, FreeModeWithoutMediationControllerStillShowsFreeMode) {
+  rt_.Settings().SetInt("CurrentMode", 2);
+  StartScene();
+  EXPECT_TRUE(Shown(GPUIController::instance()->FreeMode));
+}
+
+TEST_F(GamePlayStart, ReloadRegistersTheNewHudAndStartsTheLevelAgain) {
+  StartScene();
+  engine::Ref<GPUIController> first(GPUIController::instance());
+  ASSERT_TRUE(first);
+  RunSeconds(0.5);
+  rt_.Scenes().Load("GamePlay");
+  rt_.Frame(kFrame);
+  EXPECT_FALSE(first) << "the old HUD went with its scene";
+  ASSERT_NE(GPUIController::instance(), nullptr);
+  RunSeconds(0.7);
+  EXPECT_EQ(trace_.Count("hub", "SetTheLevel"), 0) << "the old scene's wait ended with it";
+  RunSeconds(0.4);
+  EXPECT_EQ(trace_.Count("hub", "SetTheLevel"), 1);
+}
+
+}  // namespace
+}  // namespace taxi
