@@ -11,17 +11,14 @@ class Spinner : public engine::ComponentOf<Spinner> {
   static constexpr const char* kTypeName = "Spinner";
 
   bool withRoutine = false;
-  float angle = 0;
   int ticks = 0;
 
  protected:
   void OnFirstFrame() override {
     if (withRoutine) StartRoutine(Tick());
   }
-  void OnFrame() override {
-    angle += 90.0f * static_cast<float>(RT().Time().deltaTime);
-    Object().Local().localRotation = engine::Quat::AngleAxis(angle, {0, 1, 0});
-  }
+  // Light work, so the figure measures the engine rather than the component.
+  void OnFrame() override { Object().Local().localPosition.x += 2.0f * static_cast<float>(RT().Time().deltaTime); }
 
  private:
   engine::Routine Tick() {

@@ -155,7 +155,7 @@ void Runtime::ActivateComponent(Component& c) {
     c.OnActivated();
     if (!c.firstFrameDone_ && !c.firstFrameQueued_) {
       c.firstFrameQueued_ = true;
-      firstFrameQueue_.emplace_back(&c);
+      firstFrameQueue_.push_back({ComponentRefBase(&c), clock_.frame});
     }
   }
 }
@@ -449,14 +449,22 @@ void Runtime::Quit() {
 void Runtime::RunFirstFrames() {
   auto queue = std::move(firstFrameQueue_);
   firstFrameQueue_.clear();
-  for (const ComponentRefBase& ref : queue) {
-    Component* c = ref.GetComponent();
+  std::vector<FirstFrameEntry> later;  // activated during this frame's scene step: their first frame is the next one
+  for (const FirstFrameEntry& entry : queue) {
+    Component* c = entry.component.GetComponent();
     if (!c) continue;
+    if (entry.activatedFrame >= clock_.frame) {
+      later.push_back(entry);
+      continue;
+    }
     c->firstFrameQueued_ = false;
     if (c->firstFrameDone_ || !c->IsActiveAndEnabled()) continue;
     c->firstFrameDone_ = true;
     c->OnFirstFrame();
   }
+  // Activations made by the first-frame calls came after the ones held back; keep activation order.
+  later.insert(later.end(), firstFrameQueue_.begin(), firstFrameQueue_.end());
+  firstFrameQueue_ = std::move(later);
 }
 
 void Runtime::RunPhysics() {

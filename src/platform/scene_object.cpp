@@ -53,13 +53,21 @@ void SceneObject::SetParent(SceneObject* parent) {
   if (wasActive) runtime_->CollectActive(*this, affected);
   if (parent_) std::erase(parent_->children_, this);
   parent_ = parent;
+  int scene = scene_;
   if (parent) {
     parent->children_.push_back(this);
-    scene_ = parent->scene_;
+    scene = parent->scene_;
   } else if (scene_ == runtime_->persistentSceneId_) {
     // A persistent subtree moved to the root stays persistent.
   } else {
-    scene_ = runtime_->scenes_.ActiveSceneId();
+    scene = runtime_->scenes_.ActiveSceneId();
+  }
+  // The whole subtree belongs to the scene of its new place.
+  for (std::vector<SceneObject*> stack{this}; !stack.empty();) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    o->scene_ = scene;
+    stack.insert(stack.end(), o->children_.begin(), o->children_.end());
   }
   bool nowActive = ActiveInHierarchy();
   if (wasActive && !nowActive) {

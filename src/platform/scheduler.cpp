@@ -187,10 +187,17 @@ void Scheduler::RunDue() {
     RoutineState* routine;  // stable: states are only freed by Compact
     std::size_t call;
   };
+  // A routine whose component or object was destroyed earlier in the frame is skipped; destruction ends it at the
+  // end of the frame.
+  auto ownerGone = [](const RoutineState& state) {
+    const Component* owner = state.owner.GetComponent();
+    return !owner || owner->IsDestroyed();
+  };
   std::vector<Ready> ready;
   for (auto& s : routines_) {
     RoutineState& state = *s;
     if (state.finished || state.stopped || state.running || state.waitSequence >= limit) continue;
+    if (ownerGone(state)) continue;
     switch (state.wait) {
       case RoutineState::Wait::Scaled:
         if (clock.time + kEpsilon >= state.due)
@@ -226,7 +233,7 @@ void Scheduler::RunDue() {
     if (r.routine) {
       RoutineState& state = *r.routine;
       // An earlier entry may have stopped it.
-      if (state.finished || state.stopped || state.waitSequence != r.sequence) continue;
+      if (state.finished || state.stopped || state.waitSequence != r.sequence || ownerGone(state)) continue;
       Resume(state);
       continue;
     }

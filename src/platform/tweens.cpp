@@ -120,9 +120,9 @@ float EaseValue(Ease ease, float t) {
 
 const char* EaseName(Ease ease) {
   static constexpr const char* kNames[kEaseCount] = {
-      "Linear",    "InSine",    "OutSine",    "InOutSine",    "InQuad",    "OutQuad",     "InOutQuad",
-      "InCubic",   "OutCubic",  "InOutCubic", "InQuart",      "OutQuart",  "InOutQuart",  "InExpo",
-      "OutExpo",   "InOutExpo", "InBack",     "OutBack",      "InOutBack", "InBounce",    "OutBounce",
+      "Linear",      "InSine",    "OutSine",    "InOutSine",   "InQuad",    "OutQuad",    "InOutQuad",
+      "InCubic",     "OutCubic",  "InOutCubic", "InQuart",     "OutQuart",  "InOutQuart", "InExpo",
+      "OutExpo",     "InOutExpo", "InBack",     "OutBack",     "InOutBack", "InBounce",   "OutBounce",
       "InOutBounce", "InElastic", "OutElastic", "InOutElastic"};
   const int i = static_cast<int>(ease);
   return i >= 0 && i < kEaseCount ? kNames[i] : "?";
@@ -159,7 +159,7 @@ struct Tweens::State {
   bool relative = false;
 
   bool hasTarget = false;
-  ObjectRef targetObject;           // the object, or the target component's object
+  ObjectRef targetObject;            // the object, or the target component's object
   ComponentRefBase targetComponent;  // empty for object targets
 
   double duration = 0;
@@ -204,8 +204,8 @@ Tweens* CurrentSystem() {
 // ---------------------------------------------------------------------------------------------------------------
 // Tween handle
 
-#define TWEEN_STATE_OR(fallback)                          \
-  Tweens* system = CurrentSystem();                       \
+#define TWEEN_STATE_OR(fallback)                           \
+  Tweens* system = CurrentSystem();                        \
   Tweens::State* s = system ? system->Find(id_) : nullptr; \
   if (!s || s->ended) return fallback
 
@@ -490,14 +490,18 @@ Tween Tweens::Scroll(ui::ScrollView& view, float toX, float toY, double seconds)
   return Add(ComponentTween(
       view, 2, Values::Of(toX, toY), seconds,
       [](ui::ScrollView& c) { return Values::Of(c.HorizontalPosition(), c.VerticalPosition()); },
-      [](ui::ScrollView& c, const Values& v) { c.SetNormalizedPosition({v.v[0], v.v[1]}); }));
+      [](ui::ScrollView& c, const Values& v) {
+        c.SetNormalizedPosition({v.v[0], v.v[1]});
+      }));
 }
 
 Tween Tweens::MoveAnchored(ui::UiRect& rect, const ui::Vec2& to, double seconds) {
   return Add(ComponentTween(
       rect, 2, Values::Of(to.x, to.y), seconds,
       [](ui::UiRect& c) { return Values::Of(c.AnchoredPosition().x, c.AnchoredPosition().y); },
-      [](ui::UiRect& c, const Values& v) { c.SetAnchoredPosition({v.v[0], v.v[1]}); }));
+      [](ui::UiRect& c, const Values& v) {
+        c.SetAnchoredPosition({v.v[0], v.v[1]});
+      }));
 }
 
 Tween Tweens::ColorTo(ui::Image& image, const Color& to, double seconds) {
@@ -527,7 +531,8 @@ Tween Tweens::Fade(ui::Label& label, float toAlpha, double seconds) {
 namespace {
 
 template <class T, class Get, class Set>
-std::unique_ptr<Tweens::State> ValueTween(int dims, const T& to, double seconds, Get get, Set set, T (*unpack)(const Values&)) {
+std::unique_ptr<Tweens::State> ValueTween(int dims, const T& to, double seconds, Get get, Set set,
+                                          T (*unpack)(const Values&)) {
   auto s = NewState(dims, seconds);
   s->to = Values::Of(to);
   s->read = [get = std::move(get)](Values& v) {
@@ -659,9 +664,9 @@ void Tweens::Step(State& s, double dt) {
       s.start = s.start + change;
       s.end = s.end + change;
     }
-    const double progress = done ? ProgressAt(s.loopType, s.loops - 1, 1.0)
-                                 : ProgressAt(s.loopType, s.completedLoops,
-                                              s.duration >= kMinDuration ? s.loopTime / s.duration : 0.0);
+    const double progress =
+        done ? ProgressAt(s.loopType, s.loops - 1, 1.0)
+             : ProgressAt(s.loopType, s.completedLoops, s.duration >= kMinDuration ? s.loopTime / s.duration : 0.0);
     Apply(s, progress);
     if (s.ended) return;
     Invoke(s.onUpdate);
@@ -799,7 +804,7 @@ int Tweens::KillTarget(const Component& component, bool complete) {
 
 int Tweens::KillTarget(ObjectRef object, bool complete) {
   int killed = 0;
-  ++depth_;  // completion callbacks may kill more; nothing is removed under this loop
+  ++depth_;                                  // completion callbacks may kill more; nothing is removed under this loop
   const std::size_t count = tweens_.size();  // tweens started by completion callbacks are kept
   for (std::size_t i = 0; i < count && i < tweens_.size(); ++i) {
     State& s = *tweens_[i];
@@ -843,9 +848,8 @@ int Tweens::KillAll(bool complete) {
 }
 
 std::size_t Tweens::ActiveCount() const {
-  return static_cast<std::size_t>(std::count_if(tweens_.begin(), tweens_.end(), [this](const auto& s) {
-    return !s->ended && TargetAlive(*s);
-  }));
+  return static_cast<std::size_t>(
+      std::count_if(tweens_.begin(), tweens_.end(), [this](const auto& s) { return !s->ended && TargetAlive(*s); }));
 }
 
 std::size_t Tweens::ActiveCount(ObjectRef object) const {

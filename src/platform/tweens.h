@@ -38,14 +38,30 @@ struct Vec2;
 //   InElastic OutElastic InOutElastic  springy wobble (attention shakes)
 enum class Ease {
   Linear,
-  InSine, OutSine, InOutSine,
-  InQuad, OutQuad, InOutQuad,
-  InCubic, OutCubic, InOutCubic,
-  InQuart, OutQuart, InOutQuart,
-  InExpo, OutExpo, InOutExpo,
-  InBack, OutBack, InOutBack,
-  InBounce, OutBounce, InOutBounce,
-  InElastic, OutElastic, InOutElastic,
+  InSine,
+  OutSine,
+  InOutSine,
+  InQuad,
+  OutQuad,
+  InOutQuad,
+  InCubic,
+  OutCubic,
+  InOutCubic,
+  InQuart,
+  OutQuart,
+  InOutQuart,
+  InExpo,
+  OutExpo,
+  InOutExpo,
+  InBack,
+  OutBack,
+  InOutBack,
+  InBounce,
+  OutBounce,
+  InOutBounce,
+  InElastic,
+  OutElastic,
+  InOutElastic,
 };
 inline constexpr int kEaseCount = static_cast<int>(Ease::InOutElastic) + 1;
 
@@ -139,6 +155,9 @@ class Tween {
 //
 // Callbacks may start, configure and kill tweens (their own included) at any time: changes to the set are
 // collected and applied after the step, and a killed tween gets no further calls.
+//
+// Targets: a tween keeps running while its target is inactive; once the target (or the target component's object)
+// is destroyed, the tween ends at once without writing a value or running a callback.
 class Tweens {
  public:
   explicit Tweens(Runtime& runtime);

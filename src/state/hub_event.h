@@ -108,7 +108,7 @@ class HubEvent<R(A...)> {
 
   static bool Live(const Entry& entry) {
     const engine::Component* owner = entry.owner.GetComponent();
-    return owner;
+    return owner && !owner->IsDestroyed();
   }
 
   std::string hub_;

@@ -129,7 +129,12 @@ TEST_P(LevelStartByMode, LevelStartsOneRealSecondAfterTheSceneOnlyInRideAndOffro
 INSTANTIATE_TEST_SUITE_P(Modes, LevelStartByMode,
                          ::testing::Values(ModeCase{nullptr, true}, ModeCase{"CurrentMode=0", true},
                                            ModeCase{"CurrentMode=3", true}, ModeCase{"CurrentMode=1", false},
-                                           ModeCase{"CurrentMode=2", false}, ModeCase{"CurrentMode=7", false}));
+                                           ModeCase{"CurrentMode=2", false}, ModeCase{"CurrentMode=7", false}),
+                         [](const ::testing::TestParamInfo<ModeCase>& info) {
+                           if (!info.param.pref) return std::string("NoStoredMode");
+                           std::string name = info.param.pref;
+                           return "Mode" + name.substr(name.find('=') + 1);
+                         });
 
 TEST_F(TaxiSim, SameSeedAndScriptGiveTheSameTraceByteForByte) {
   SimRun a = Run({"--seed", "7", "--script", DEMO_SCRIPT});

@@ -34,11 +34,11 @@ TEST_F(DelayedCalls, CallRunsOnceAfterItsWaitOfScaledTime) {
   const Case cases[] = {{1, 0.5, 30}, {1, 1.0 / 60, 1}, {2, 0.5, 15}, {0.5, 0.25, 30}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "time scale " << c.timeScale << ", " << c.seconds << " s");
+    Log calls;  // these outlive the runtime, whose shutdown still calls the probe
+    std::vector<std::int64_t> frames;
     engine::Runtime local;
-    Log calls;
     auto& o = local.CreateObject("o");
     Probe& p = o.AddComponent<Probe>(&calls, "p");
-    std::vector<std::int64_t> frames;
     p.hook = [&](Probe& self, const std::string& what) {
       if (what == "Ping") frames.push_back(self.RT().Time().frame);
     };
@@ -181,12 +181,12 @@ TEST_F(DelayedCalls, RoutinesAndCallsDueInOneFrameRunInDueTimeOrderThenStartOrde
 TEST_F(DelayedCalls, EarlierDueTimeGoesFirstEvenWhenStartedLater) {
   Probe& a = StampedProbe("a");
   Probe& b = StampedProbe("b");
-  b.StartRoutine(b.WaitScaled(0.3, "late"));
+  b.StartRoutine(b.WaitScaled(0.3, "slow"));
   a.CallLater("Ping", 0.2);
   b.CallLater("Pong", 0.1);
   a.StartRoutine(a.WaitScaled(0.05, "early"));
-  EXPECT_THAT(Matching(Step(1.0), ":"), ElementsAre("a:first", "b:first", "a:frame", "b:frame", "a:early", "b:Pong",
-                                                     "a:Ping", "b:late", "a:late", "b:late"));
+  EXPECT_THAT(Step(1.0), ElementsAre("a:first", "b:first", "a:frame", "b:frame", "a:early", "b:Pong", "a:Ping",
+                                     "b:slow", "a:late", "b:late"));
 }
 
 }  // namespace

@@ -53,10 +53,11 @@ TEST_F(FrameOrder, EveryStepOfAFrameRunsInTheContractsOrder) {
     if (what != "frame") return;
     if (self.RT().Time().frame == 1) {
       self.RT().Scenes().Load("next");
-      b = MakeProbe("b").Object().Handle();
+      b = MakeProbe("b", &self.Object()).Object().Handle();  // under the persistent keeper: survives the load
       self.StartRoutine(self.WaitScaled(0.01, "routine"));  // due at 0.03
       self.CallLater("Ping", 0.005);                        // due at 0.025: earlier, though started later
     } else if (self.RT().Time().frame == 2) {
+      ASSERT_TRUE(b);
       self.RT().Destroy(*b);
       log.push_back("destroy requested");
     }
@@ -148,7 +149,7 @@ TEST_F(FrameOrder, ComponentDestroyedByAnotherDuringTheWalkIsSkippedAndFreedAtTh
   EXPECT_FALSE(victimRef);
   EXPECT_FALSE(loneRef);
   EXPECT_EQ(rt.Routines().RunningCount(), 0u);
-  EXPECT_EQ(rt.LiveObjects().size(), 3u) << "the lone component's object stays";
+  EXPECT_EQ(rt.LiveObjects().size(), 2u) << "the lone component's object stays";
   EXPECT_EQ(rt.FindByName("lone")->Components().size(), 0u);
   EXPECT_THAT(Step(), ElementsAre("killer:frame", "killer:late"));
 }

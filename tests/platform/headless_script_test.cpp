@@ -91,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"touch 2\n", 1, "no argument"}, BadLine{"focus maybe\n", 1, "on or off"},
                       BadLine{"network\n", 1, "on or off"}, BadLine{"timescale -0.5\n", 1, "0 or more"},
                       BadLine{"quit now\n", 1, "no argument"},
-                      BadLine{"until log text=\"open\n", 1, "unterminated"}));
+                      BadLine{"until log text=\"open\n", 1, "unterminated"}),
+    [](const ::testing::TestParamInfo<BadLine>& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
 }  // namespace engine::headless

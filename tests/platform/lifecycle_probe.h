@@ -38,10 +38,11 @@ class Probe : public engine::ComponentOf<Probe> {
   // Adds "<label>:<what>" to the log, then runs the hook.
   void Note(const std::string& what) {
     if (log_) log_->push_back(label_ + ":" + what);
-    if (hook) hook(*this, what);
+    if (hook && hooksEnabled) hook(*this, what);
   }
 
   std::function<void(Probe&, const std::string&)> hook;  // runs after each note, to act from inside a callback
+  static inline bool hooksEnabled = true;                 // off while a fixture's runtime shuts down
 
   // ---- timed routines for the tests; each notes `what` when it gets past its wait ----
 
@@ -153,6 +154,9 @@ inline int CountOf(const Log& log, const std::string& entry) {
 class EngineTest : public ::testing::Test {
  protected:
   EngineTest() { rt.SetFixedStep(0); }
+  // The runtime's shutdown still calls the probes (deactivation, destruction); their hooks may capture state of the
+  // test body that is gone by then, so hooks are off from the end of the body until the runtime is gone.
+  void TearDown() override { Probe::hooksEnabled = false; }
 
   static engine::Runtime::Options WithTrace(TraceRecorder& trace) {
     engine::Runtime::Options options;
@@ -179,8 +183,13 @@ class EngineTest : public ::testing::Test {
     return AddProbe(rt.CreateObject(name, parent, active), name);
   }
 
+  struct HooksBackOn {
+    ~HooksBackOn() { Probe::hooksEnabled = true; }
+  };
+
   Log log;
   TraceRecorder trace;
+  HooksBackOn hooksBackOn;  // destroyed after the runtime
   engine::Runtime rt{WithTrace(trace)};
 };
 

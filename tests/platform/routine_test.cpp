@@ -151,8 +151,8 @@ TEST_F(Routines, RoutinesGoOnWhenOnlyTheComponentIsDisabled) {
 TEST_F(Routines, RoutineThatDeactivatesItsOwnObjectEndsAtItsNextWait) {
   Probe& p = StampedProbe("p");
   Probe& other = AddProbe(p.Object(), "other");
-  other.StartRoutine(other.EachFrame(5, "other tick"));
   p.StartRoutine(p.DeactivatesItself("x"));
+  other.StartRoutine(other.EachFrame(5, "other tick"));  // due in the same step, after the deactivation
   log.clear();
   EXPECT_THAT(Matching(Step(), "p:"), ElementsAre("p:first", "p:frame", "p:x deactivating", "p:deactivated",
                                                   "p:x still in the same run"));
@@ -248,7 +248,7 @@ TEST_F(Routines, RoutineStartedFromAnotherRoutineOrCallbackStartsAtOnce) {
   p.StartRoutine(p.EachFrame(1, "t"));
   Run(3);
   EXPECT_EQ(frameOf["t0"], 2);
-  EXPECT_EQ(frameOf["nested"], 3) << "a wait begun during the routine step ends at the next frame at the earliest";
+  EXPECT_EQ(frameOf["nested0"], 3) << "a wait begun during the routine step ends at the next frame at the earliest";
   EXPECT_EQ(frameOf["from late"], 3);
 }
 

@@ -231,7 +231,7 @@ TEST_F(Scenes, SceneLoadedListenerRunsAfterTheNewScenesCreationAndActivationWhil
                                                   "menu:destroyed"));
   Log relevant;
   for (const auto& e : log)
-    if (e.find("loaded") == 0 || e.find("short") == 0 || e == "menu:activated" || e == "city:activated")
+    if (e.find("loaded") == 0 || e.find("short ") == 0 || e == "menu:activated" || e == "city:activated")
       relevant.push_back(e);
   EXPECT_THAT(relevant, ElementsAre("menu:activated", "loaded menu (active: menu)", "city:activated",
                                     "loaded city (active: city)"));

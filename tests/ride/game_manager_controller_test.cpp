@@ -91,7 +91,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, GamePlayStartByMode,
                                            ModeCase{0, true, false, true, true}, ModeCase{3, true, false, true, true},
                                            ModeCase{1, false, false, false, false},
                                            ModeCase{2, false, true, true, false},
-                                           ModeCase{5, false, false, true, false}));
+                                           ModeCase{5, false, false, true, false}),
+                         [](const ::testing::TestParamInfo<ModeCase>& info) {
+                           return info.param.mode ? "Mode" + std::to_string(*info.param.mode) : std::string("NoMode");
+                         });
 
 TEST_F(GamePlayStart, LevelStartWaitsOneSecondOfRealTimeWhateverTheTimeScale) {
   StartScene();  // frame 1: the scene starts and the wait begins

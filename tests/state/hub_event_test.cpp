@@ -110,19 +110,25 @@ TEST_F(HubEventTest, CustomerTypeCanAnswerWithAnEmptyText) {
 }
 
 TEST_F(HubEventTest, HandlerAddedDuringARaiseRunsFromTheNextRaise) {
-  Listener& outer = MakeListener("outer");
-  Listener& late = MakeListener("late");
-  bool added = false;
-  game.ShowCoinBar.Add(outer, [&] {
-    outer.Note("run");
-    if (added) return;
-    added = true;
-    // Enough additions to grow the handler storage while this handler is still running.
-    for (int i = 0; i < 40; ++i) game.ShowCoinBar.Add(late, [&late, i] { late.Note(std::to_string(i)); });
+  struct Subscriber {
+    Listener* outer;
+    Listener* late;
+    bool added;
+  } state{&MakeListener("outer"), &MakeListener("late"), false};
+  // Two pointers only, so the handler is stored inline: storage that moved it while it runs would show up here.
+  game.ShowCoinBar.Add(*state.outer, [this, &state] {
+    state.outer->Note("run");
+    if (state.added) return;
+    state.added = true;
+    for (int i = 0; i < 40; ++i) {
+      Listener* late = state.late;
+      game.ShowCoinBar.Add(*late, [late, i] { late->Note(std::to_string(i)); });
+    }
+    state.outer->Note("added");
   });
 
   game.ShowCoinBar();
-  EXPECT_THAT(log, ElementsAre("outer:run"));
+  EXPECT_THAT(log, ElementsAre("outer:run", "outer:added"));
 
   log.clear();
   game.ShowCoinBar();
@@ -170,6 +176,7 @@ struct OwnerCase {
   std::function<void(engine::Runtime&, Listener&)> act;
   bool stillHeard;
 };
+void PrintTo(const OwnerCase& c, std::ostream* os) { *os << c.name; }
 
 class HubOwnerTest : public ::testing::TestWithParam<OwnerCase> {
  protected:

@@ -44,6 +44,7 @@ struct ArgsCase {
   const char* event;
   const char* args;  // JSON text
 };
+void PrintTo(const ArgsCase& c, std::ostream* os) { *os << c.name; }
 
 class HubTraceArgsTest : public HubTraceTest, public ::testing::WithParamInterface<ArgsCase> {};
 

@@ -42,8 +42,8 @@ bool Button::AddBinding(Component& target, const std::string& operation, const O
     return false;
   }
   if (op->argIndex != argument.index()) {
-    ENGINE_ASSERT(false, "button binding to " + target.Type().Name() + "." + operation +
-                             " with an argument of the wrong kind");
+    ENGINE_ASSERT(
+        false, "button binding to " + target.Type().Name() + "." + operation + " with an argument of the wrong kind");
     return false;
   }
   bindings_.push_back({Ref<Component>(&target), operation, argument});

@@ -18,7 +18,9 @@ void ScreenLayer::SetReferenceResolution(Vec2 resolution) {
   referenceResolution_ = {NonNegative(resolution.x), NonNegative(resolution.y)};
 }
 
-void ScreenLayer::SetMatchWidthOrHeight(float match) { match_ = std::isnan(match) ? 0.0f : std::clamp(match, 0.0f, 1.0f); }
+void ScreenLayer::SetMatchWidthOrHeight(float match) {
+  match_ = std::isnan(match) ? 0.0f : std::clamp(match, 0.0f, 1.0f);
+}
 
 float ScreenLayer::ScaleFactor(Vec2 screenSize) const {
   const Vec2 ref = referenceResolution_;

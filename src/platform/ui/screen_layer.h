@@ -5,7 +5,7 @@
 
 namespace engine::ui {
 
-// A screen-space UI layer (Unity's screen-space canvas with a "scale with screen size" scaler). Layers draw in
+// A screen-space UI layer whose layout scales with the screen against a reference resolution. Layers draw in
 // ascending sort order; an invisible layer hides its whole subtree (its objects keep running).
 class ScreenLayer : public ComponentOf<ScreenLayer> {
  public:
@@ -13,8 +13,7 @@ class ScreenLayer : public ComponentOf<ScreenLayer> {
   static void DescribeOperations(Operations<ScreenLayer>& ops);
 
   ScreenLayer() = default;
-  explicit ScreenLayer(int sortOrder, Vec2 referenceResolution = {1920, 1080})
-      : sortOrder_(sortOrder) {
+  explicit ScreenLayer(int sortOrder, Vec2 referenceResolution = {1920, 1080}) : sortOrder_(sortOrder) {
     SetReferenceResolution(referenceResolution);
   }
 

@@ -31,12 +31,12 @@ struct Rect {
   constexpr bool operator==(const Rect&) const = default;
 };
 
-// The layout rectangle of a UI object, after Unity's RectTransform:
+// The layout rectangle of a UI object:
 // - `anchorMin`/`anchorMax`: corners of the anchor box as fractions (0..1) of the parent rectangle;
 // - `pivot`: the point of this rectangle (fractions of its own size) that `anchoredPosition` places and that
 //   rotation and scale would turn about;
 // - `anchoredPosition`: offset of the pivot from the anchor box's reference point, lerp(anchor box, pivot);
-// - `size`: added to the anchor box's size (Unity's sizeDelta); the plain size when anchorMin == anchorMax.
+// - `size`: added to the anchor box's size; the plain size when anchorMin == anchorMax.
 // Positions and sizes are layout units: pixels scaled by the nearest ScreenLayer's scale factor (1 without one).
 class UiRect : public ComponentOf<UiRect> {
  public:

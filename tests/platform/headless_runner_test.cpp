@@ -1,0 +1,192 @@
+#include "platform/headless/runner.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/runtime.h"
+#include "platform/ui/button.h"
+
+namespace engine::headless {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Logs what reaches it, so the trace shows the runner's actions arriving in the game.
+class Panel : public ComponentOf<Panel> {
+ public:
+  static constexpr const char* kTypeName = "Panel";
+  static void DescribeOperations(Operations<Panel>& ops) { ops.Add("Bump", &Panel::Bump).Add("Add", &Panel::Add); }
+
+  void Bump() { RT().Log("Bump"); }
+  void Add(int n) { RT().Log("Add " + std::to_string(n)); }
+
+ protected:
+  void OnFrame() override {
+    if (RT().Input().touchesBegan > 0) RT().Log("touched");
+    if (RT().Device().networkReachable != lastNetwork_) {
+      lastNetwork_ = RT().Device().networkReachable;
+      RT().Log(lastNetwork_ ? "network on" : "network off");
+    }
+  }
+  void OnFocusChanged(bool focused) override { RT().Log(focused ? "focus on" : "focus off"); }
+  void OnAppQuit() override { RT().Settings().SetInt("QuitSeen", 1); }
+
+ private:
+  bool lastNetwork_ = true;
+};
+
+void BuildPanelScene(Runtime& rt) {
+  SceneObject& root = rt.CreateObject("Panel");
+  Panel& panel = root.AddComponent<Panel>();
+  auto addButton = [&](const char* name, const char* op, OpArg arg, bool interactable) {
+    auto& button = rt.CreateObject(name, &root).AddComponent<ui::Button>();
+    button.AddBinding(panel, op, arg);
+    button.SetInteractable(interactable);
+  };
+  addButton("LockedBump", "Bump", {}, false);
+  addButton("BumpButton", "Bump", {}, true);
+  addButton("AddThree", "Add", 3, true);
+  addButton("AddFive", "Add", 5, true);
+}
+
+class Runner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("taxi-runner-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  int Play(const std::string& script, RunOptions options = {}) {
+    fs::path scriptFile = dir_ / "script.txt";
+    std::ofstream(scriptFile) << script;
+    options.scriptFile = scriptFile.string();
+    options.traceFile = dir_ / "trace.jsonl";
+    GameEntry game{[](SceneManager& scenes) { scenes.Register("Panel", BuildPanelScene); }, "Panel"};
+    std::ostringstream err;
+    int code = engine::headless::Run(options, game, err);
+    errors_ = err.str();
+    records_.clear();
+    std::ifstream in(dir_ / "trace.jsonl");
+    std::string line;
+    while (std::getline(in, line)) records_.push_back(nlohmann::json::parse(line));
+    return code;
+  }
+
+  // Kind and the one field that tells records apart, e.g. "log:Bump", "press:BumpButton".
+  std::vector<std::string> Summary() const {
+    std::vector<std::string> out;
+    for (const auto& r : records_) {
+      std::string kind = r["kind"];
+      if (kind == "log") out.push_back("log:" + r["text"].get<std::string>());
+      else if (kind == "press") out.push_back("press:" + r["object"].get<std::string>());
+      else if (kind == "timescale") out.push_back("timescale:" + r["value"].dump());
+      else if (kind == "pref") out.push_back("pref:" + r["key"].get<std::string>());
+      else out.push_back(kind);
+    }
+    return out;
+  }
+
+  fs::path dir_;
+  std::string errors_;
+  std::vector<nlohmann::json> records_;
+};
+
+TEST_F(Runner, ActionsReachTheGameInScriptOrderAndTheTraceEndsWithQuitAndPrefs) {
+  ASSERT_EQ(Play("press Panel.Bump\npress Panel.Add 5\ntouch\nfocus off\nfocus on\nnetwork off\ntimescale 0.5\n"),
+            kExitOk)
+      << errors_;
+  EXPECT_EQ(Summary(), (std::vector<std::string>{"scene", "press:BumpButton", "log:Bump", "press:AddFive", "log:Add 5",
+                                                  "log:touched", "log:focus off", "log:focus on", "log:network off",
+                                                  "timescale:0.5", "pref:QuitSeen", "quit", "prefs"}));
+  EXPECT_EQ(records_[1]["target"], "Panel.Bump");
+  EXPECT_EQ(records_.back()["values"]["QuitSeen"], 1);
+  // Each action takes one frame.
+  EXPECT_EQ(records_[1]["f"], 1);
+  EXPECT_EQ(records_[3]["f"], 2);
+}
+
+TEST_F(Runner, PressWithoutAMatchingButtonFailsWithTheLine) {
+  EXPECT_EQ(Play("wait 0.1\npress Panel.Add 4\nwait 1\n"), kExitFailed);
+  ASSERT_GE(records_.size(), 2u);
+  const auto& error = records_[records_.size() - 2];
+  EXPECT_EQ(error["kind"], "error");
+  EXPECT_EQ(error["line"], 2);
+  EXPECT_NE(error["message"].get<std::string>().find("Panel.Add"), std::string::npos);
+  EXPECT_EQ(records_.back()["kind"], "prefs");
+  EXPECT_NE(errors_.find("line 2"), std::string::npos) << errors_;
+  EXPECT_LT(records_.back()["f"].get<int>(), 30) << "the run stops at the failure";
+}
+
+TEST_F(Runner, UntilStopsAtTheFirstMatchingRecordOrFailsAtItsLimit) {
+  EXPECT_EQ(Play("press Panel.Add 3\nuntil log text=\"Add 3\" within 1\n"), kExitFailed)
+      << "the record came before the until started";
+  EXPECT_EQ(Play("until log text=Bump within 0.5\n"), kExitFailed);
+  EXPECT_EQ(records_[records_.size() - 2]["f"], 30);
+  EXPECT_EQ(Play("until scene name=Panel how=load within 0.5\nquit\n"), kExitOk) << errors_;
+  EXPECT_EQ(records_.front()["kind"], "scene");
+  EXPECT_EQ(records_.back()["f"], 2) << "until returned at frame 1, quit took frame 2";
+}
+
+TEST_F(Runner, QuitEndsTheScriptAndRunsTheQuitCallsOnce) {
+  ASSERT_EQ(Play("quit\npress Panel.Bump\n"), kExitOk) << errors_;
+  EXPECT_EQ(Summary(), (std::vector<std::string>{"scene", "pref:QuitSeen", "quit", "prefs"}));
+}
+
+TEST_F(Runner, ScriptCrossingMaxSecondsFails) {
+  RunOptions options;
+  options.maxSeconds = 1.0;
+  EXPECT_EQ(Play("wait 0.5\nwait 2\n", options), kExitFailed);
+  EXPECT_EQ(records_[records_.size() - 2]["line"], 2);
+  EXPECT_EQ(records_.back()["f"], 60);
+}
+
+TEST_F(Runner, PrefsFromTheCommandLineAreStoredBeforeTheFirstFrame) {
+  RunOptions options;
+  options.prefs = {{"Coins", "12"}, {"Volume", "0.25"}, {"Coins", "13"}};
+  ASSERT_EQ(Play("wait 0.1\n", options), kExitOk);
+  ASSERT_GE(records_.size(), 4u);
+  EXPECT_EQ(records_[0]["kind"], "pref");
+  EXPECT_EQ(records_[0]["f"], 0);
+  EXPECT_EQ(records_.back()["values"]["Coins"], 13);
+  EXPECT_DOUBLE_EQ(records_.back()["values"]["Volume"].get<double>(), 0.25);
+}
+
+TEST_F(Runner, DataFolderKeepsSavedSettingsAcrossRuns) {
+  RunOptions options;
+  options.dataDir = dir_ / "data";
+  ASSERT_EQ(Play("quit\n", options), kExitOk);
+  options.prefs.clear();
+  ASSERT_EQ(Play("wait 0.1\n", options), kExitOk);
+  EXPECT_EQ(records_.front()["kind"], "scene") << "no write happened before the first frame";
+  EXPECT_EQ(records_.back()["values"]["QuitSeen"], 1);
+}
+
+TEST(RunnerCommandLine, ParsesEveryOptionAndRejectsBadOnes) {
+  CommandLine ok = ParseCommandLine({"--scene", "GamePlay", "--data", "/tmp/d", "--config", "c.json", "--pref",
+                                     "CurrentMode=2", "--pref", "Volume=0.5", "--seed", "42", "--fps", "30",
+                                     "--script", "-", "--trace", "t.jsonl", "--max-seconds", "12.5"});
+  ASSERT_TRUE(ok.error.empty()) << ok.error;
+  EXPECT_EQ(ok.options.scene, "GamePlay");
+  EXPECT_EQ(ok.options.dataDir, fs::path("/tmp/d"));
+  EXPECT_EQ(ok.options.prefs.size(), 2u);
+  EXPECT_EQ(ok.options.seed, 42u);
+  EXPECT_EQ(ok.options.fps, 30);
+  EXPECT_EQ(ok.options.scriptFile, std::optional<std::string>("-"));
+  EXPECT_EQ(ok.options.maxSeconds, std::optional<double>(12.5));
+
+  const std::vector<std::vector<std::string>> bad = {
+      {"--bogus"},          {"--scene"},           {"--pref", "=3"},         {"--pref", "X=1.2.3"},
+      {"--pref", "X=3e99"}, {"--pref", "X=99999999999"}, {"--seed", "-1"}, {"--fps", "1001"},
+      {"--fps", "6.5"},     {"--max-seconds", "0"}, {"--max-seconds", "inf"}};
+  for (const auto& args : bad) EXPECT_FALSE(ParseCommandLine(args).error.empty()) << args[0];
+}
+
+}  // namespace
+}  // namespace engine::headless
