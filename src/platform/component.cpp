@@ -30,10 +30,12 @@ bool Component::IsActiveAndEnabled() const {
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
-  if (!object_ || RT().Building()) return;
+  if (!object_) return;
   if (enabled) {
-    if (object_->ActiveInHierarchy()) RT().ActivateComponent(*this);
+    // While a scene is built, activation waits for the build's end (Runtime::EndBuild).
+    if (!RT().Building() && object_->ActiveInHierarchy()) RT().ActivateComponent(*this);
   } else if (activated_) {
+    // Deactivation runs at once, as for SetActive(false): a disabled component must not stay activated.
     RT().DeactivateComponent(*this);
   }
 }

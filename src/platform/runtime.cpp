@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "platform/assert.h"
 #include "platform/scheduler.h"
@@ -48,11 +49,14 @@ Runtime::~Runtime() {
   // Tear the world down with its destruction calls while this runtime is still current.
   Runtime* saved = gCurrent;
   gCurrent = this;
-  std::vector<ObjectRef> roots;
-  for (SceneObject* o : objects_)
-    if (!o->parent_) roots.emplace_back(o);
-  for (const ObjectRef& r : roots)
-    if (SceneObject* o = r.Get()) DestroyNow(*o);
+  // Destruction calls may create objects; those are destroyed in later passes.
+  for (int pass = 0; pass < 16 && !objects_.empty(); ++pass) {
+    std::vector<ObjectRef> roots;
+    for (SceneObject* o : objects_)
+      if (!o->parent_) roots.emplace_back(o);
+    for (const ObjectRef& r : roots)
+      if (SceneObject* o = r.Get()) DestroyNow(*o);
+  }
   tweens_->Clear();
   scheduler_->Clear();
   settings_->SetWriteObserver(nullptr);
@@ -155,7 +159,7 @@ void Runtime::ActivateComponent(Component& c) {
     c.OnActivated();
     if (!c.firstFrameDone_ && !c.firstFrameQueued_) {
       c.firstFrameQueued_ = true;
-      firstFrameQueue_.push_back({ComponentRefBase(&c), clock_.frame});
+      firstFrameQueue_.emplace_back(&c);
     }
   }
 }
@@ -208,29 +212,46 @@ void Runtime::Destroy(Component& component) {
 }
 
 void Runtime::DestroyNow(SceneObject& root) {
+  auto collect = [](SceneObject& top) {
+    std::vector<SceneObject*> out;
+    std::vector<SceneObject*> stack{&top};
+    while (!stack.empty()) {
+      SceneObject* o = stack.back();
+      stack.pop_back();
+      out.push_back(o);
+      for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+    }
+    return out;
+  };
+  // The deactivation and destruction calls may create objects under the dying subtree or add components to it;
+  // those go with it, in further rounds, so that nothing is left holding a freed parent.
   std::vector<SceneObject*> subtree;
-  std::vector<SceneObject*> stack{&root};
-  while (!stack.empty()) {
-    SceneObject* o = stack.back();
-    stack.pop_back();
-    subtree.push_back(o);
-    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+  std::set<const SceneObject*> seenObjects;
+  std::set<const Component*> seenComponents;
+  for (int round = 0; round < 16; ++round) {
+    std::vector<SceneObject*> all = collect(root);
+    std::vector<ComponentRefBase> comps;
+    for (SceneObject* o : all) {
+      if (seenObjects.insert(o).second) subtree.push_back(o);
+      for (const auto& c : o->components_)
+        if (seenComponents.insert(c.get()).second) comps.emplace_back(c.get());
+    }
+    if (comps.empty()) break;
+    for (const ComponentRefBase& ref : comps) {
+      scheduler_->StopOwnedBy(ref);
+      if (Component* c = ref.GetComponent()) DeactivateComponent(*c);
+    }
+    for (SceneObject* o : subtree) o->destroyPending_ = true;
+    for (const ComponentRefBase& ref : comps) {
+      Component* c = ref.GetComponent();
+      if (!c) continue;
+      scheduler_->StopOwnedBy(ref);
+      scheduler_->CancelAll(ref);
+      if (c->created_) c->OnDestroyed();
+    }
   }
-  std::vector<ComponentRefBase> comps;
-  for (SceneObject* o : subtree)
-    for (const auto& c : o->components_) comps.emplace_back(c.get());
-  for (const ComponentRefBase& ref : comps) {
-    scheduler_->StopOwnedBy(ref);
-    if (Component* c = ref.GetComponent()) DeactivateComponent(*c);
-  }
-  for (SceneObject* o : subtree) o->destroyPending_ = true;
-  for (const ComponentRefBase& ref : comps) {
-    Component* c = ref.GetComponent();
-    if (!c) continue;
-    scheduler_->StopOwnedBy(ref);
-    scheduler_->CancelAll(ref);
-    if (c->created_) c->OnDestroyed();
-  }
+  for (SceneObject* o : collect(root))
+    if (seenObjects.insert(o).second) subtree.push_back(o);
   if (root.parent_) std::erase(root.parent_->children_, &root);
   root.parent_ = nullptr;
   for (SceneObject* o : subtree) {
@@ -289,11 +310,15 @@ void Runtime::MarkPersistent(SceneObject& object) {
 }
 
 void Runtime::UnloadScene(int sceneId) {
-  std::vector<ObjectRef> roots;
-  for (SceneObject* o : objects_)
-    if (!o->parent_ && o->scene_ == sceneId) roots.emplace_back(o);
-  for (const ObjectRef& r : roots)
-    if (SceneObject* o = r.Get()) DestroyNow(*o);
+  // Destruction calls may create objects in the scene being unloaded; those go in later passes.
+  for (int pass = 0; pass < 16; ++pass) {
+    std::vector<ObjectRef> roots;
+    for (SceneObject* o : objects_)
+      if (!o->parent_ && o->scene_ == sceneId) roots.emplace_back(o);
+    if (roots.empty()) return;
+    for (const ObjectRef& r : roots)
+      if (SceneObject* o = r.Get()) DestroyNow(*o);
+  }
 }
 
 void Runtime::BeginBuild(int sceneId) {
@@ -309,6 +334,13 @@ void Runtime::EndBuild() {
   auto roots = std::move(builtRoots_);
   builtRoots_.clear();
   for (const ObjectRef& r : roots)
+    if (SceneObject* o = r.Get(); o && o->ActiveInHierarchy()) ActivateTree(*o);
+  // What the builder did to objects that existed before it (components added or enabled, objects activated or
+  // moved under active parents) was held back too; ActivateTree leaves what already runs untouched.
+  std::vector<ObjectRef> others;
+  for (SceneObject* o : objects_)
+    if (!o->parent_ && !o->destroyPending_) others.emplace_back(o);
+  for (const ObjectRef& r : others)
     if (SceneObject* o = r.Get(); o && o->ActiveInHierarchy()) ActivateTree(*o);
 }
 
@@ -449,22 +481,14 @@ void Runtime::Quit() {
 void Runtime::RunFirstFrames() {
   auto queue = std::move(firstFrameQueue_);
   firstFrameQueue_.clear();
-  std::vector<FirstFrameEntry> later;  // activated during this frame's scene step: their first frame is the next one
-  for (const FirstFrameEntry& entry : queue) {
-    Component* c = entry.component.GetComponent();
+  for (const ComponentRefBase& ref : queue) {
+    Component* c = ref.GetComponent();
     if (!c) continue;
-    if (entry.activatedFrame >= clock_.frame) {
-      later.push_back(entry);
-      continue;
-    }
     c->firstFrameQueued_ = false;
     if (c->firstFrameDone_ || !c->IsActiveAndEnabled()) continue;
     c->firstFrameDone_ = true;
     c->OnFirstFrame();
   }
-  // Activations made by the first-frame calls came after the ones held back; keep activation order.
-  later.insert(later.end(), firstFrameQueue_.begin(), firstFrameQueue_.end());
-  firstFrameQueue_ = std::move(later);
 }
 
 void Runtime::RunPhysics() {

@@ -189,13 +189,7 @@ class Runtime {
   std::vector<std::uint32_t> freeComponentSlots_;
   std::vector<Component*> components_;  // live components in creation order
   std::vector<SceneObject*> objects_;   // live objects in creation order
-  // Components waiting for their first-frame call, with the frame they were activated in: the call runs at step 3
-  // of a later frame (an activation during the scene step of frame N waits for frame N + 1).
-  struct FirstFrameEntry {
-    ComponentRefBase component;
-    std::int64_t activatedFrame = 0;
-  };
-  std::vector<FirstFrameEntry> firstFrameQueue_;
+  std::vector<ComponentRefBase> firstFrameQueue_;
   std::vector<ObjectRef> destroyQueue_;
   std::vector<ComponentRefBase> componentDestroyQueue_;
   std::uint64_t nextSequence_ = 1;

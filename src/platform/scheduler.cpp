@@ -106,20 +106,34 @@ void Scheduler::Resume(RoutineState& state) {
   if (state.finished || state.stopped) Finish(state);
 }
 
+void Scheduler::LogError(const RoutineState& state, std::exception_ptr error) {
+  std::string what = "unknown error";
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+  }
+  Component* owner = state.owner.GetComponent();
+  runtime_.Log("Timed routine of " + (owner ? owner->Type().Name() : std::string("a destroyed component")) +
+               " ended by an error: " + what);
+}
+
+bool Scheduler::ConditionHolds(RoutineState& state) {
+  // The condition is part of the routine: an error in it ends the routine like an error in its body.
+  try {
+    return state.until();
+  } catch (...) {
+    LogError(state, std::current_exception());
+    state.stopped = true;
+    Finish(state);
+    return false;
+  }
+}
+
 void Scheduler::Finish(RoutineState& state) {
   if (!state.top) return;
-  if (state.top.done() && state.top.promise().error) {
-    std::string what = "unknown error";
-    try {
-      std::rethrow_exception(state.top.promise().error);
-    } catch (const std::exception& e) {
-      what = e.what();
-    } catch (...) {
-    }
-    Component* owner = state.owner.GetComponent();
-    runtime_.Log("Timed routine of " + (owner ? owner->Type().Name() : std::string("a destroyed component")) +
-                 " ended by an error: " + what);
-  }
+  if (state.top.done() && state.top.promise().error) LogError(state, state.top.promise().error);
   state.top.destroy();
   state.top = {};
   state.leaf = {};
@@ -213,7 +227,7 @@ void Scheduler::RunDue() {
         if (clock.frame >= state.resumeFrame) ready.push_back({0, state.waitSequence, &state, 0});
         break;
       case RoutineState::Wait::Until:
-        if (clock.frame >= state.resumeFrame && state.until && state.until())
+        if (clock.frame >= state.resumeFrame && state.until && ConditionHolds(state))
           ready.push_back({0, state.waitSequence, &state, 0});
         break;
       case RoutineState::Wait::None:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -69,6 +70,8 @@ class Scheduler {
 
   void Resume(RoutineState& state);
   void Finish(RoutineState& state);
+  bool ConditionHolds(RoutineState& state);  // a WaitUntil check; an error in it ends the routine, logged
+  void LogError(const RoutineState& state, std::exception_ptr error);
   void Compact();
 
   Runtime& runtime_;

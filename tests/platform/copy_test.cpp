@@ -193,7 +193,8 @@ TEST_F(Copying, CopyMadeWhileASceneIsBuiltStartsWithTheSceneAfterTheBuilder) {
   });
   rt.Scenes().Load("s");
   EXPECT_THAT(Step(), ElementsAre("copy begins", "builder returns", "body:created", "body:activated",
-                                  "wheel:created", "depot:first", "depot:frame", "depot:late"));
+                                  "wheel:created", "depot:first", "body:first", "depot:frame", "body:frame",
+                                  "depot:late", "body:late"));
   ASSERT_TRUE(copyRef);
   EXPECT_FALSE(copyRef->IsPersistent()) << "the copy belongs to the scene being built";
   EXPECT_TRUE(copyRef->GetComponent<Linker>()->createdSawOwnChild);

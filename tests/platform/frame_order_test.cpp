@@ -5,6 +5,7 @@
 
 #include "lifecycle_probe.h"
 #include "platform/scheduler.h"
+#include "platform/tweens.h"
 
 namespace enginetest {
 namespace {
@@ -56,6 +57,7 @@ TEST_F(FrameOrder, EveryStepOfAFrameRunsInTheContractsOrder) {
       b = MakeProbe("b", &self.Object()).Object().Handle();  // under the persistent keeper: survives the load
       self.StartRoutine(self.WaitScaled(0.01, "routine"));  // due at 0.03
       self.CallLater("Ping", 0.005);                        // due at 0.025: earlier, though started later
+      self.RT().TweenSystem().DelayedCall(0.01, [this] { log.push_back("tween"); });
     } else if (self.RT().Time().frame == 2) {
       ASSERT_TRUE(b);
       self.RT().Destroy(*b);
@@ -76,23 +78,23 @@ TEST_F(FrameOrder, EveryStepOfAFrameRunsInTheContractsOrder) {
 
   EXPECT_THAT(Step(0.02), ElementsAre("v:deactivated", "v:destroyed", "build", "n:created", "n:activated",  // 2
                                       "loaded:next",                                                        // 2
-                                      "b:first",                                                            // 3
-                                      "a:physics", "b:physics", "sim:step", "sim:contacts",                 // 4
-                                      "input",                                                              // 5
-                                      "a:frame", "destroy requested",  // 6: b is skipped for the rest of the frame
-                                      "a:Ping", "a:routine",           // 7: in due-time order
-                                      "a:late",                        // 9
-                                      "present",                       // 10
-                                      "b:deactivated", "b:destroyed"));  // 11
+                                      "b:first", "n:first",  // 3: activation order; the scene built in step 2 too
+                                      "a:physics", "b:physics", "n:physics", "sim:step", "sim:contacts",  // 4
+                                      "input",                                                            // 5
+                                      "a:frame", "destroy requested", "n:frame",  // 6: b is skipped from now on
+                                      "a:Ping", "a:routine",                      // 7: in due-time order
+                                      "tween",                                    // 8
+                                      "a:late", "n:late",                         // 9
+                                      "present",                                  // 10
+                                      "b:deactivated", "b:destroyed"));           // 11
   // Step 1 ran before the scene step: the builder saw this frame's clocks.
   EXPECT_EQ(builtInFrame, 2);
   EXPECT_NEAR(builtAtTime, 0.04, 1e-12);
   EXPECT_EQ(physics.stepSeconds, 0.02);
   EXPECT_FALSE(b) << "destroyed objects read as empty after the frame";
 
-  // The scene built in frame 2 has its first frame at frame 3.
-  EXPECT_THAT(Step(0.02), ElementsAre("n:first", "a:physics", "n:physics", "sim:step", "sim:contacts", "input",
-                                      "a:frame", "n:frame", "a:late", "n:late", "present"));
+  EXPECT_THAT(Step(0.02), ElementsAre("a:physics", "n:physics", "sim:step", "sim:contacts", "input", "a:frame",
+                                      "n:frame", "a:late", "n:late", "present"));
 }
 
 TEST_F(FrameOrder, ClocksAreSetBeforeAnyCallOfTheFrame) {

@@ -196,8 +196,38 @@ TEST_F(Lifecycle, SceneBuilderObjectsStartOnlyAfterTheBuilderReturns) {
   });
   rt.Scenes().Load("s");
   Step();
-  EXPECT_THAT(Matching(log, ""), ElementsAre("builder returns", "root:created", "root:activated", "child:created",
-                                             "child:activated"));
+  EXPECT_THAT(log, ElementsAre("builder returns", "root:created", "root:activated", "child:created",
+                               "child:activated",                   // 2
+                               "root:first", "child:first",         // 3: the scene's first frame is this frame
+                               "root:frame", "child:frame", "root:late", "child:late"));
+}
+
+TEST_F(Lifecycle, ChangesABuilderMakesToExistingObjectsTakeEffect) {
+  auto& keeper = rt.CreateObject("keeper");
+  rt.MarkPersistent(keeper);
+  Probe& running = AddProbe(keeper, "running");
+  Probe& sleeping = AddProbe(keeper, "sleeping");
+  sleeping.SetEnabled(false);
+  auto& dormant = rt.CreateObject("dormant", &keeper, false);
+  AddProbe(dormant, "dormant");
+  Step();
+  rt.Scenes().Register("s", [&](engine::Runtime& r) {
+    log.push_back("builder starts");
+    AddProbe(keeper, "added");
+    dormant.SetActive(true);
+    sleeping.SetEnabled(true);
+    running.SetEnabled(false);
+    log.push_back("builder returns");
+  });
+  rt.Scenes().Load("s");
+  log.clear();
+  Step();
+  EXPECT_THAT(log, ElementsAre("builder starts", "running:deactivated", "builder returns", "sleeping:activated",
+                               "added:created", "added:activated", "dormant:created", "dormant:activated",
+                               "sleeping:first", "added:first", "dormant:first",  //
+                               "sleeping:frame", "dormant:frame", "added:frame",  //
+                               "sleeping:late", "dormant:late", "added:late"))
+      << "the component disabled by the builder gets no more frame calls";
 }
 
 TEST_F(Lifecycle, FocusAndQuitReachRunningComponentsAndQuitRunsOnce) {
@@ -230,6 +260,22 @@ TEST_F(Lifecycle, ComponentStartedDuringAFrameGetsNoFurtherCallsOfThatFrame) {
                                   "late-comer:late"));
 }
 
+TEST_F(Lifecycle, ObjectCreatedUnderADyingParentByItsDestructionCallGoesWithIt) {
+  auto& parent = rt.CreateObject("parent");
+  Probe& p = AddProbe(parent, "p");
+  p.hook = [this](Probe& self, const std::string& what) {
+    if (what == "destroyed") MakeProbe("debris", &self.Object());
+  };
+  rt.Destroy(parent);
+  log.clear();
+  Step();
+  EXPECT_THAT(log, ElementsAre("p:deactivated", "p:destroyed", "debris:created", "debris:activated",
+                               "debris:deactivated", "debris:destroyed"));
+  EXPECT_TRUE(rt.LiveObjects().empty());
+  EXPECT_EQ(rt.FindByName("debris"), nullptr);
+  EXPECT_THAT(Step(), IsEmpty());
+}
+
 TEST_F(Lifecycle, RuntimeShutdownRunsDeactivationAndDestructionOfEverything) {
   Log shutdown;
   {
@@ -241,6 +287,20 @@ TEST_F(Lifecycle, RuntimeShutdownRunsDeactivationAndDestructionOfEverything) {
   }
   EXPECT_THAT(shutdown, ElementsAre("o:deactivated", "o:destroyed"));
   EXPECT_EQ(engine::Runtime::CurrentOrNull(), &rt) << "the previous runtime is current again";
+}
+
+TEST_F(Lifecycle, ObjectsSpawnedByDestructionCallsAtShutdownAreDestroyedToo) {
+  Log shutdown;
+  {
+    engine::Runtime local;
+    Probe& o = local.CreateObject("o").AddComponent<Probe>(&shutdown, "o");
+    o.hook = [&](Probe& self, const std::string& what) {
+      if (what == "destroyed") self.RT().CreateObject("ghost").AddComponent<Probe>(&shutdown, "ghost");
+    };
+    shutdown.clear();
+  }
+  EXPECT_THAT(shutdown, ElementsAre("o:deactivated", "o:destroyed", "ghost:created", "ghost:activated",
+                                    "ghost:deactivated", "ghost:destroyed"));
 }
 
 }  // namespace

@@ -181,6 +181,31 @@ TEST_F(Routines, ThrowingRoutineIsLoggedAndTheFrameGoesOn) {
   EXPECT_EQ(rt.Routines().RunningCount(), 0u);
 }
 
+TEST_F(Routines, RoutineThatThrowsBeforeItsFirstWaitIsLoggedWhenStarted) {
+  Probe& p = StampedProbe("p");
+  p.hook = [](Probe&, const std::string& what) {
+    if (what == "thrower") throw std::runtime_error("at once");
+  };
+  engine::RoutineHandle h;
+  EXPECT_NO_THROW(h = p.StartRoutine(p.WaitScaled(0, "thrower")));
+  Step();
+  ASSERT_EQ(trace.LogLines().size(), 1u);
+  EXPECT_THAT(trace.LogLines()[0], HasSubstr("at once"));
+  EXPECT_FALSE(rt.Routines().IsRunning(h));
+}
+
+TEST_F(Routines, WaitUntilConditionThatThrowsIsLoggedAndEndsOnlyThatRoutine) {
+  Probe& p = StampedProbe("p");
+  p.StartRoutine(p.Until([]() -> bool { throw std::runtime_error("bad condition"); }, "never"));
+  p.StartRoutine(p.EachFrame(2, "tick"));
+  EXPECT_NO_THROW(Step());
+  EXPECT_THAT(log, ElementsAre("p:first", "p:frame", "p:tick0", "p:late"));
+  ASSERT_EQ(trace.LogLines().size(), 1u);
+  EXPECT_THAT(trace.LogLines()[0], HasSubstr("bad condition"));
+  EXPECT_NO_THROW(Step());
+  EXPECT_EQ(rt.Routines().RunningCount(), 0u);
+}
+
 TEST_F(Routines, StopRoutineEndsOnlyThatRoutineAndStopAllEndsThemAll) {
   Probe& p = StampedProbe("p");
   engine::RoutineHandle a = p.StartRoutine(p.EachFrame(5, "a"));

@@ -42,7 +42,7 @@ TEST_F(Scenes, LoadRequestedDuringAFrameIsAppliedAtTheNextFrameNotTheSameOne) {
   EXPECT_EQ(builds["city"], 1);
   EXPECT_EQ(rt.FindByName("first-scene-object"), nullptr);
   EXPECT_THAT(log, ElementsAre("first-scene-object:deactivated", "first-scene-object:destroyed", "city:created",
-                               "city:activated"));
+                               "city:activated", "city:first", "city:frame", "city:late"));
 }
 
 TEST_F(Scenes, LoadRequestedBetweenFramesIsAppliedAtTheNextFramesSceneStep) {
@@ -62,10 +62,11 @@ TEST_F(Scenes, LastLoadRequestedInAFrameWins) {
   EXPECT_EQ(builds["menu"], 0);
 }
 
-TEST_F(Scenes, LoadedSceneHasItsFirstFrameAtTheFrameAfterTheLoad) {
+// The scene step comes before the first-frame step, so a loaded scene runs its first frame in the frame it is built.
+TEST_F(Scenes, LoadedSceneHasItsFirstFrameRightAfterItIsBuilt) {
   rt.Scenes().Load("menu");
-  EXPECT_THAT(Step(), ElementsAre("menu:created", "menu:activated"));
-  EXPECT_THAT(Step(), ElementsAre("menu:first", "menu:frame", "menu:late"));
+  EXPECT_THAT(Step(), ElementsAre("menu:created", "menu:activated", "menu:first", "menu:frame", "menu:late"));
+  EXPECT_THAT(Step(), ElementsAre("menu:frame", "menu:late"));
 }
 
 TEST_F(Scenes, PersistentObjectsSurviveEveryLaterLoadAndAreFound) {
@@ -132,6 +133,22 @@ TEST_F(Scenes, SubtreeMovedOutOfAPersistentObjectBelongsToTheActiveScene) {
   EXPECT_FALSE(belowRef) << "a root of the replaced scene goes with it";
 }
 
+TEST_F(Scenes, ObjectsSpawnedByTheOldScenesDestructionCallsGoWithIt) {
+  Probe& p = MakeProbe("spawner");
+  p.hook = [this](Probe& self, const std::string& what) {
+    if (what == "destroyed") MakeProbe("explosion");
+    if (what == "deactivated") MakeProbe("smoke", &self.Object());
+  };
+  rt.Scenes().Load("menu");
+  Step();
+  EXPECT_EQ(rt.FindByName("explosion"), nullptr);
+  EXPECT_EQ(rt.FindByName("smoke"), nullptr);
+  ASSERT_EQ(rt.Roots().size(), 1u) << "only the new scene's root is left";
+  EXPECT_EQ(rt.Roots()[0]->Name(), "menu-root");
+  EXPECT_EQ(CountOf(log, "explosion:destroyed"), 1);
+  EXPECT_EQ(CountOf(log, "smoke:destroyed"), 1);
+}
+
 TEST_F(Scenes, MarkingAChildPersistentIsAProgrammerError) {
   AssertRecorder asserts;
   auto& root = rt.CreateObject("root");
@@ -179,7 +196,8 @@ TEST_F(Scenes, HeldBackgroundLoadWaitsAtNinetyPercentUntilActivationIsAllowed) {
   EXPECT_EQ(rt.Scenes().ActiveSceneName(), "city");
   EXPECT_TRUE(load->IsDone());
   EXPECT_FLOAT_EQ(load->Progress(), 1.0f);
-  EXPECT_THAT(log, ElementsAre("menu:deactivated", "menu:destroyed", "city:created", "city:activated"));
+  EXPECT_THAT(log, ElementsAre("menu:deactivated", "menu:destroyed", "city:created", "city:activated", "city:first",
+                               "city:frame", "city:late"));
   Run(5);
   EXPECT_EQ(builds["city"], 1);
 }
@@ -226,9 +244,8 @@ TEST_F(Scenes, SceneLoadedListenerRunsAfterTheNewScenesCreationAndActivationWhil
   Step();
   rt.Scenes().Load("city");
   Step();
-  // The menu was replaced at the frame after its load, before its first frame would have run.
-  EXPECT_THAT(Matching(log, "menu:"), ElementsAre("menu:created", "menu:activated", "menu:deactivated",
-                                                  "menu:destroyed"));
+  EXPECT_THAT(Matching(log, "menu:"), ElementsAre("menu:created", "menu:activated", "menu:first", "menu:frame",
+                                                  "menu:late", "menu:deactivated", "menu:destroyed"));
   Log relevant;
   for (const auto& e : log)
     if (e.find("loaded") == 0 || e.find("short ") == 0 || e == "menu:activated" || e == "city:activated")

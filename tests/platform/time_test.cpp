@@ -98,7 +98,7 @@ TEST_P(FixedSteps, RunAtTheirRatePerSecondOfScaledTime) {
   CountingPhysics physics;
   rt.SetPhysics(&physics);
   rt.SetTimeScale(c.timeScale);
-  auto& probe = rt.CreateObject("p").AddComponent<Probe>(&log, "p");
+  rt.CreateObject("p").AddComponent<Probe>(&log, "p");
   rt.Frame(1.0 / c.fps);  // first frame: the probe's first-frame call runs before the first physics step
   const int before = physics.steps;
   const int seconds = 3;
@@ -107,7 +107,6 @@ TEST_P(FixedSteps, RunAtTheirRatePerSecondOfScaledTime) {
   EXPECT_EQ(physics.dispatches, physics.steps) << "contacts are dispatched after every simulation step";
   EXPECT_EQ(CountOf(log, "p:physics"), physics.steps) << "a physics-step call before every simulation step";
   EXPECT_NEAR(rt.Time().fixedTime, physics.steps * 0.02, 1e-9);
-  (void)probe;
 }
 
 INSTANTIATE_TEST_SUITE_P(TimeScales, FixedSteps,
