@@ -19,10 +19,6 @@ Component* ComponentRefBase::GetComponent() const {
   return rt ? rt->ResolveComponent(index, generation) : nullptr;
 }
 
-Runtime& Component::RT() const { return object_->RT(); }
-
-bool Component::IsDestroyed() const { return destroyPending_ || dead_ || (object_ && object_->IsDestroyed()); }
-
 bool Component::IsActiveAndEnabled() const {
   return object_ && enabled_ && activated_ && !IsDestroyed() && object_->ActiveInHierarchy();
 }

@@ -51,12 +51,12 @@ class Component {
   virtual void VisitRefs(RefVisitor& visitor) {}
 
   SceneObject& Object() const { return *object_; }
-  Runtime& RT() const;
+  Runtime& RT() const { return *runtime_; }  // valid once the component is on an object
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
   bool IsActiveAndEnabled() const;
   // True from the moment it or its object is destroyed (the end of frame frees it).
-  bool IsDestroyed() const;
+  bool IsDestroyed() const { return destroyPending_ || dead_ || ownerDestroyed_; }
 
   // Timed routines; starting on an inactive object is refused (logged) and yields an empty handle.
   RoutineHandle StartRoutine(Routine routine);
@@ -78,9 +78,11 @@ class Component {
   virtual void OnActivated() {}
   virtual void OnDeactivated() {}
   virtual void OnFirstFrame() {}
-  virtual void OnFrame() {}
-  virtual void OnLateFrame() {}
-  virtual void OnPhysicsStep() {}
+  // These three no-ops mark the component as not needing the call, so the frame walks skip it; an override must
+  // not call them.
+  virtual void OnFrame() { noFrame_ = true; }
+  virtual void OnLateFrame() { noLateFrame_ = true; }
+  virtual void OnPhysicsStep() { noPhysicsStep_ = true; }
   virtual void OnTriggerEntered(Collider& other) {}
   virtual void OnTriggerStayed(Collider& other) {}
   virtual void OnTriggerExited(Collider& other) {}
@@ -95,6 +97,7 @@ class Component {
   friend class ComponentRefBase;
 
   SceneObject* object_ = nullptr;
+  Runtime* runtime_ = nullptr;
   std::uint32_t slot_ = 0;
   std::uint32_t generation_ = 0;
   std::uint64_t sequence_ = 0;  // creation order among all components
@@ -105,6 +108,10 @@ class Component {
   bool firstFrameQueued_ = false;
   bool destroyPending_ = false;
   bool dead_ = false;
+  bool ownerDestroyed_ = false;  // its object (or an ancestor) was destroyed
+  bool noFrame_ = false;
+  bool noLateFrame_ = false;
+  bool noPhysicsStep_ = false;
 };
 
 // Gives a component class its type record, its copy and its name. `Derived` declares

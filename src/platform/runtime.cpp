@@ -1,6 +1,7 @@
 #include "platform/runtime.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <set>
 
@@ -105,6 +106,7 @@ SceneObject& Runtime::CreateObject(std::string name, SceneObject* parent, bool a
   } else {
     object.scene_ = buildDepth_ > 0 ? buildSceneId_ : scenes_.ActiveSceneId();
   }
+  object.activeInHierarchy_ = active && (!parent || parent->activeInHierarchy_);
   objects_.push_back(&object);
   if (buildDepth_ > 0 && (!parent || parent->sequence_ < buildStartSequence_)) builtRoots_.emplace_back(&object);
   return object;
@@ -125,6 +127,7 @@ void Runtime::RegisterComponent(SceneObject& object, Component& component) {
   component.generation_ = slot.generation;
   component.sequence_ = nextSequence_++;
   components_.push_back(&component);
+  for (auto& walk : walks_) walk.push_back({&component, &object});
 }
 
 void Runtime::ReleaseComponentSlot(Component& component) {
@@ -152,11 +155,11 @@ void Runtime::ActivateComponent(Component& c) {
   if (c.IsDestroyed()) return;
   if (!c.created_) {
     c.created_ = true;
-    c.OnCreated();
+    Guarded(c, "OnCreated", [&] { c.OnCreated(); });
   }
   if (c.enabled_ && !c.activated_ && !c.IsDestroyed() && c.object_->ActiveInHierarchy()) {
     c.activated_ = true;
-    c.OnActivated();
+    Guarded(c, "OnActivated", [&] { c.OnActivated(); });
     if (!c.firstFrameDone_ && !c.firstFrameQueued_) {
       c.firstFrameQueued_ = true;
       firstFrameQueue_.emplace_back(&c);
@@ -167,7 +170,7 @@ void Runtime::ActivateComponent(Component& c) {
 void Runtime::DeactivateComponent(Component& c) {
   if (!c.activated_) return;
   c.activated_ = false;
-  c.OnDeactivated();
+  Guarded(c, "OnDeactivated", [&] { c.OnDeactivated(); });
 }
 
 void Runtime::ActivateTree(SceneObject& root) {
@@ -202,6 +205,7 @@ void Runtime::Destroy(SceneObject& object) {
 
 void Runtime::MarkDestroyed(SceneObject& object) {
   object.destroyPending_ = true;
+  for (const auto& c : object.components_) c->ownerDestroyed_ = true;
   for (SceneObject* child : object.children_) MarkDestroyed(*child);
 }
 
@@ -241,13 +245,16 @@ void Runtime::DestroyNow(SceneObject& root) {
       scheduler_->StopOwnedBy(ref);
       if (Component* c = ref.GetComponent()) DeactivateComponent(*c);
     }
-    for (SceneObject* o : subtree) o->destroyPending_ = true;
+    for (SceneObject* o : subtree) {
+      o->destroyPending_ = true;
+      for (const auto& c : o->components_) c->ownerDestroyed_ = true;
+    }
     for (const ComponentRefBase& ref : comps) {
       Component* c = ref.GetComponent();
       if (!c) continue;
       scheduler_->StopOwnedBy(ref);
       scheduler_->CancelAll(ref);
-      if (c->created_) c->OnDestroyed();
+      if (c->created_) Guarded(*c, "OnDestroyed", [c] { c->OnDestroyed(); });
     }
   }
   for (SceneObject* o : collect(root))
@@ -262,6 +269,7 @@ void Runtime::DestroyNow(SceneObject& root) {
     if (slot.generation == 0) slot.generation = 1;
   }
   std::erase_if(components_, [](Component* c) { return c->dead_; });
+  for (auto& walk : walks_) std::erase_if(walk, [](const WalkEntry& e) { return e.component->dead_; });
   std::vector<std::unique_ptr<SceneObject>> doomed;
   for (SceneObject* o : subtree) {
     doomed.push_back(std::move(objectSlots_[o->slot_].object));
@@ -285,10 +293,11 @@ void Runtime::DestroyPending() {
       scheduler_->StopOwnedBy(ref);
       DeactivateComponent(*c);
       scheduler_->CancelAll(ref);
-      if (c->created_) c->OnDestroyed();
+      if (c->created_) Guarded(*c, "OnDestroyed", [c] { c->OnDestroyed(); });
       SceneObject& owner = *c->object_;
       ReleaseComponentSlot(*c);
       std::erase(components_, c);
+      for (auto& walk : walks_) std::erase_if(walk, [c](const WalkEntry& e) { return e.component == c; });
       std::erase_if(owner.components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
     }
   }
@@ -433,6 +442,10 @@ std::vector<SceneObject*> Runtime::LiveObjects() const {
 }
 
 void Runtime::SetTimeScale(double scale) {
+  if (std::isnan(scale)) {
+    ENGINE_ASSERT(false, "the time scale cannot be NaN");
+    return;
+  }
   if (scale < 0) scale = 0;
   if (scale == clock_.timeScale) return;
   clock_.timeScale = scale;
@@ -453,27 +466,54 @@ void Runtime::Trace(std::string_view kind, nlohmann::ordered_json fields) {
 }
 
 template <class Fn>
-void Runtime::ForEachRunning(bool requireFirstFrame, Fn&& fn) {
+void Runtime::ForEachRunning(bool requireFirstFrame, const char* callback, Fn&& fn) {
   // Components added during the walk wait for the next one; destroyed ones are skipped, never freed mid-walk.
   const std::size_t count = components_.size();
   for (std::size_t i = 0; i < count && i < components_.size(); ++i) {
     Component* c = components_[i];
-    if (c->dead_ || !c->activated_ || c->IsDestroyed() || (requireFirstFrame && !c->firstFrameDone_)) continue;
-    if (!c->object_->ActiveInHierarchy()) continue;
-    fn(*c);
+    if (c->dead_ || !c->activated_ || c->destroyPending_ || (requireFirstFrame && !c->firstFrameDone_)) continue;
+    if (!c->object_->activeInHierarchy_ || c->object_->destroyPending_) continue;
+    Guarded(*c, callback, [&] { fn(*c); });
   }
+}
+
+template <class Fn>
+void Runtime::RunWalk(Walk step, bool Component::*skip, const char* callback, Fn&& fn) {
+  // A component whose type does not take the call drops out of this walk for good.
+  std::vector<WalkEntry>& walk = walks_[static_cast<int>(step)];
+  const std::size_t count = walk.size();
+  bool dropped = false;
+  for (std::size_t i = 0; i < count && i < walk.size(); ++i) {
+    const WalkEntry entry = walk[i];
+    Component* c = entry.component;
+    if (c->dead_) continue;
+    if (c->*skip) {
+      dropped = true;
+      continue;
+    }
+    if (!c->activated_ || c->destroyPending_ || !c->firstFrameDone_) continue;
+    if (!entry.object->activeInHierarchy_ || entry.object->destroyPending_) continue;
+    Guarded(*c, callback, [&] { fn(*c); });
+    dropped = dropped || c->*skip;
+  }
+  if (dropped) std::erase_if(walk, [skip](const WalkEntry& e) { return e.component->*skip; });
+}
+
+void Runtime::ReportCallbackError(const Component& c, const char* callback, const char* what) {
+  Log(c.Type().Name() + "." + callback + " on \"" + (c.object_ ? c.object_->Name() : std::string("?")) +
+      "\" failed: " + what);
 }
 
 void Runtime::SetFocus(bool focused) {
   device_.focused = focused;
-  ForEachRunning(false, [focused](Component& c) { c.OnFocusChanged(focused); });
+  ForEachRunning(false, "OnFocusChanged", [focused](Component& c) { c.OnFocusChanged(focused); });
   if (!focused) settings_->Save();
 }
 
 void Runtime::Quit() {
   if (quitDone_) return;
   quitDone_ = true;
-  ForEachRunning(false, [](Component& c) { c.OnAppQuit(); });
+  ForEachRunning(false, "OnAppQuit", [](Component& c) { c.OnAppQuit(); });
   Trace("quit", nlohmann::ordered_json::object());
   settings_->Save();
 }
@@ -487,7 +527,7 @@ void Runtime::RunFirstFrames() {
     c->firstFrameQueued_ = false;
     if (c->firstFrameDone_ || !c->IsActiveAndEnabled()) continue;
     c->firstFrameDone_ = true;
-    c->OnFirstFrame();
+    Guarded(*c, "OnFirstFrame", [c] { c->OnFirstFrame(); });
   }
 }
 
@@ -503,7 +543,7 @@ void Runtime::RunPhysics() {
     fixedAccumulator_ -= clock_.fixedStep;
     ++steps;
     clock_.fixedTime += clock_.fixedStep;
-    ForEachRunning(true, [](Component& c) { c.OnPhysicsStep(); });
+    RunWalk(Walk::PhysicsStep, &Component::noPhysicsStep_, "OnPhysicsStep", [](Component& c) { c.OnPhysicsStep(); });
     if (physics_) {
       physics_->Step(clock_.fixedStep);
       physics_->DispatchContacts();
@@ -526,10 +566,10 @@ void Runtime::Frame(double unscaledSeconds) {
   RunFirstFrames();
   RunPhysics();
   if (inputStep_) inputStep_();
-  ForEachRunning(true, [](Component& c) { c.OnFrame(); });
+  RunWalk(Walk::Frame, &Component::noFrame_, "OnFrame", [](Component& c) { c.OnFrame(); });
   scheduler_->RunDue();
   tweens_->Advance(clock_);
-  ForEachRunning(true, [](Component& c) { c.OnLateFrame(); });
+  RunWalk(Walk::LateFrame, &Component::noLateFrame_, "OnLateFrame", [](Component& c) { c.OnLateFrame(); });
   if (presentStep_) presentStep_();
   DestroyPending();
   gCurrent = saved;

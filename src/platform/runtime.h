@@ -131,6 +131,19 @@ class Runtime {
   // The quit calls, the trace record and a final save of the stored settings; runs once.
   void Quit();
 
+  // Runs one component callback; an exception it lets escape is logged and ends only that call, so one faulty
+  // component cannot stop the frame.
+  template <class F>
+  void Guarded(const Component& c, const char* callback, F&& f) {
+    try {
+      f();
+    } catch (const std::exception& e) {
+      ReportCallbackError(c, callback, e.what());
+    } catch (...) {
+      ReportCallbackError(c, callback, "unknown error");
+    }
+  }
+
   // Process-wide values of the game and the package, one per type, created on first use.
   template <class T>
   T& Statics() {
@@ -175,8 +188,14 @@ class Runtime {
   void EndBuild();
   void RunFirstFrames();
   void RunPhysics();
+  // Calls `fn` on every running component (created, activated, enabled, on an object active in the hierarchy).
   template <class Fn>
-  void ForEachRunning(bool requireFirstFrame, Fn&& fn);
+  void ForEachRunning(bool requireFirstFrame, const char* callback, Fn&& fn);
+  // The per-step walks keep only components whose type takes the call; `skip` is the flag that says it does not.
+  enum class Walk { PhysicsStep, Frame, LateFrame };
+  template <class Fn>
+  void RunWalk(Walk step, bool Component::*skip, const char* callback, Fn&& fn);
+  void ReportCallbackError(const Component& c, const char* callback, const char* what);
   SceneObject& CopyTree(const SceneObject& original, SceneObject* parent, std::map<std::uint64_t, ObjectRef>& objects,
                         std::map<std::uint64_t, ComponentRefBase>& components);
   void ReleaseComponentSlot(Component& component);
@@ -188,6 +207,13 @@ class Runtime {
   std::vector<ComponentSlot> componentSlots_;
   std::vector<std::uint32_t> freeComponentSlots_;
   std::vector<Component*> components_;  // live components in creation order
+  // Per Walk, the components that may take its call, in creation order. The object is kept beside the component
+  // so the two are fetched together.
+  struct WalkEntry {
+    Component* component;
+    SceneObject* object;
+  };
+  std::vector<WalkEntry> walks_[3];
   std::vector<SceneObject*> objects_;   // live objects in creation order
   std::vector<ComponentRefBase> firstFrameQueue_;
   std::vector<ObjectRef> destroyQueue_;

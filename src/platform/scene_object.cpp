@@ -20,10 +20,13 @@ SceneObject* ObjectRef::Get() const {
 
 SceneObject::~SceneObject() = default;
 
-bool SceneObject::ActiveInHierarchy() const {
-  for (const SceneObject* o = this; o; o = o->parent_)
-    if (!o->activeSelf_) return false;
-  return true;
+void SceneObject::RefreshActiveInHierarchy() {
+  for (std::vector<SceneObject*> stack{this}; !stack.empty();) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    o->activeInHierarchy_ = o->activeSelf_ && (!o->parent_ || o->parent_->activeInHierarchy_);
+    stack.insert(stack.end(), o->children_.begin(), o->children_.end());
+  }
 }
 
 bool SceneObject::IsPersistent() const { return scene_ == runtime_->persistentSceneId_; }
@@ -34,10 +37,12 @@ void SceneObject::SetActive(bool active) {
     std::vector<SceneObject*> affected;
     if (ActiveInHierarchy()) runtime_->CollectActive(*this, affected);
     activeSelf_ = false;
+    RefreshActiveInHierarchy();
     for (SceneObject* o : affected) runtime_->DeactivateTree(*o);
     return;
   }
   activeSelf_ = true;
+  RefreshActiveInHierarchy();
   if (ActiveInHierarchy() && !runtime_->Building() && !destroyPending_) runtime_->ActivateTree(*this);
 }
 
@@ -69,6 +74,7 @@ void SceneObject::SetParent(SceneObject* parent) {
     o->scene_ = scene;
     stack.insert(stack.end(), o->children_.begin(), o->children_.end());
   }
+  RefreshActiveInHierarchy();
   bool nowActive = ActiveInHierarchy();
   if (wasActive && !nowActive) {
     for (SceneObject* o : affected) runtime_->DeactivateTree(*o);
@@ -138,6 +144,8 @@ void SceneObject::SetWorldRotation(const Quat& rotation) {
 void SceneObject::Attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.object_ = this;
+  c.runtime_ = runtime_;
+  c.ownerDestroyed_ = destroyPending_;
   components_.push_back(std::move(component));
   runtime_->RegisterComponent(*this, c);
   if (!runtime_->Building() && !destroyPending_ && ActiveInHierarchy()) runtime_->ActivateComponent(c);

@@ -36,8 +36,8 @@ class SceneObject {
   void SetLayer(int layer) { layer_ = layer; }
 
   bool ActiveSelf() const { return activeSelf_; }
-  // True when this object and every ancestor is active.
-  bool ActiveInHierarchy() const;
+  // True when this object and every ancestor is active (kept up to date on every change, so it is cheap).
+  bool ActiveInHierarchy() const { return activeInHierarchy_; }
   // Runs activation or deactivation calls on the affected part of the tree before returning.
   void SetActive(bool active);
   bool IsDestroyed() const { return destroyPending_; }
@@ -107,12 +107,15 @@ class SceneObject {
   SceneObject(Runtime& runtime, std::string name) : runtime_(&runtime), name_(std::move(name)) {}
 
   void Attach(std::unique_ptr<Component> component);
+  // Recomputes the cached hierarchy state of this subtree from the active flags.
+  void RefreshActiveInHierarchy();
 
   Runtime* runtime_;
   std::string name_;
   std::string tag_ = "Untagged";
   int layer_ = 0;
   bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
   bool destroyPending_ = false;
   int scene_ = 0;  // id of the scene it belongs to; persistent objects have their own id
   SceneObject* parent_ = nullptr;

@@ -195,19 +195,14 @@ void Scheduler::RunDue() {
   const Clock& clock = runtime_.Time();
   const std::uint64_t limit = nextSequence_;  // waits begun during this step run next frame at the earliest
 
-  struct Ready {
-    double fraction;
-    std::uint64_t sequence;
-    RoutineState* routine;  // stable: states are only freed by Compact
-    std::size_t call;
-  };
   // A routine whose component or object was destroyed earlier in the frame is skipped; destruction ends it at the
   // end of the frame.
   auto ownerGone = [](const RoutineState& state) {
     const Component* owner = state.owner.GetComponent();
     return !owner || owner->IsDestroyed();
   };
-  std::vector<Ready> ready;
+  std::vector<Ready>& ready = ready_;
+  ready.clear();
   for (auto& s : routines_) {
     RoutineState& state = *s;
     if (state.finished || state.stopped || state.running || state.waitSequence >= limit) continue;
@@ -239,7 +234,8 @@ void Scheduler::RunDue() {
     if (call.cancelled || call.sequence >= limit || clock.time + kEpsilon < call.due) continue;
     ready.push_back({FractionInFrame(call.due, clock.time - clock.deltaTime, clock.time), call.sequence, nullptr, i});
   }
-  std::stable_sort(ready.begin(), ready.end(), [](const Ready& a, const Ready& b) {
+  // Sequences are unique, so the order is total.
+  std::sort(ready.begin(), ready.end(), [](const Ready& a, const Ready& b) {
     return a.fraction != b.fraction ? a.fraction < b.fraction : a.sequence < b.sequence;
   });
 
@@ -259,7 +255,7 @@ void Scheduler::RunDue() {
     if (!owner || owner->IsDestroyed()) continue;
     const std::string operation = call.operation;  // calls_ may grow while the operation runs
     const ComponentType::Operation* op = owner->Type().Find(operation);
-    if (op) op->invoke(*owner, OpArg{});
+    if (op) runtime_.Guarded(*owner, operation.c_str(), [&] { op->invoke(*owner, OpArg{}); });
   }
   Compact();
 }

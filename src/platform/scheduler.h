@@ -74,7 +74,15 @@ class Scheduler {
   void LogError(const RoutineState& state, std::exception_ptr error);
   void Compact();
 
+  struct Ready {
+    double fraction;
+    std::uint64_t sequence;
+    RoutineState* routine;  // stable: states are only freed by Compact
+    std::size_t call;
+  };
+
   Runtime& runtime_;
+  std::vector<Ready> ready_;  // reused by every RunDue
   std::vector<std::unique_ptr<RoutineState>> routines_;
   std::vector<DelayedCall> calls_;
   std::uint64_t nextId_ = 1;

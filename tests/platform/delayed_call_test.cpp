@@ -14,16 +14,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-class DelayedCalls : public EngineTest {
- protected:
-  Probe& StampedProbe(const std::string& name) {
-    Probe& p = MakeProbe(name);
-    p.hook = [this](Probe& self, const std::string& what) { frameOf[what] = self.RT().Time().frame; };
-    log.clear();
-    return p;
-  }
-  std::map<std::string, std::int64_t> frameOf;
-};
+class DelayedCalls : public EngineTest {};
 
 TEST_F(DelayedCalls, CallRunsOnceAfterItsWaitOfScaledTime) {
   struct Case {

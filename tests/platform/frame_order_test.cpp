@@ -172,3 +172,32 @@ TEST_F(FrameOrder, DestructionCallsThatDestroyMoreAreFinishedInTheSameFrame) {
 
 }  // namespace
 }  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+TEST_F(EngineTest, CallbackThatThrowsIsLoggedAndTheRestOfTheFrameRuns) {
+  Probe& faulty = MakeProbe("faulty");
+  MakeProbe("next");
+  faulty.hook = [](Probe&, const std::string& what) {
+    if (what == "frame" || what == "first") throw std::runtime_error("broken " + what);
+  };
+  Step();
+  EXPECT_THAT(Step(), ::testing::ElementsAre("faulty:frame", "next:frame", "faulty:late", "next:late"));
+  std::vector<std::string> lines = trace.LogLines();
+  EXPECT_THAT(lines, ::testing::Contains(::testing::HasSubstr("Probe.OnFirstFrame on \"faulty\" failed: broken first")));
+  EXPECT_THAT(lines, ::testing::Contains(::testing::HasSubstr("Probe.OnFrame on \"faulty\" failed: broken frame")));
+}
+
+TEST_F(EngineTest, NaNTimeScaleIsAProgrammerErrorAndLeavesTheScale) {
+  AssertRecorder asserts;
+  rt.SetTimeScale(0.5);
+  rt.SetTimeScale(std::nan(""));
+  EXPECT_EQ(rt.Time().timeScale, 0.5);
+  EXPECT_EQ(asserts.messages.size(), 1u);
+  Step();
+  EXPECT_DOUBLE_EQ(rt.Time().time, 0.5 / 60);
+}
+
+}  // namespace
+}  // namespace enginetest

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -182,6 +183,14 @@ class EngineTest : public ::testing::Test {
   Probe& MakeProbe(const std::string& name, engine::SceneObject* parent = nullptr, bool active = true) {
     return AddProbe(rt.CreateObject(name, parent, active), name);
   }
+  // A probe whose notes (past its lifecycle) are stamped into `frameOf` with the frame they happened in.
+  Probe& StampedProbe(const std::string& name) {
+    Probe& p = MakeProbe(name);
+    p.hook = [this](Probe& self, const std::string& what) { frameOf[what] = self.RT().Time().frame; };
+    log.clear();
+    return p;
+  }
+  std::map<std::string, std::int64_t> frameOf;
 
   struct HooksBackOn {
     ~HooksBackOn() { Probe::hooksEnabled = true; }

@@ -16,17 +16,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-class Routines : public EngineTest {
- protected:
-  // A probe whose notes (past its lifecycle) are stamped with the frame they happened in.
-  Probe& StampedProbe(const std::string& name) {
-    Probe& p = MakeProbe(name);
-    p.hook = [this](Probe& self, const std::string& what) { frameOf[what] = self.RT().Time().frame; };
-    log.clear();
-    return p;
-  }
-  std::map<std::string, std::int64_t> frameOf;
-};
+class Routines : public EngineTest {};
 
 TEST_F(Routines, RoutineRunsAtOnceUpToItsFirstWait) {
   Probe& p = StampedProbe("p");
