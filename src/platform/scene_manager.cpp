@@ -76,6 +76,8 @@ void SceneManager::ApplyPending() {
 
 void SceneManager::Replace(const std::string& name, const char* how) {
   runtime_.UnloadScene(activeId_);
+  // A scene change is one of the moments the stored settings reach the disk (with quit and focus loss).
+  if (runtime_.Settings().HasUnsavedChanges()) runtime_.Settings().Save();
   activeId_ = nextId_++;
   activeName_ = name;
   runtime_.Trace("scene", SceneRecord(name, how));

@@ -50,7 +50,7 @@ class TaxiSim : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  SimRun Run(std::vector<std::string> args) {
+  SimRun Run(std::vector<std::string> args, const std::string& input = "/dev/null") {
     static int counter = 0;
     fs::path out = dir_ / ("out" + std::to_string(counter) + ".jsonl");
     fs::path err = dir_ / ("err" + std::to_string(counter++) + ".txt");
@@ -64,7 +64,7 @@ class TaxiSim : public ::testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     pid_t pid;
     SimRun run;
     int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, cargv.data(), environ);
@@ -202,6 +202,38 @@ TEST_F(TaxiSim, RunWithoutScriptEndsAtMaxSecondsWithQuitThenPrefs) {
   EXPECT_EQ(records.back()["kind"], "prefs");
   EXPECT_EQ(records.back()["f"], 60);
   EXPECT_DOUBLE_EQ(records.back()["t"].get<double>(), 2.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TaxiSim, CorruptStoredSettingsAreReportedMovedAsideAndTheGameStartsFresh) {
+  fs::path data = dir_ / "install";
+  fs::create_directories(data);
+  const std::string garbage = "this is not a settings database\n";
+  std::ofstream(data / "settings.db", std::ios::binary) << garbage;
+  SimRun run = Run({"--data", data.string(), "--script", DEMO_SCRIPT});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("settings.db"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFile(data / "settings.db.corrupt-1"), garbage) << "the damaged file is kept as it was";
+  auto records = run.Records();
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.front()["kind"], "log");
+  EXPECT_NE(records.front()["text"].get<std::string>().find("corrupt-1"), std::string::npos);
+  EXPECT_NE(Find(records, "hub", "event", "SetTheLevel"), nullptr) << "the game runs on an empty store";
+}
+
+TEST_F(TaxiSim, ScriptCanComeFromStandardInput) {
+  fs::path script = dir_ / "stdin.txt";
+  std::ofstream(script) << "until hub event=SetTheLevel within 2\n";
+  SimRun run = Run({"--script", "-"}, script.string());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  auto records = run.Records();
+  ASSERT_GE(records.size(), 4u);
+  EXPECT_EQ(records[0]["kind"], "scene");
+  EXPECT_NE(Find(records, "hub", "event", "SetTheLevel"), nullptr);
+  EXPECT_EQ(records[records.size() - 2]["kind"], "quit");
 }
 
 }  // namespace
