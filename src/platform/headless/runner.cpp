@@ -135,7 +135,10 @@ class Session {
           for (const auto& record : trace_.Recent())
             if (RecordMatches(record, cmd)) return kExitOk;
         }
-        if (ended_) return Fail(cmd, "the app quit before a matching record appeared");
+        if (ended_) {
+          rt_.Quit();  // the app asked to quit: its quit calls run before the failure is reported
+          return Fail(cmd, "the app quit before a matching record appeared");
+        }
         std::ostringstream msg;
         msg << "no matching \"" << cmd.recordKind << "\" record within " << cmd.seconds << " s";
         return Fail(cmd, msg.str());
