@@ -18,10 +18,13 @@ namespace fs = std::filesystem;
 class Panel : public ComponentOf<Panel> {
  public:
   static constexpr const char* kTypeName = "Panel";
-  static void DescribeOperations(Operations<Panel>& ops) { ops.Add("Bump", &Panel::Bump).Add("Add", &Panel::Add); }
+  static void DescribeOperations(Operations<Panel>& ops) {
+    ops.Add("Bump", &Panel::Bump).Add("Add", &Panel::Add).Add("Leave", &Panel::Leave);
+  }
 
   void Bump() { RT().Log("Bump"); }
   void Add(int n) { RT().Log("Add " + std::to_string(n)); }
+  void Leave() { RT().RequestQuit(); }
 
  protected:
   void OnFrame() override {
@@ -50,6 +53,7 @@ void BuildPanelScene(Runtime& rt) {
   addButton("BumpButton", "Bump", {}, true);
   addButton("AddThree", "Add", 3, true);
   addButton("AddFive", "Add", 5, true);
+  addButton("LeaveButton", "Leave", {}, true);
 }
 
 class Runner : public ::testing::Test {
@@ -135,8 +139,27 @@ TEST_F(Runner, UntilStopsAtTheFirstMatchingRecordOrFailsAtItsLimit) {
 }
 
 TEST_F(Runner, QuitEndsTheScriptAndRunsTheQuitCallsOnce) {
-  ASSERT_EQ(Play("quit\npress Panel.Bump\n"), kExitOk) << errors_;
+  ASSERT_EQ(Play("quit\nwait 1\n"), kExitOk) << errors_;
   EXPECT_EQ(Summary(), (std::vector<std::string>{"scene", "pref:QuitSeen", "quit", "prefs"}));
+}
+
+TEST_F(Runner, AppQuittingOnItsOwnEndsTheScriptWithItsQuitCalls) {
+  struct Case {
+    const char* script;
+    int exitCode;
+    std::vector<std::string> summary;
+  };
+  const Case cases[] = {
+      {"press Panel.Leave\nwait 1\ntouch\n", kExitOk, {"scene", "press:LeaveButton", "pref:QuitSeen", "quit", "prefs"}},
+      {"press Panel.Leave\nwait 1\npress Panel.Bump\n", kExitFailed,
+       {"scene", "press:LeaveButton", "pref:QuitSeen", "quit", "error", "prefs"}},
+      {"press Panel.Leave\nuntil log text=Bump\n", kExitFailed,
+       {"scene", "press:LeaveButton", "pref:QuitSeen", "quit", "error", "prefs"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Play(c.script), c.exitCode) << c.script << errors_;
+    EXPECT_EQ(Summary(), c.summary) << c.script;
+  }
 }
 
 TEST_F(Runner, ScriptCrossingMaxSecondsFails) {

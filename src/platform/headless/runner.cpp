@@ -106,7 +106,12 @@ class Session {
 
   int RunScript(const std::vector<ScriptCommand>& commands) {
     for (const ScriptCommand& cmd : commands) {
-      if (ended_) break;
+      if (ended_) {
+        // Once the app has quit, what is left cannot happen; only the checks among it can fail.
+        if (cmd.kind != ScriptCommand::Kind::Until && cmd.kind != ScriptCommand::Kind::Press) continue;
+        rt_.Quit();
+        return Fail(cmd, "the app had already quit");
+      }
       int code = RunCommand(cmd);
       if (code != kExitOk) return code;
     }
