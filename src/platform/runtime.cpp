@@ -356,8 +356,12 @@ void Runtime::EndBuild() {
 SceneObject& Runtime::Copy(const SceneObject& original, SceneObject* parent) {
   std::map<std::uint64_t, ObjectRef> objectMap;
   std::map<std::uint64_t, ComponentRefBase> componentMap;
+  // A copy placed inside its own original is built aside first, so the walk never meets what it creates.
+  bool insideOriginal = false;
+  for (const SceneObject* p = parent; p && !insideOriginal; p = p->parent_) insideOriginal = p == &original;
   ++holdDepth_;
-  SceneObject& copy = CopyTree(original, parent, objectMap, componentMap);
+  SceneObject& copy = CopyTree(original, insideOriginal ? nullptr : parent, objectMap, componentMap);
+  if (insideOriginal) copy.SetParent(parent);
   --holdDepth_;
 
   struct Remapper : RefVisitor {

@@ -210,5 +210,15 @@ TEST_F(Copying, CopiesOfCopiesRedirectIntoTheNewestCopy) {
   EXPECT_EQ(c.outside.Get(), outsideObject);
 }
 
+TEST_F(Copying, CopyPlacedInsideItsOwnTemplateCopiesTheTemplateAsItWas) {
+  MakeTemplate();
+  engine::SceneObject& copy = rt.Copy(*taxi, wheel);
+  EXPECT_EQ(copy.Parent(), wheel);
+  ASSERT_EQ(copy.ChildCount(), 3u);
+  EXPECT_EQ(copy.Child(1)->ChildCount(), 0u) << "the copy's wheel holds no copy of the copy";
+  EXPECT_EQ(copy.GetComponent<Linker>()->object.Get(), copy.Child(0));
+  EXPECT_EQ(wheel->ChildCount(), 1u);
+}
+
 }  // namespace
 }  // namespace enginetest
