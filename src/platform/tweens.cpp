@@ -128,9 +128,6 @@ const char* EaseName(Ease ease) {
   return i >= 0 && i < kEaseCount ? kNames[i] : "?";
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// State
-
 struct Tweens::Values {
   float v[4] = {0, 0, 0, 0};
 
@@ -200,9 +197,6 @@ Tweens* CurrentSystem() {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------------------------------------------
-// Tween handle
 
 #define TWEEN_STATE_OR(fallback)                           \
   Tweens* system = CurrentSystem();                        \
@@ -360,9 +354,6 @@ Tween Tween::OnComplete(std::function<void()> fn) const {
 }
 
 #undef TWEEN_STATE_OR
-
-// ---------------------------------------------------------------------------------------------------------------
-// Starting tweens
 
 Tweens::Tweens(Runtime& runtime) : runtime_(runtime) {}
 
@@ -575,9 +566,6 @@ Tween Tweens::DelayedCall(double seconds, std::function<void()> callback, bool i
   return Add(std::move(s));
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Running
-
 bool Tweens::TargetAlive(const State& s) const {
   if (!s.hasTarget) return true;
   if (s.targetComponent.generation != 0) {
@@ -780,9 +768,6 @@ void Tweens::Clear() {
   dirty_ = false;
   doomed.clear();
 }
-
-// ---------------------------------------------------------------------------------------------------------------
-// Killing and counting
 
 namespace {
 

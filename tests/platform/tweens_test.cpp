@@ -61,9 +61,6 @@ Tween FloatTween(Runtime& rt, float& value, double seconds, float to = 1.0f) {
   return rt.TweenSystem().Value([&value] { return value; }, [&value](float v) { value = v; }, to, seconds);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Easing
-
 TEST(TweenEase, EveryEaseStartsAtZeroAndEndsAtOne) {
   for (int i = 0; i < engine::kEaseCount; ++i) {
     const auto ease = static_cast<Ease>(i);
@@ -137,9 +134,6 @@ TEST(TweenEase, EasedTweenFollowsItsCurve) {
   Frames(rt, 30);
   EXPECT_FLOAT_EQ(value, 1.0f);
 }
-
-// ---------------------------------------------------------------------------------------------------------------
-// Time
 
 TEST(TweenTime, ScaledTweensFreezeAtTimeScaleZeroWhileIndependentOnesAndUnscaledCallsRun) {
   Runtime rt;
@@ -287,9 +281,6 @@ TEST(TweenTime, ZeroDurationTweenEndsAtItsFirstFrame) {
   EXPECT_EQ(completes, 1);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Loops
-
 TEST(TweenLoops, RestartLoopsCountAndCompleteOnceAfterTheLast) {
   Runtime rt;
   float value = 0;
@@ -390,9 +381,6 @@ TEST(TweenLoops, ALongFrameCanFinishSeveralLoops) {
   EXPECT_EQ(completes, 1);
   EXPECT_FLOAT_EQ(value, 1.0f);
 }
-
-// ---------------------------------------------------------------------------------------------------------------
-// Kill by target and handles
 
 TEST(TweenKill, KillTargetWithoutCompletingLeavesValuesAndRunsNoCallback) {
   Runtime rt;
@@ -519,9 +507,6 @@ TEST(TweenHandle, StaysSafeAfterTheTweenEnded) {
   EXPECT_EQ(other.TweenSystem().ActiveCount(), 0u);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Destroyed targets
-
 TEST(TweenTarget, ADestroyedTargetEndsItsTweensSilently) {
   std::vector<std::string> log;
   Runtime rt;
@@ -586,9 +571,6 @@ TEST(TweenTarget, TargetDestroyedByItsOwnCallbackGetsNoFurtherCalls) {
   Frames(rt, 30);
   EXPECT_EQ(log, std::vector<std::string>{"update"});
 }
-
-// ---------------------------------------------------------------------------------------------------------------
-// Callbacks changing the set of tweens
 
 TEST(TweenCallbacks, ACompletionCallbackStartsATweenThatRunsFromTheNextFrame) {
   Runtime rt;
@@ -704,9 +686,6 @@ TEST(TweenCallbacks, ACallbackMayReplaceItself) {
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 2);
 }
-
-// ---------------------------------------------------------------------------------------------------------------
-// Value and property tweens
 
 TEST(TweenValue, FloatVec3AndColorThroughGetterAndSetter) {
   Runtime rt;
