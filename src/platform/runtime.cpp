@@ -470,12 +470,12 @@ void Runtime::Trace(std::string_view kind, nlohmann::ordered_json fields) {
 }
 
 template <class Fn>
-void Runtime::ForEachRunning(bool requireFirstFrame, const char* callback, Fn&& fn) {
+void Runtime::ForEachRunning(const char* callback, Fn&& fn) {
   // Components added during the walk wait for the next one; destroyed ones are skipped, never freed mid-walk.
   const std::size_t count = components_.size();
   for (std::size_t i = 0; i < count && i < components_.size(); ++i) {
     Component* c = components_[i];
-    if (c->dead_ || !c->activated_ || c->destroyPending_ || (requireFirstFrame && !c->firstFrameDone_)) continue;
+    if (c->dead_ || !c->activated_ || c->destroyPending_) continue;
     if (!c->object_->activeInHierarchy_ || c->object_->destroyPending_) continue;
     Guarded(*c, callback, [&] { fn(*c); });
   }
@@ -510,14 +510,14 @@ void Runtime::ReportCallbackError(const Component& c, const char* callback, cons
 
 void Runtime::SetFocus(bool focused) {
   device_.focused = focused;
-  ForEachRunning(false, "OnFocusChanged", [focused](Component& c) { c.OnFocusChanged(focused); });
+  ForEachRunning("OnFocusChanged", [focused](Component& c) { c.OnFocusChanged(focused); });
   if (!focused) settings_->Save();
 }
 
 void Runtime::Quit() {
   if (quitDone_) return;
   quitDone_ = true;
-  ForEachRunning(false, "OnAppQuit", [](Component& c) { c.OnAppQuit(); });
+  ForEachRunning("OnAppQuit", [](Component& c) { c.OnAppQuit(); });
   Trace("quit", nlohmann::ordered_json::object());
   settings_->Save();
 }

@@ -190,7 +190,7 @@ class Runtime {
   void RunPhysics();
   // Calls `fn` on every running component (created, activated, enabled, on an object active in the hierarchy).
   template <class Fn>
-  void ForEachRunning(bool requireFirstFrame, const char* callback, Fn&& fn);
+  void ForEachRunning(const char* callback, Fn&& fn);
   // The per-step walks keep only components whose type takes the call; `skip` is the flag that says it does not.
   enum class Walk { PhysicsStep, Frame, LateFrame };
   template <class Fn>

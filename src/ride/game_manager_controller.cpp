@@ -7,6 +7,7 @@
 #include "state/level_delegates.h"
 #include "state/my_game_constants.h"
 #include "state/quantora_calls.h"
+#include "state/stored_keys.h"
 #include "state/vehicle_delegates.h"
 
 namespace taxi {
@@ -28,9 +29,9 @@ void GameManagerController::OnFirstFrame() {
   const int mode = prefs.GetInt(MyGameConstants::CurrentMode, 0);
   GPUIController* hud = GPUIController::instance();
 
-  if (mode == 0 || mode == 3) {
-    currentLevel = prefs.GetInt("CurrentLevel", 1);
-    currentVehicle = prefs.GetInt("CurrentTaxi", 0);
+  if (mode == game_mode::kRide || mode == game_mode::kOffroad) {
+    currentLevel = prefs.GetInt(stored_keys::kCurrentLevel, 1);
+    currentVehicle = prefs.GetInt(stored_keys::kCurrentTaxi, 0);
     if (hud) ShowObject(hud->CutsceneParent, true);
     if (LevelDelegates* level = LevelDelegates::Instance())
       level->LevelHasSet.Add(this, &GameManagerController::LevelSet);
@@ -41,11 +42,11 @@ void GameManagerController::OnFirstFrame() {
       game->LogTheEvent.Add(this, &GameManagerController::EventLog);
     }
     StartRoutine(Delayed_LevelStart());
-  } else if (mode == 2) {
-    currentVehicle = prefs.GetInt("CurrentTaxi", 0);
+  } else if (mode == game_mode::kFree) {
+    currentVehicle = prefs.GetInt(stored_keys::kCurrentTaxi, 0);
     quantora_calls::LogEvent("Free_Mode: Started");
     if (hud) ShowObject(hud->FreeMode, true);
-  } else if (mode == 1) {
+  } else if (mode == game_mode::kParking) {
     // Parking levels start on their own.
     if (hud) ShowObject(hud->MiniMap, false);
   }
