@@ -44,7 +44,8 @@ class Receiver : public engine::ComponentOf<Receiver> {
         .Add("Count", &Receiver::Count)
         .Add("Ratio", &Receiver::Ratio)
         .Add("Name", &Receiver::Name)
-        .Add("Vanish", &Receiver::Vanish);
+        .Add("Vanish", &Receiver::Vanish)
+        .Add("Fail", &Receiver::Fail);
   }
 
   Receiver(std::vector<std::string>* log, std::string label) : log(log), label(std::move(label)) {}
@@ -54,6 +55,10 @@ class Receiver : public engine::ComponentOf<Receiver> {
   void Count(int n) { Note("Count(" + std::to_string(n) + ")"); }
   void Ratio(float f) { Note("Ratio(" + engine::OpArgText(f) + ")"); }
   void Name(const std::string& s) { Note("Name(" + s + ")"); }
+  void Fail() {
+    Note("Fail()");
+    throw std::runtime_error("out of order");
+  }
   void Vanish() {
     Note("Vanish()");
     RT().Destroy(Object());
@@ -434,6 +439,27 @@ TEST(ButtonClick, ListenersRunAfterBindingsAndAreNotCopied) {
   log.clear();
   EXPECT_TRUE(button.CallOperation("Click"));
   EXPECT_EQ(log, (std::vector<std::string>{"r:Ping()", "listener"}));
+}
+
+TEST(ButtonClick, AThrowingBindingIsLoggedAndTheNextBindingStillRuns) {
+  std::vector<std::string> log;
+  struct Lines : engine::TraceSink {
+    std::vector<std::string> text;
+    void Record(std::string_view kind, nlohmann::ordered_json fields) override {
+      if (kind == "log") text.push_back(fields["text"]);
+    }
+  } lines;
+  engine::Runtime::Options options;
+  options.trace = &lines;
+  Runtime rt(std::move(options));
+  auto& target = rt.CreateObject("target").AddComponent<Receiver>(&log, "r");
+  auto& button = rt.CreateObject("button").AddComponent<Button>();
+  button.AddBinding(target, "Fail");
+  button.AddBinding(target, "Ping");
+  EXPECT_TRUE(button.Click());
+  EXPECT_EQ(log, (std::vector<std::string>{"r:Fail()", "r:Ping()"}));
+  ASSERT_EQ(lines.text.size(), 1u);
+  EXPECT_NE(lines.text[0].find("Receiver.Fail on \"target\" failed: out of order"), std::string::npos) << lines.text[0];
 }
 
 TEST(ButtonClick, OnlyAnInteractableActiveEnabledLiveButtonClicks) {

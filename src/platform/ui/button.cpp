@@ -70,11 +70,13 @@ bool Button::Click() {
   for (const ClickBinding& b : bindings) {
     Component* target = b.target.Get();
     if (!IsLive(target)) continue;
-    if (!target->CallOperation(b.operation, b.argument))
-      rt.Log("Button on \"" + where + "\": " + target->Type().Name() + " has no operation " + b.operation);
+    bool known = true;
+    // A failing handler is logged like any other callback; the click goes on to the next binding.
+    rt.Guarded(*target, b.operation.c_str(), [&] { known = target->CallOperation(b.operation, b.argument); });
+    if (!known) rt.Log("Button on \"" + where + "\": " + target->Type().Name() + " has no operation " + b.operation);
   }
   for (const Listener& l : listeners)
-    if (l) l();
+    if (l) rt.Guarded(*this, "click listener", l);
   return true;
 }
 
