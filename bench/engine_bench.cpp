@@ -6,7 +6,7 @@
 
 namespace {
 
-class Spinner : public engine::ComponentOf<Spinner> {
+class Spinner : public engine::ComponentOf<Spinner>, public engine::FrameCalls {
  public:
   static constexpr const char* kTypeName = "Spinner";
 

@@ -10,13 +10,14 @@ ComponentRefBase::ComponentRefBase(const Component* component) {
   if (component) {
     index = component->slot_;
     generation = component->generation_;
+    runtime = component->runtime_ ? component->runtime_->Id() : 0;
   }
 }
 
 Component* ComponentRefBase::GetComponent() const {
   if (generation == 0) return nullptr;
   Runtime* rt = Runtime::CurrentOrNull();
-  return rt ? rt->ResolveComponent(index, generation) : nullptr;
+  return rt && rt->Id() == runtime ? rt->ResolveComponent(index, generation) : nullptr;
 }
 
 bool Component::IsActiveAndEnabled() const {
@@ -36,13 +37,17 @@ void Component::SetEnabled(bool enabled) {
   }
 }
 
-RoutineHandle Component::StartRoutine(Routine routine) {
-  if (!object_ || IsDestroyed() || !object_->ActiveInHierarchy()) {
-    if (object_)
-      RT().Log("Timed routine not started: " + Type().Name() + " on \"" + object_->Name() + "\" is inactive");
-    return {};
-  }
-  return RT().Routines().Start(ComponentRefBase(this), std::move(routine));
+bool Component::CanStartRoutine() const {
+  if (object_ && !IsDestroyed() && object_->ActiveInHierarchy()) return true;
+  if (object_) RT().Log("Timed routine not started: " + Type().Name() + " on \"" + object_->Name() + "\" is inactive");
+  return false;
+}
+
+RoutineHandle Component::StartRoutine(Routine routine) { return StartKept(std::move(routine), nullptr); }
+
+RoutineHandle Component::StartKept(Routine routine, std::shared_ptr<void> keepAlive) {
+  if (!CanStartRoutine()) return {};
+  return RT().Routines().Start(ComponentRefBase(this), std::move(routine), std::move(keepAlive));
 }
 
 void Component::StopRoutine(RoutineHandle handle) {

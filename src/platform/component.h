@@ -1,8 +1,10 @@
 #pragma once
 
+#include <concepts>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/handle.h"
 #include "platform/operation.h"
@@ -15,6 +17,34 @@ class Runtime;
 class Collider;
 struct Collision;
 
+// Opt-in to the per-step walks. A component type takes part in a walk only when it derives from that walk's
+// interface, so the choice is explicit and an override may call whatever it likes:
+//   class Spinner : public ComponentOf<Spinner>, public FrameCalls { void OnFrame() override; };
+class FrameCalls {
+ public:
+  virtual ~FrameCalls() = default;
+
+ protected:
+  friend class Runtime;
+  virtual void OnFrame() = 0;  // frame step 6
+};
+class LateFrameCalls {
+ public:
+  virtual ~LateFrameCalls() = default;
+
+ protected:
+  friend class Runtime;
+  virtual void OnLateFrame() = 0;  // frame step 9
+};
+class PhysicsStepCalls {
+ public:
+  virtual ~PhysicsStepCalls() = default;
+
+ protected:
+  friend class Runtime;
+  virtual void OnPhysicsStep() = 0;  // frame step 4, per fixed step
+};
+
 // Base of every component. The callbacks, in the order the runtime makes them:
 //
 // | callback           | when                                                                 | order / repeats          |
@@ -24,10 +54,13 @@ struct Collision;
 // | OnActivated        | after OnCreated, and each time it becomes active and enabled again   | parent before children   |
 // | OnFirstFrame       | frame step 3 of the frame after its first activation                 | once; activation order   |
 // | OnPhysicsStep      | frame step 4, once per fixed step due, before the simulation step    | creation order           |
+// |                    | (only for types deriving from PhysicsStepCalls)                      |                          |
 // | OnTrigger*/        | frame step 4, after the simulation step, gathered during it          | per contact              |
 // | OnCollisionStarted |                                                                      |                          |
-// | OnFrame            | frame step 6, every frame once its first frame has run               | creation order           |
-// | OnLateFrame        | frame step 9                                                         | creation order           |
+// | hand-overs         | frame step 5, before input: work posted from any thread (Post)       | posting order            |
+// | OnFrame            | frame step 6, every frame once its first frame has run (only for     | creation order           |
+// |                    | types deriving from FrameCalls)                                      |                          |
+// | OnLateFrame        | frame step 9 (only for types deriving from LateFrameCalls)           | creation order           |
 // | OnFocusChanged     | the app gains or loses focus                                         | creation order           |
 // | OnAppQuit          | the app quits                                                        | creation order           |
 // | OnDeactivated      | its object leaves the hierarchy's active state, it is disabled, or   | parent before children   |
@@ -37,6 +70,9 @@ struct Collision;
 //
 // Per-frame, physics, focus and quit calls reach only components that are enabled, on objects active in the
 // hierarchy, whose creation has run. A component is never called re-entrantly by the runtime for the same event.
+// Every callback runs through the runtime's dispatcher (Runtime::Dispatch): a throw is logged with the component
+// and the callback, and the frame goes on. What callbacks may change in the world, and when it takes effect, is
+// the table above Runtime in runtime.h.
 class Component {
  public:
   Component() = default;
@@ -59,7 +95,21 @@ class Component {
   bool IsDestroyed() const { return destroyPending_ || dead_ || ownerDestroyed_; }
 
   // Timed routines; starting on an inactive object is refused (logged) and yields an empty handle.
+  // A routine made by a member coroutine is started directly:   StartRoutine(Blink(3));
+  // A routine made by a lambda must pass the lambda itself, not its call, so that its captures live as long as the
+  // routine:                                                    StartRoutine([=, this]() -> Routine { ... });
+  // (StartRoutine([=]() -> Routine { ... }()) would leave the routine reading a destroyed closure after its first
+  // wait.)
   RoutineHandle StartRoutine(Routine routine);
+  template <class F>
+    requires(!std::same_as<std::remove_cvref_t<F>, Routine>) && std::invocable<std::decay_t<F>&> &&
+            std::same_as<std::invoke_result_t<std::decay_t<F>&>, Routine>
+  RoutineHandle StartRoutine(F&& makeRoutine) {
+    auto closure = std::make_shared<std::decay_t<F>>(std::forward<F>(makeRoutine));
+    if (!CanStartRoutine()) return {};
+    Routine routine = (*closure)();
+    return StartKept(std::move(routine), std::move(closure));
+  }
   void StopRoutine(RoutineHandle handle);
   void StopAllRoutines();
 
@@ -78,11 +128,6 @@ class Component {
   virtual void OnActivated() {}
   virtual void OnDeactivated() {}
   virtual void OnFirstFrame() {}
-  // These three no-ops mark the component as not needing the call, so the frame walks skip it; an override must
-  // not call them.
-  virtual void OnFrame() { noFrame_ = true; }
-  virtual void OnLateFrame() { noLateFrame_ = true; }
-  virtual void OnPhysicsStep() { noPhysicsStep_ = true; }
   virtual void OnTriggerEntered(Collider& other) {}
   virtual void OnTriggerStayed(Collider& other) {}
   virtual void OnTriggerExited(Collider& other) {}
@@ -95,6 +140,16 @@ class Component {
   friend class Runtime;
   friend class SceneObject;
   friend class ComponentRefBase;
+  friend class Scheduler;
+  template <class, class>
+  friend class ComponentOf;
+
+  // Set by ComponentOf from the type's bases: the per-step interfaces this component takes part in.
+  virtual FrameCalls* AsFrameCalls() { return nullptr; }
+  virtual LateFrameCalls* AsLateFrameCalls() { return nullptr; }
+  virtual PhysicsStepCalls* AsPhysicsStepCalls() { return nullptr; }
+  bool CanStartRoutine() const;
+  RoutineHandle StartKept(Routine routine, std::shared_ptr<void> keepAlive);
 
   SceneObject* object_ = nullptr;
   Runtime* runtime_ = nullptr;
@@ -109,9 +164,9 @@ class Component {
   bool destroyPending_ = false;
   bool dead_ = false;
   bool ownerDestroyed_ = false;  // its object (or an ancestor) was destroyed
-  bool noFrame_ = false;
-  bool noLateFrame_ = false;
-  bool noPhysicsStep_ = false;
+  bool destroyCalled_ = false;   // its destruction call has run (or it was never created and needs none)
+  std::uint32_t routineCount_ = 0;  // timed routines it owns that have not finished
+  std::uint32_t callCount_ = 0;     // delayed calls it owns that are pending
 };
 
 // Gives a component class its type record, its copy and its name. `Derived` declares
@@ -136,6 +191,26 @@ class ComponentOf : public Base {
   const ComponentType& Type() const override { return StaticType(); }
   std::unique_ptr<Component> Clone() const override {
     return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+  }
+
+ private:
+  FrameCalls* AsFrameCalls() override {
+    if constexpr (std::is_base_of_v<FrameCalls, Derived>)
+      return static_cast<Derived*>(this);
+    else
+      return Base::AsFrameCalls();
+  }
+  LateFrameCalls* AsLateFrameCalls() override {
+    if constexpr (std::is_base_of_v<LateFrameCalls, Derived>)
+      return static_cast<Derived*>(this);
+    else
+      return Base::AsLateFrameCalls();
+  }
+  PhysicsStepCalls* AsPhysicsStepCalls() override {
+    if constexpr (std::is_base_of_v<PhysicsStepCalls, Derived>)
+      return static_cast<Derived*>(this);
+    else
+      return Base::AsPhysicsStepCalls();
   }
 };
 

@@ -8,8 +8,8 @@ namespace engine {
 class SceneObject;
 class Component;
 
-// Generation-checked reference to a scene object. An empty handle and one whose object was destroyed both read as
-// empty; resolving goes through the current runtime.
+// Generation-checked reference to a scene object. An empty handle, one whose object was destroyed and one made in
+// another runtime all read as empty; resolving goes through the current runtime.
 class ObjectRef {
  public:
   ObjectRef() = default;
@@ -20,10 +20,13 @@ class ObjectRef {
   SceneObject* operator->() const { return Get(); }
   SceneObject& operator*() const { return *Get(); }
   explicit operator bool() const { return Get() != nullptr; }
-  bool operator==(const ObjectRef& o) const { return index == o.index && generation == o.generation; }
+  bool operator==(const ObjectRef& o) const {
+    return index == o.index && generation == o.generation && runtime == o.runtime;
+  }
 
   std::uint32_t index = 0;
   std::uint32_t generation = 0;  // 0 never names a live object
+  std::uint32_t runtime = 0;     // Runtime::Id of the runtime it was made in
 };
 
 // Generation-checked reference to a component.
@@ -33,10 +36,13 @@ class ComponentRefBase {
   ComponentRefBase(const Component* component);  // NOLINT
 
   Component* GetComponent() const;
-  bool operator==(const ComponentRefBase& o) const { return index == o.index && generation == o.generation; }
+  bool operator==(const ComponentRefBase& o) const {
+    return index == o.index && generation == o.generation && runtime == o.runtime;
+  }
 
   std::uint32_t index = 0;
   std::uint32_t generation = 0;
+  std::uint32_t runtime = 0;
 };
 
 template <class T>

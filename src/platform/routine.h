@@ -1,9 +1,11 @@
 #pragma once
 
+#include <concepts>
 #include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace engine {
@@ -18,6 +20,9 @@ struct RoutineState;
 //   co_await WaitUntil{pred};     checked once per frame in the timed-routine step
 //   co_await OtherRoutine();      runs the nested routine to its end first
 // All routines of a component end when its object is deactivated or destroyed.
+//
+// Every awaiter is trivially destructible (checked below): g++ 12 destroys a non-trivial awaiter's members twice
+// when it is awaited as a temporary. WaitUntil's condition is therefore held by the routine's bookkeeping.
 class Routine {
  public:
   struct promise_type;
@@ -101,11 +106,30 @@ struct NextFrame {
   void await_resume() const noexcept {}
 };
 
-struct WaitUntil {
-  std::function<bool()> condition;  // true resumes; checked first at the next frame
+// Resumes once `condition` returns true; checked first at the next frame, then once per frame. Only valid inside a
+// running timed routine: the condition is moved into that routine's bookkeeping at once and lives as long as the
+// routine, so it may capture anything the routine's frame holds.
+class WaitUntil {
+ public:
+  template <class F>
+    requires std::predicate<std::decay_t<F>&>
+  WaitUntil(F&& condition)  // NOLINT: used as WaitUntil{lambda}
+      : ticket_(Hold(std::function<bool()>(std::forward<F>(condition)))) {}
+
   bool await_ready() const noexcept { return false; }
-  void await_suspend(Routine::Handle h);
+  void await_suspend(Routine::Handle h) const;
   void await_resume() const noexcept {}
+
+ private:
+  static std::uint64_t Hold(std::function<bool()> condition);
+  std::uint64_t ticket_;  // names the held condition in the running routine's bookkeeping; 0 when refused
 };
+
+static_assert(std::is_trivially_destructible_v<Routine::FinalAwaiter>);
+static_assert(std::is_trivially_destructible_v<Routine::NestedAwaiter>);
+static_assert(std::is_trivially_destructible_v<WaitSeconds>);
+static_assert(std::is_trivially_destructible_v<WaitRealSeconds>);
+static_assert(std::is_trivially_destructible_v<NextFrame>);
+static_assert(std::is_trivially_destructible_v<WaitUntil>);
 
 }  // namespace engine

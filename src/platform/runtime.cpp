@@ -1,9 +1,11 @@
 #include "platform/runtime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <set>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/assert.h"
 #include "platform/scheduler.h"
@@ -14,7 +16,18 @@ namespace engine {
 namespace {
 
 thread_local Runtime* gCurrent = nullptr;
+// Live runtimes of this thread in creation order; the newest one left becomes current when the current one goes.
+thread_local std::vector<Runtime*> gLive;
+std::atomic<std::uint32_t> gNextRuntimeId{1};
 constexpr double kStepEpsilon = 1e-9;
+
+// Makes `saved` current again, unless it is gone meanwhile.
+void RestoreCurrent(Runtime* saved) {
+  if (saved && std::find(gLive.begin(), gLive.end(), saved) != gLive.end())
+    gCurrent = saved;
+  else
+    gCurrent = gLive.empty() ? nullptr : gLive.back();
+}
 
 nlohmann::ordered_json StoredValueJson(const StoredValue& v) {
   if (v.kind == StoredValue::Kind::Int) return v.intValue;
@@ -22,6 +35,33 @@ nlohmann::ordered_json StoredValueJson(const StoredValue& v) {
 }
 
 }  // namespace
+
+bool HandOverQueue::Post(std::function<void()> work) {
+  std::lock_guard lock(mutex_);
+  if (closed_ || !work) return false;
+  work_.push_back(std::move(work));
+  return true;
+}
+
+std::size_t HandOverQueue::Pending() const {
+  std::lock_guard lock(mutex_);
+  return work_.size();
+}
+
+std::vector<std::function<void()>> HandOverQueue::TakeAll() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(work_, {});
+}
+
+void HandOverQueue::Close() {
+  std::vector<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    dropped = std::exchange(work_, {});
+  }
+  // Destroyed outside the lock: a closure's destructor may post again.
+}
 
 Runtime::Runtime() : Runtime(Options{}) {}
 
@@ -34,7 +74,9 @@ Runtime::Runtime(Options options)
       resources_(options.contentDir),
       trace_(options.trace),
       echoLog_(options.echoLog) {
-  previous_ = gCurrent;
+  id_ = gNextRuntimeId.fetch_add(1);
+  thread_ = std::this_thread::get_id();
+  gLive.push_back(this);
   gCurrent = this;
   objectSlots_.emplace_back();  // slot 0 is never used, so a zeroed handle never resolves
   componentSlots_.emplace_back();
@@ -47,21 +89,32 @@ Runtime::Runtime(Options options)
 }
 
 Runtime::~Runtime() {
+  ENGINE_ASSERT(dispatchDepth_ == 0, "a runtime cannot be destroyed from inside its own game code");
+  CheckThread("destroying the runtime");
   // Tear the world down with its destruction calls while this runtime is still current.
   Runtime* saved = gCurrent;
   gCurrent = this;
+  handOver_->Close();
   // Destruction calls may create objects; those are destroyed in later passes.
-  for (int pass = 0; pass < 16 && !objects_.empty(); ++pass) {
+  for (int pass = 0; pass < 16; ++pass) {
     std::vector<ObjectRef> roots;
     for (SceneObject* o : objects_)
-      if (!o->parent_) roots.emplace_back(o);
+      if (!o->parent_ && !o->dead_) roots.emplace_back(o);
+    if (roots.empty()) break;
     for (const ObjectRef& r : roots)
       if (SceneObject* o = r.Get()) DestroyNow(*o);
+    Compact();
   }
   tweens_->Clear();
   scheduler_->Clear();
   settings_->SetWriteObserver(nullptr);
-  gCurrent = saved == this ? previous_ : saved;
+  std::erase(gLive, this);
+  RestoreCurrent(saved == this ? nullptr : saved);
+}
+
+void Runtime::CheckThread(const char* what) const {
+  ENGINE_ASSERT(std::this_thread::get_id() == thread_,
+                std::string(what) + ": a runtime is used only on the thread that created it (use Post)");
 }
 
 Runtime& Runtime::Current() {
@@ -84,6 +137,7 @@ Component* Runtime::ResolveComponent(std::uint32_t index, std::uint32_t generati
 }
 
 SceneObject& Runtime::CreateObject(std::string name, SceneObject* parent, bool active) {
+  CheckThread("CreateObject");
   std::uint32_t index;
   if (!freeObjectSlots_.empty()) {
     index = freeObjectSlots_.back();
@@ -127,7 +181,52 @@ void Runtime::RegisterComponent(SceneObject& object, Component& component) {
   component.generation_ = slot.generation;
   component.sequence_ = nextSequence_++;
   components_.push_back(&component);
-  for (auto& walk : walks_) walk.push_back({&component, &object});
+  if (PhysicsStepCalls* calls = component.AsPhysicsStepCalls()) physicsWalk_.push_back({&component, &object, calls});
+  if (FrameCalls* calls = component.AsFrameCalls()) frameWalk_.push_back({&component, &object, calls});
+  if (LateFrameCalls* calls = component.AsLateFrameCalls()) lateWalk_.push_back({&component, &object, calls});
+  const ComponentType* type = &component.Type();
+  auto& list = types_[type];
+  if (!list) {
+    list = std::make_unique<TypeList>();
+    list->type = type;
+    typesByName_.emplace(type->Name(), list.get());
+  }
+  list->components.push_back(&component);
+}
+
+const std::vector<Runtime::TypeList*>& Runtime::TypesMatching(std::type_index query, bool (*test)(Component&)) const {
+  // Whether a type derives from the queried one is asked of one of its components, once; a type with no component
+  // at the time is asked again later.
+  MatchCache& cache = matchCache_[query];
+  auto classify = [&](TypeList* list) {
+    if (list->components.empty()) {
+      cache.undecided.push_back(list);
+      return;
+    }
+    if (test(*list->components.front())) cache.lists.push_back(list);
+  };
+  if (cache.typeCount != types_.size()) {
+    cache.typeCount = types_.size();
+    cache.lists.clear();
+    cache.undecided.clear();
+    for (const auto& [type, list] : types_) classify(list.get());
+  } else if (!cache.undecided.empty()) {
+    auto undecided = std::exchange(cache.undecided, {});
+    for (TypeList* list : undecided) classify(list);
+  }
+  return cache.lists;
+}
+
+Component* Runtime::FirstActiveIn(const std::vector<TypeList*>& lists) const {
+  Component* best = nullptr;
+  for (const TypeList* list : lists)
+    for (Component* c : list->components) {
+      if (best && c->sequence_ > best->sequence_) break;
+      if (c->dead_ || c->IsDestroyed() || !c->enabled_ || !c->object_->activeInHierarchy_) continue;
+      best = c;
+      break;
+    }
+  return best;
 }
 
 void Runtime::ReleaseComponentSlot(Component& component) {
@@ -155,11 +254,11 @@ void Runtime::ActivateComponent(Component& c) {
   if (c.IsDestroyed()) return;
   if (!c.created_) {
     c.created_ = true;
-    Guarded(c, "OnCreated", [&] { c.OnCreated(); });
+    Dispatch(c, "OnCreated", [&] { c.OnCreated(); });
   }
   if (c.enabled_ && !c.activated_ && !c.IsDestroyed() && c.object_->ActiveInHierarchy()) {
     c.activated_ = true;
-    Guarded(c, "OnActivated", [&] { c.OnActivated(); });
+    Dispatch(c, "OnActivated", [&] { c.OnActivated(); });
     if (!c.firstFrameDone_ && !c.firstFrameQueued_) {
       c.firstFrameQueued_ = true;
       firstFrameQueue_.emplace_back(&c);
@@ -170,7 +269,7 @@ void Runtime::ActivateComponent(Component& c) {
 void Runtime::DeactivateComponent(Component& c) {
   if (!c.activated_) return;
   c.activated_ = false;
-  Guarded(c, "OnDeactivated", [&] { c.OnDeactivated(); });
+  Dispatch(c, "OnDeactivated", [&] { c.OnDeactivated(); });
 }
 
 void Runtime::ActivateTree(SceneObject& root) {
@@ -198,15 +297,20 @@ void Runtime::DeactivateTree(SceneObject& object) {
 }
 
 void Runtime::Destroy(SceneObject& object) {
+  CheckThread("Destroy");
   if (object.destroyPending_) return;
   MarkDestroyed(object);
   destroyQueue_.emplace_back(&object);
 }
 
 void Runtime::MarkDestroyed(SceneObject& object) {
-  object.destroyPending_ = true;
-  for (const auto& c : object.components_) c->ownerDestroyed_ = true;
-  for (SceneObject* child : object.children_) MarkDestroyed(*child);
+  for (std::vector<SceneObject*> stack{&object}; !stack.empty();) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    o->destroyPending_ = true;
+    for (const auto& c : o->components_) c->ownerDestroyed_ = true;
+    stack.insert(stack.end(), o->children_.begin(), o->children_.end());
+  }
 }
 
 void Runtime::Destroy(Component& component) {
@@ -215,67 +319,84 @@ void Runtime::Destroy(Component& component) {
   componentDestroyQueue_.emplace_back(&component);
 }
 
+namespace {
+
+void CollectSubtree(SceneObject& top, std::vector<SceneObject*>& out) {
+  out.clear();
+  for (std::vector<SceneObject*> stack{&top}; !stack.empty();) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    out.push_back(o);
+    for (auto it = o->Children().rbegin(); it != o->Children().rend(); ++it) stack.push_back(*it);
+  }
+}
+
+}  // namespace
+
 void Runtime::DestroyNow(SceneObject& root) {
-  auto collect = [](SceneObject& top) {
-    std::vector<SceneObject*> out;
-    std::vector<SceneObject*> stack{&top};
-    while (!stack.empty()) {
-      SceneObject* o = stack.back();
-      stack.pop_back();
-      out.push_back(o);
-      for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
-    }
-    return out;
-  };
-  // The deactivation and destruction calls may create objects under the dying subtree or add components to it;
-  // those go with it, in further rounds, so that nothing is left holding a freed parent.
+  // The deactivation and destruction calls may create objects under the dying subtree, move objects into it or add
+  // components to it; those go with it, in further rounds, so that nothing is left holding a freed parent. Each
+  // round first marks the whole subtree as destroyed, so that nothing can be moved out of it.
   std::vector<SceneObject*> subtree;
-  std::set<const SceneObject*> seenObjects;
-  std::set<const Component*> seenComponents;
+  std::vector<ComponentRefBase> comps;
   for (int round = 0; round < 16; ++round) {
-    std::vector<SceneObject*> all = collect(root);
-    std::vector<ComponentRefBase> comps;
-    for (SceneObject* o : all) {
-      if (seenObjects.insert(o).second) subtree.push_back(o);
+    MarkDestroyed(root);
+    CollectSubtree(root, subtree);
+    comps.clear();
+    for (SceneObject* o : subtree)
       for (const auto& c : o->components_)
-        if (seenComponents.insert(c.get()).second) comps.emplace_back(c.get());
-    }
+        if (!c->destroyCalled_) comps.emplace_back(c.get());
     if (comps.empty()) break;
     for (const ComponentRefBase& ref : comps) {
-      scheduler_->StopOwnedBy(ref);
-      if (Component* c = ref.GetComponent()) DeactivateComponent(*c);
-    }
-    for (SceneObject* o : subtree) {
-      o->destroyPending_ = true;
-      for (const auto& c : o->components_) c->ownerDestroyed_ = true;
+      if (Component* c = ref.GetComponent()) {
+        scheduler_->StopOwnedBy(ref);
+        DeactivateComponent(*c);
+      }
     }
     for (const ComponentRefBase& ref : comps) {
       Component* c = ref.GetComponent();
-      if (!c) continue;
+      if (!c || c->destroyCalled_) continue;
+      c->destroyCalled_ = true;
+      c->ownerDestroyed_ = true;
       scheduler_->StopOwnedBy(ref);
       scheduler_->CancelAll(ref);
-      if (c->created_) Guarded(*c, "OnDestroyed", [c] { c->OnDestroyed(); });
+      if (c->created_) Dispatch(c, "OnDestroyed", [c] { c->OnDestroyed(); });
     }
   }
-  for (SceneObject* o : collect(root))
-    if (seenObjects.insert(o).second) subtree.push_back(o);
+  CollectSubtree(root, subtree);
   if (root.parent_) std::erase(root.parent_->children_, &root);
   root.parent_ = nullptr;
+  // Freed by Compact, after every list has dropped them; their slots are free (and their handles empty) already.
   for (SceneObject* o : subtree) {
     for (const auto& c : o->components_)
       if (!c->dead_) ReleaseComponentSlot(*c);
     ObjectSlot& slot = objectSlots_[o->slot_];
     ++slot.generation;
     if (slot.generation == 0) slot.generation = 1;
-  }
-  std::erase_if(components_, [](Component* c) { return c->dead_; });
-  for (auto& walk : walks_) std::erase_if(walk, [](const WalkEntry& e) { return e.component->dead_; });
-  std::vector<std::unique_ptr<SceneObject>> doomed;
-  for (SceneObject* o : subtree) {
-    doomed.push_back(std::move(objectSlots_[o->slot_].object));
+    o->dead_ = true;
+    released_.push_back(std::move(slot.object));
     freeObjectSlots_.push_back(o->slot_);
   }
-  std::erase_if(objects_, [this](SceneObject* o) { return objectSlots_[o->slot_].object.get() != o; });
+  needsCompact_ = true;
+}
+
+void Runtime::Compact() {
+  if (!needsCompact_) return;
+  needsCompact_ = false;
+  std::erase_if(objects_, [](const SceneObject* o) { return o->dead_; });
+  std::erase_if(components_, [](const Component* c) { return c->dead_; });
+  auto dead = [](const auto& e) { return e.component->dead_; };
+  std::erase_if(physicsWalk_, dead);
+  std::erase_if(frameWalk_, dead);
+  std::erase_if(lateWalk_, dead);
+  for (auto& [type, list] : types_) std::erase_if(list->components, [](const Component* c) { return c->dead_; });
+  // Component destructors are game code too; what they queue is handled by the next pass or frame.
+  auto objects = std::move(released_);
+  released_.clear();
+  auto components = std::move(releasedComponents_);
+  releasedComponents_.clear();
+  objects.clear();
+  components.clear();
 }
 
 void Runtime::DestroyPending() {
@@ -284,23 +405,30 @@ void Runtime::DestroyPending() {
     auto objects = std::move(destroyQueue_);
     destroyQueue_.clear();
     for (const ObjectRef& ref : objects)
-      if (SceneObject* o = ref.Get()) DestroyNow(*o);
+      if (SceneObject* o = ref.Get(); o && !o->dead_) DestroyNow(*o);
     auto comps = std::move(componentDestroyQueue_);
     componentDestroyQueue_.clear();
     for (const ComponentRefBase& ref : comps) {
       Component* c = ref.GetComponent();
-      if (!c) continue;
+      if (!c || c->destroyCalled_) continue;
+      c->destroyCalled_ = true;
       scheduler_->StopOwnedBy(ref);
       DeactivateComponent(*c);
       scheduler_->CancelAll(ref);
-      if (c->created_) Guarded(*c, "OnDestroyed", [c] { c->OnDestroyed(); });
+      if (c->created_) Dispatch(c, "OnDestroyed", [c] { c->OnDestroyed(); });
+      if (c->dead_) continue;
       SceneObject& owner = *c->object_;
       ReleaseComponentSlot(*c);
-      std::erase(components_, c);
-      for (auto& walk : walks_) std::erase_if(walk, [c](const WalkEntry& e) { return e.component == c; });
-      std::erase_if(owner.components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+      auto it = std::find_if(owner.components_.begin(), owner.components_.end(),
+                             [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+      if (it != owner.components_.end()) {
+        releasedComponents_.push_back(std::move(*it));
+        owner.components_.erase(it);
+      }
+      needsCompact_ = true;
     }
   }
+  Compact();
 }
 
 void Runtime::MarkPersistent(SceneObject& object) {
@@ -323,11 +451,12 @@ void Runtime::UnloadScene(int sceneId) {
   for (int pass = 0; pass < 16; ++pass) {
     std::vector<ObjectRef> roots;
     for (SceneObject* o : objects_)
-      if (!o->parent_ && o->scene_ == sceneId) roots.emplace_back(o);
-    if (roots.empty()) return;
+      if (!o->parent_ && !o->dead_ && o->scene_ == sceneId) roots.emplace_back(o);
+    if (roots.empty()) break;
     for (const ObjectRef& r : roots)
-      if (SceneObject* o = r.Get()) DestroyNow(*o);
+      if (SceneObject* o = r.Get(); o && !o->dead_) DestroyNow(*o);
   }
+  Compact();
 }
 
 void Runtime::BeginBuild(int sceneId) {
@@ -411,22 +540,21 @@ SceneObject& Runtime::CopyTree(const SceneObject& original, SceneObject* parent,
 }
 
 Component* Runtime::FindFirstActiveByTypeName(const std::string& typeName) const {
-  for (SceneObject* object : objects_)
-    if (object->ActiveInHierarchy())
-      for (const auto& c : object->components_)
-        if (!c->IsDestroyed() && c->Enabled() && c->Type().Name() == typeName) return c.get();
-  return nullptr;
+  auto it = typesByName_.find(typeName);
+  if (it == typesByName_.end()) return nullptr;
+  return FirstActiveIn({it->second});
 }
 
 SceneObject* Runtime::FindWithTag(const std::string& tag) const {
   for (SceneObject* object : objects_)
-    if (!object->destroyPending_ && object->tag_ == tag && object->ActiveInHierarchy()) return object;
+    if (!object->dead_ && !object->destroyPending_ && object->tag_ == tag && object->ActiveInHierarchy()) return object;
   return nullptr;
 }
 
 SceneObject* Runtime::FindByName(const std::string& name) const {
   for (SceneObject* object : objects_)
-    if (!object->destroyPending_ && object->name_ == name && object->ActiveInHierarchy()) return object;
+    if (!object->dead_ && !object->destroyPending_ && object->name_ == name && object->ActiveInHierarchy())
+      return object;
   return nullptr;
 }
 
@@ -434,14 +562,15 @@ std::vector<SceneObject*> Runtime::Roots() const {
   std::vector<SceneObject*> out;
   for (int pass = 0; pass < 2; ++pass)
     for (SceneObject* o : objects_)
-      if (!o->parent_ && !o->destroyPending_ && (o->scene_ == persistentSceneId_) == (pass == 1)) out.push_back(o);
+      if (!o->parent_ && !o->dead_ && !o->destroyPending_ && (o->scene_ == persistentSceneId_) == (pass == 1))
+        out.push_back(o);
   return out;
 }
 
 std::vector<SceneObject*> Runtime::LiveObjects() const {
   std::vector<SceneObject*> out;
   for (SceneObject* o : objects_)
-    if (!o->destroyPending_) out.push_back(o);
+    if (!o->dead_ && !o->destroyPending_) out.push_back(o);
   return out;
 }
 
@@ -477,34 +606,30 @@ void Runtime::ForEachRunning(const char* callback, Fn&& fn) {
     Component* c = components_[i];
     if (c->dead_ || !c->activated_ || c->destroyPending_) continue;
     if (!c->object_->activeInHierarchy_ || c->object_->destroyPending_) continue;
-    Guarded(*c, callback, [&] { fn(*c); });
+    Dispatch(c, callback, [&] { fn(*c); });
   }
 }
 
-template <class Fn>
-void Runtime::RunWalk(Walk step, bool Component::*skip, const char* callback, Fn&& fn) {
-  // A component whose type does not take the call drops out of this walk for good.
-  std::vector<WalkEntry>& walk = walks_[static_cast<int>(step)];
+template <class Entry, class Fn>
+void Runtime::RunWalk(std::vector<Entry>& walk, const char* callback, Fn&& fn) {
+  // By index with the count fixed at the start: components added meanwhile wait for the next walk, and nothing is
+  // removed from the list before the end of the frame.
   const std::size_t count = walk.size();
-  bool dropped = false;
-  for (std::size_t i = 0; i < count && i < walk.size(); ++i) {
-    const WalkEntry entry = walk[i];
+  for (std::size_t i = 0; i < count; ++i) {
+    const Entry entry = walk[i];
     Component* c = entry.component;
-    if (c->dead_) continue;
-    if (c->*skip) {
-      dropped = true;
-      continue;
-    }
-    if (!c->activated_ || c->destroyPending_ || !c->firstFrameDone_) continue;
+    if (c->dead_ || !c->activated_ || c->destroyPending_ || !c->firstFrameDone_) continue;
     if (!entry.object->activeInHierarchy_ || entry.object->destroyPending_) continue;
-    Guarded(*c, callback, [&] { fn(*c); });
-    dropped = dropped || c->*skip;
+    Dispatch(c, callback, [&] { fn(*entry.calls); });
   }
-  if (dropped) std::erase_if(walk, [skip](const WalkEntry& e) { return e.component->*skip; });
 }
 
-void Runtime::ReportCallbackError(const Component& c, const char* callback, const char* what) {
-  Log(c.Type().Name() + "." + callback + " on \"" + (c.object_ ? c.object_->Name() : std::string("?")) +
+void Runtime::ReportCallbackError(const Component* c, std::string_view callback, const char* what) {
+  if (!c) {
+    Log(std::string(callback) + " failed: " + what);
+    return;
+  }
+  Log(c->Type().Name() + "." + std::string(callback) + " on \"" + (c->object_ ? c->object_->Name() : std::string("?")) +
       "\" failed: " + what);
 }
 
@@ -531,7 +656,7 @@ void Runtime::RunFirstFrames() {
     c->firstFrameQueued_ = false;
     if (c->firstFrameDone_ || !c->IsActiveAndEnabled()) continue;
     c->firstFrameDone_ = true;
-    Guarded(*c, "OnFirstFrame", [c] { c->OnFirstFrame(); });
+    Dispatch(c, "OnFirstFrame", [c] { c->OnFirstFrame(); });
   }
 }
 
@@ -547,7 +672,7 @@ void Runtime::RunPhysics() {
     fixedAccumulator_ -= clock_.fixedStep;
     ++steps;
     clock_.fixedTime += clock_.fixedStep;
-    RunWalk(Walk::PhysicsStep, &Component::noPhysicsStep_, "OnPhysicsStep", [](Component& c) { c.OnPhysicsStep(); });
+    RunWalk(physicsWalk_, "OnPhysicsStep", [](PhysicsStepCalls& c) { c.OnPhysicsStep(); });
     if (physics_) {
       physics_->Step(clock_.fixedStep);
       physics_->DispatchContacts();
@@ -555,10 +680,19 @@ void Runtime::RunPhysics() {
   }
 }
 
+void Runtime::RunHandOvers() {
+  for (auto& work : handOver_->TakeAll()) Dispatch(nullptr, "hand-over", work);
+}
+
 void Runtime::Frame(double unscaledSeconds) {
+  CheckThread("Frame");
+  if (dispatchDepth_ > 0) {
+    ENGINE_ASSERT(false, "Frame cannot run from inside game code");
+    return;
+  }
   Runtime* saved = gCurrent;
   gCurrent = this;
-  if (unscaledSeconds < 0) unscaledSeconds = 0;
+  if (!(unscaledSeconds > 0)) unscaledSeconds = 0;
   ++clock_.frame;
   clock_.unscaledDeltaTime = unscaledSeconds;
   clock_.deltaTime = unscaledSeconds * clock_.timeScale;
@@ -569,14 +703,15 @@ void Runtime::Frame(double unscaledSeconds) {
   scenes_.ApplyPending();
   RunFirstFrames();
   RunPhysics();
+  RunHandOvers();
   if (inputStep_) inputStep_();
-  RunWalk(Walk::Frame, &Component::noFrame_, "OnFrame", [](Component& c) { c.OnFrame(); });
+  RunWalk(frameWalk_, "OnFrame", [](FrameCalls& c) { c.OnFrame(); });
   scheduler_->RunDue();
   tweens_->Advance(clock_);
-  RunWalk(Walk::LateFrame, &Component::noLateFrame_, "OnLateFrame", [](Component& c) { c.OnLateFrame(); });
+  RunWalk(lateWalk_, "OnLateFrame", [](LateFrameCalls& c) { c.OnLateFrame(); });
   if (presentStep_) presentStep_();
   DestroyPending();
-  gCurrent = saved;
+  RestoreCurrent(saved);
 }
 
 }  // namespace engine

@@ -1,12 +1,15 @@
 #pragma once
 
-#include <any>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/clock.h"
@@ -45,8 +48,48 @@ struct DeviceState {
   bool focused = true;
 };
 
+// Work handed to the main thread from any thread. It outlives its runtime so that a late poster is safe: work posted
+// after the runtime is gone is dropped.
+class HandOverQueue {
+ public:
+  // Thread-safe. False (and the work dropped) once the runtime is gone.
+  bool Post(std::function<void()> work);
+  std::size_t Pending() const;
+
+ private:
+  friend class Runtime;
+  std::vector<std::function<void()>> TakeAll();
+  void Close();
+
+  mutable std::mutex mutex_;
+  std::vector<std::function<void()>> work_;
+  bool closed_ = false;
+};
+
 // Everything process-wide: the scene tree, clocks, scenes, timed routines, tweens, stored settings, services.
-// Exactly one is current per thread of use; creating a runtime makes it current, destroying it restores the previous.
+// Each thread has its own current runtime: creating one makes it current on its thread, destroying it makes the most
+// recently created runtime still alive on that thread current again (whatever the order of destruction). A runtime is
+// used only on the thread that created it; work from other threads reaches it through Post.
+//
+// Changing the world from game code. Every piece of game code (frame walks, routines and their conditions, delayed
+// calls, tweens, scene builders, scene-loaded listeners, UI listeners, hub handlers, physics contacts, hand-overs)
+// runs through Dispatch, which guards it and marks the world as being walked. What game code may ask for meanwhile,
+// and when it takes effect:
+//
+// | change                                  | takes effect                                                           |
+// |-----------------------------------------|------------------------------------------------------------------------|
+// | CreateObject, Copy, AddComponent        | at once: creation and activation calls run before the call returns;    |
+// |                                         | a walk under way does not reach it, the next one does                  |
+// | SetActive, SetEnabled                   | at once, with their activation or deactivation calls                   |
+// | Destroy (object or component)           | queued: skipped by every later call of the frame, destruction calls    |
+// |                                         | and freeing at step 11 (at once on scene unload)                       |
+// | SetParent                               | at once; an object moved under one being destroyed goes with it        |
+// | SetParent of an object being destroyed  | refused (assertion): destruction is final, so it stays where it is     |
+// | SetParent under its own descendant      | refused (assertion)                                                    |
+// | SceneManager::Load, background loads    | queued: applied at step 2 of the next frame                            |
+// | StartRoutine, CallLater, tweens         | at once; the first wait or tween step is in the next frame             |
+// | Post (any thread)                       | queued: run at step 5 (the next frame's when posted after step 5)      |
+// | Frame, destroying the runtime           | refused (assertion) from inside game code                              |
 class Runtime {
  public:
   struct Options {
@@ -65,6 +108,8 @@ class Runtime {
 
   static Runtime& Current();
   static Runtime* CurrentOrNull();
+  // Unique among every runtime of the process, never reused; handles carry it.
+  std::uint32_t Id() const { return id_; }
 
   // One frame of `unscaledSeconds` real time, in the frame order of the engine contract.
   void Frame(double unscaledSeconds);
@@ -83,15 +128,15 @@ class Runtime {
   // Keeps a root object (and its subtree) through every later scene load.
   void MarkPersistent(SceneObject& object);
 
-  // Searches every loaded scene, persistent objects included, in creation order.
+  // The first enabled component of type T (or derived) on an object active in the hierarchy, in component creation
+  // order, searching every loaded scene, persistent objects included. Kept per type, so the cost does not grow with
+  // the world.
   template <class T>
   T* FindFirstActive() const {
-    for (SceneObject* object : LiveObjects())
-      if (object->ActiveInHierarchy())
-        for (const auto& c : object->Components())
-          if (!c->IsDestroyed() && c->Enabled())
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
+    const std::vector<TypeList*>& lists =
+        TypesMatching(std::type_index(typeid(T)), [](Component& c) { return dynamic_cast<T*>(&c) != nullptr; });
+    Component* best = FirstActiveIn(lists);
+    return best ? dynamic_cast<T*>(best) : nullptr;
   }
   // First active, enabled component whose type is named `typeName`.
   Component* FindFirstActiveByTypeName(const std::string& typeName) const;
@@ -131,18 +176,38 @@ class Runtime {
   // The quit calls, the trace record and a final save of the stored settings; runs once.
   void Quit();
 
-  // Runs one component callback; an exception it lets escape is logged and ends only that call, so one faulty
-  // component cannot stop the frame.
+  // The dispatcher: runs one piece of game code for `owner` (may be null) named `callback`. An exception it lets
+  // escape is logged with the component and callback and ends only that call, so one faulty piece cannot stop the
+  // frame. Returns false when it threw.
   template <class F>
-  void Guarded(const Component& c, const char* callback, F&& f) {
+  bool Dispatch(const Component* owner, std::string_view callback, F&& f) {
+    ++dispatchDepth_;
+    bool ok = true;
     try {
       f();
     } catch (const std::exception& e) {
-      ReportCallbackError(c, callback, e.what());
+      ok = false;
+      ReportCallbackError(owner, callback, e.what());
     } catch (...) {
-      ReportCallbackError(c, callback, "unknown error");
+      ok = false;
+      ReportCallbackError(owner, callback, "unknown error");
     }
+    --dispatchDepth_;
+    return ok;
   }
+  template <class F>
+  bool Dispatch(const Component& owner, std::string_view callback, F&& f) {
+    return Dispatch(&owner, callback, std::forward<F>(f));
+  }
+  // True while game code runs (the world is being walked).
+  bool InGameCode() const { return dispatchDepth_ > 0; }
+
+  // Thread-safe: runs `work` on this runtime's thread at frame step 5, through the dispatcher.
+  void Post(std::function<void()> work) { handOver_->Post(std::move(work)); }
+  // The queue itself, for outside services whose threads may outlive the runtime.
+  std::shared_ptr<HandOverQueue> HandOver() const { return handOver_; }
+  // Asserts (programmer error) when called off the thread that created this runtime.
+  void CheckThread(const char* what) const;
 
   // Process-wide values of the game and the package, one per type, created on first use.
   template <class T>
@@ -155,6 +220,11 @@ class Runtime {
   // Internal to the engine: handle resolution and lifecycle.
   SceneObject* ResolveObject(std::uint32_t index, std::uint32_t generation) const;
   Component* ResolveComponent(std::uint32_t index, std::uint32_t generation) const;
+  // Every component of one type, in creation order (destroyed ones until the end of the frame).
+  struct TypeList {
+    const ComponentType* type = nullptr;
+    std::vector<Component*> components;
+  };
   // True while a scene builder runs or a template is being copied: lifecycle calls wait until it ends.
   bool Building() const { return buildDepth_ > 0 || holdDepth_ > 0; }
 
@@ -173,6 +243,11 @@ class Runtime {
   };
 
   void RegisterComponent(SceneObject& object, Component& component);
+  const std::vector<TypeList*>& TypesMatching(std::type_index query, bool (*test)(Component&)) const;
+  Component* FirstActiveIn(const std::vector<TypeList*>& lists) const;
+  // Frees what DestroyNow released and drops it from every list: one pass per frame, not one per object.
+  void Compact();
+  void RunHandOvers();
   // Creation and activation for the part of the tree under `root` that is active in the hierarchy.
   void ActivateTree(SceneObject& root);
   // Deactivation calls and the end of timed routines for one object that left the active state.
@@ -191,29 +266,44 @@ class Runtime {
   // Calls `fn` on every running component (created, activated, enabled, on an object active in the hierarchy).
   template <class Fn>
   void ForEachRunning(const char* callback, Fn&& fn);
-  // The per-step walks keep only components whose type takes the call; `skip` is the flag that says it does not.
-  enum class Walk { PhysicsStep, Frame, LateFrame };
-  template <class Fn>
-  void RunWalk(Walk step, bool Component::*skip, const char* callback, Fn&& fn);
-  void ReportCallbackError(const Component& c, const char* callback, const char* what);
+  // The per-step walks hold only components whose type derives from the walk's interface.
+  template <class Entry, class Fn>
+  void RunWalk(std::vector<Entry>& walk, const char* callback, Fn&& fn);
+  void ReportCallbackError(const Component* c, std::string_view callback, const char* what);
   SceneObject& CopyTree(const SceneObject& original, SceneObject* parent, std::map<std::uint64_t, ObjectRef>& objects,
                         std::map<std::uint64_t, ComponentRefBase>& components);
   void ReleaseComponentSlot(Component& component);
 
-  Runtime* previous_ = nullptr;
+  std::uint32_t id_ = 0;
+  std::thread::id thread_;
+  int dispatchDepth_ = 0;
   Clock clock_;
   std::vector<ObjectSlot> objectSlots_;
   std::vector<std::uint32_t> freeObjectSlots_;
   std::vector<ComponentSlot> componentSlots_;
   std::vector<std::uint32_t> freeComponentSlots_;
   std::vector<Component*> components_;  // live components in creation order
-  // Per Walk, the components that may take its call, in creation order. The object is kept beside the component
-  // so the two are fetched together.
+  // Per walk, the components that take its call, in creation order, with their object and interface fetched once.
+  template <class Calls>
   struct WalkEntry {
     Component* component;
     SceneObject* object;
+    Calls* calls;
   };
-  std::vector<WalkEntry> walks_[3];
+  std::vector<WalkEntry<PhysicsStepCalls>> physicsWalk_;
+  std::vector<WalkEntry<FrameCalls>> frameWalk_;
+  std::vector<WalkEntry<LateFrameCalls>> lateWalk_;
+  std::unordered_map<const ComponentType*, std::unique_ptr<TypeList>> types_;
+  std::unordered_map<std::string, TypeList*> typesByName_;
+  struct MatchCache {
+    std::size_t typeCount = 0;  // types_ size when computed
+    std::vector<TypeList*> lists;
+    std::vector<TypeList*> undecided;  // empty when asked; decided once they have a member
+  };
+  mutable std::unordered_map<std::type_index, MatchCache> matchCache_;
+  std::vector<std::unique_ptr<SceneObject>> released_;  // freed by Compact
+  std::vector<std::unique_ptr<Component>> releasedComponents_;
+  bool needsCompact_ = false;
   std::vector<SceneObject*> objects_;   // live objects in creation order
   std::vector<ComponentRefBase> firstFrameQueue_;
   std::vector<ObjectRef> destroyQueue_;
@@ -243,6 +333,7 @@ class Runtime {
   std::function<void()> inputStep_;
   std::function<void()> presentStep_;
   std::map<std::type_index, std::shared_ptr<void>> statics_;
+  std::shared_ptr<HandOverQueue> handOver_ = std::make_shared<HandOverQueue>();
 };
 
 }  // namespace engine

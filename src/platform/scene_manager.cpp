@@ -1,5 +1,7 @@
 #include "platform/scene_manager.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/assert.h"
 #include "platform/runtime.h"
 
@@ -82,12 +84,15 @@ void SceneManager::Replace(const std::string& name, const char* how) {
   activeName_ = name;
   runtime_.Trace("scene", SceneRecord(name, how));
   runtime_.BeginBuild(activeId_);
-  builders_.at(name)(runtime_);
+  // A builder that throws leaves what it made so far; the build still ends, so the runtime goes on.
+  const Builder builder = builders_.at(name);
+  runtime_.Dispatch(nullptr, "Scene builder \"" + name + "\"", [&] { builder(runtime_); });
   runtime_.EndBuild();
   std::erase_if(listeners_, [](const auto& l) { return l.first.GetComponent() == nullptr; });
   auto listeners = listeners_;
   for (auto& [owner, listener] : listeners)
-    if (owner.GetComponent()) listener(name);
+    if (Component* c = owner.GetComponent(); c && !c->IsDestroyed())
+      runtime_.Dispatch(c, "scene-loaded listener", [&] { listener(name); });
 }
 
 }  // namespace engine

@@ -9,13 +9,14 @@ ObjectRef::ObjectRef(const SceneObject* object) {
   if (object) {
     index = object->slot_;
     generation = object->generation_;
+    runtime = object->runtime_->Id();
   }
 }
 
 SceneObject* ObjectRef::Get() const {
   if (generation == 0) return nullptr;
   Runtime* rt = Runtime::CurrentOrNull();
-  return rt ? rt->ResolveObject(index, generation) : nullptr;
+  return rt && rt->Id() == runtime ? rt->ResolveObject(index, generation) : nullptr;
 }
 
 SceneObject::~SceneObject() = default;
@@ -48,6 +49,10 @@ void SceneObject::SetActive(bool active) {
 
 void SceneObject::SetParent(SceneObject* parent) {
   if (parent == parent_) return;
+  if (destroyPending_) {
+    ENGINE_ASSERT(false, "an object being destroyed cannot be moved: " + name_);
+    return;
+  }
   for (SceneObject* p = parent; p; p = p->parent_)
     if (p == this) {
       ENGINE_ASSERT(false, "an object cannot become a child of its own descendant: " + name_);
@@ -75,6 +80,8 @@ void SceneObject::SetParent(SceneObject* parent) {
     stack.insert(stack.end(), o->children_.begin(), o->children_.end());
   }
   RefreshActiveInHierarchy();
+  // Moved under an object being destroyed: it is destroyed with it.
+  if (parent && parent->destroyPending_) runtime_->MarkDestroyed(*this);
   bool nowActive = ActiveInHierarchy();
   if (wasActive && !nowActive) {
     for (SceneObject* o : affected) runtime_->DeactivateTree(*o);

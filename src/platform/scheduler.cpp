@@ -60,10 +60,18 @@ void NextFrame::await_suspend(Routine::Handle h) const {
   s.runtime->Routines().BeginWait(s, RoutineState::Wait::Frame, 0, h);
 }
 
-void WaitUntil::await_suspend(Routine::Handle h) {
+std::uint64_t WaitUntil::Hold(std::function<bool()> condition) {
+  Runtime* rt = Runtime::CurrentOrNull();
+  ENGINE_ASSERT(rt != nullptr, "WaitUntil made with no engine runtime");
+  return rt ? rt->Routines().HoldCondition(std::move(condition)) : 0;
+}
+
+void WaitUntil::await_suspend(Routine::Handle h) const {
   RoutineState& s = StateOf(h);
-  s.until = std::move(condition);
-  s.runtime->Routines().BeginWait(s, RoutineState::Wait::Until, 0, h);
+  Scheduler& scheduler = s.runtime->Routines();
+  // A condition that was refused (made outside a routine) never holds: the routine waits until it is stopped.
+  if (!scheduler.TakeCondition(s, ticket_)) s.until = [] { return false; };
+  scheduler.BeginWait(s, RoutineState::Wait::Until, 0, h);
 }
 
 Scheduler::~Scheduler() { Clear(); }
@@ -79,10 +87,33 @@ void Scheduler::BeginWait(RoutineState& state, RoutineState::Wait kind, double s
   if (kind == RoutineState::Wait::Real) state.due = clock.realTime + seconds;
 }
 
-RoutineHandle Scheduler::Start(const ComponentRefBase& owner, Routine routine) {
+std::uint64_t Scheduler::HoldCondition(std::function<bool()> condition) {
+  ENGINE_ASSERT(resuming_ != nullptr, "WaitUntil can only be made inside a running timed routine");
+  if (!resuming_) return 0;
+  const std::uint64_t ticket = nextTicket_++;
+  resuming_->held.emplace_back(ticket, std::move(condition));
+  return ticket;
+}
+
+bool Scheduler::TakeCondition(RoutineState& state, std::uint64_t ticket) {
+  for (auto it = state.held.begin(); it != state.held.end(); ++it) {
+    if (it->first != ticket) continue;
+    state.until = std::move(it->second);
+    state.held.erase(it);
+    return true;
+  }
+  return false;
+}
+
+void Scheduler::CountRoutine(const ComponentRefBase& owner, int delta) {
+  if (Component* c = owner.GetComponent()) c->routineCount_ += delta;
+}
+
+RoutineHandle Scheduler::Start(const ComponentRefBase& owner, Routine routine, std::shared_ptr<void> keepAlive) {
   Routine::Handle h = routine.Release();
   if (!h) return {};
   auto state = std::make_unique<RoutineState>();
+  state->keepAlive = std::move(keepAlive);
   state->id = nextId_++;
   state->owner = owner;
   state->top = h;
@@ -92,15 +123,20 @@ RoutineHandle Scheduler::Start(const ComponentRefBase& owner, Routine routine) {
   h.promise().state = state.get();
   RoutineState& ref = *state;
   routines_.push_back(std::move(state));
+  CountRoutine(owner, +1);
+  const std::uint64_t id = ref.id;
   Resume(ref);
-  return {ref.id};
+  return {id};
 }
 
 void Scheduler::Resume(RoutineState& state) {
   state.running = true;
   state.wait = RoutineState::Wait::None;
+  // The old condition is dropped only now, outside any call of it.
   state.until = nullptr;
+  RoutineState* outer = std::exchange(resuming_, &state);
   state.leaf.resume();
+  resuming_ = outer;
   state.running = false;
   if (state.top.done()) state.finished = true;
   if (state.finished || state.stopped) Finish(state);
@@ -120,15 +156,25 @@ void Scheduler::LogError(const RoutineState& state, std::exception_ptr error) {
 }
 
 bool Scheduler::ConditionHolds(RoutineState& state) {
-  // The condition is part of the routine: an error in it ends the routine like an error in its body.
+  // The condition runs as part of its routine: stopping the routine from inside it (deactivating its object, say)
+  // is deferred until it returns, so the frame its captures point into stays alive meanwhile. An error in it ends
+  // the routine like an error in its body.
+  bool holds = false;
+  state.running = true;
+  RoutineState* outer = std::exchange(resuming_, &state);
   try {
-    return state.until();
+    holds = state.until();
   } catch (...) {
     LogError(state, std::current_exception());
     state.stopped = true;
+  }
+  resuming_ = outer;
+  state.running = false;
+  if (state.stopped || state.finished) {
     Finish(state);
     return false;
   }
+  return holds;
 }
 
 void Scheduler::Finish(RoutineState& state) {
@@ -138,11 +184,16 @@ void Scheduler::Finish(RoutineState& state) {
   state.top = {};
   state.leaf = {};
   state.finished = true;
+  state.until = nullptr;
+  state.held.clear();
+  state.keepAlive.reset();
+  CountRoutine(state.owner, -1);
   dirty_ = true;
 }
 
 void Scheduler::Stop(RoutineHandle handle) {
-  for (auto& state : routines_) {
+  for (std::size_t i = 0; i < routines_.size(); ++i) {
+    RoutineState* state = routines_[i].get();
     if (state->id != handle.id || state->finished) continue;
     state->stopped = true;
     if (!state->running) Finish(*state);
@@ -151,7 +202,10 @@ void Scheduler::Stop(RoutineHandle handle) {
 }
 
 void Scheduler::StopOwnedBy(const ComponentRefBase& owner) {
-  for (auto& state : routines_) {
+  // Most components own no routine; this keeps despawns and unloads from walking every routine per component.
+  if (const Component* c = owner.GetComponent(); c && c->routineCount_ == 0) return;
+  for (std::size_t i = 0; i < routines_.size(); ++i) {
+    auto& state = routines_[i];
     if (state->finished || !(state->owner == owner)) continue;
     state->stopped = true;
     if (!state->running) Finish(*state);
@@ -171,18 +225,25 @@ std::size_t Scheduler::RunningCount() const {
 
 void Scheduler::CallLater(const ComponentRefBase& owner, const std::string& operation, double seconds) {
   calls_.push_back({owner, operation, runtime_.Time().time + std::max(0.0, seconds), nextSequence_++, false});
+  if (Component* c = owner.GetComponent()) ++c->callCount_;
+}
+
+void Scheduler::DropCall(DelayedCall& call) {
+  if (call.cancelled) return;
+  call.cancelled = true;
+  if (Component* c = call.owner.GetComponent()) --c->callCount_;
+  dirty_ = true;
 }
 
 void Scheduler::Cancel(const ComponentRefBase& owner, const std::string& operation) {
   for (auto& call : calls_)
-    if (call.owner == owner && call.operation == operation) call.cancelled = true;
-  dirty_ = true;
+    if (call.owner == owner && call.operation == operation) DropCall(call);
 }
 
 void Scheduler::CancelAll(const ComponentRefBase& owner) {
+  if (const Component* c = owner.GetComponent(); c && c->callCount_ == 0) return;
   for (auto& call : calls_)
-    if (call.owner == owner) call.cancelled = true;
-  dirty_ = true;
+    if (call.owner == owner) DropCall(call);
 }
 
 bool Scheduler::IsPending(const ComponentRefBase& owner, const std::string& operation) const {
@@ -203,8 +264,10 @@ void Scheduler::RunDue() {
   };
   std::vector<Ready>& ready = ready_;
   ready.clear();
-  for (auto& s : routines_) {
-    RoutineState& state = *s;
+  // By index: a condition may start routines, which appends to the list.
+  const std::size_t count = routines_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    RoutineState& state = *routines_[i];
     if (state.finished || state.stopped || state.running || state.waitSequence >= limit) continue;
     if (ownerGone(state)) continue;
     switch (state.wait) {
@@ -249,13 +312,12 @@ void Scheduler::RunDue() {
     }
     DelayedCall& call = calls_[r.call];
     if (call.cancelled) continue;
-    call.cancelled = true;  // one-shot
-    dirty_ = true;
+    DropCall(call);  // one-shot
     Component* owner = call.owner.GetComponent();
     if (!owner || owner->IsDestroyed()) continue;
     const std::string operation = call.operation;  // calls_ may grow while the operation runs
     const ComponentType::Operation* op = owner->Type().Find(operation);
-    if (op) runtime_.Guarded(*owner, operation.c_str(), [&] { op->invoke(*owner, OpArg{}); });
+    if (op) runtime_.Dispatch(owner, operation.c_str(), [&] { op->invoke(*owner, OpArg{}); });
   }
   Compact();
 }
@@ -268,11 +330,14 @@ void Scheduler::Compact() {
 }
 
 void Scheduler::Clear() {
-  for (auto& state : routines_) {
+  // Frames first, then the closures and conditions they may point into.
+  auto routines = std::move(routines_);
+  routines_.clear();
+  for (auto& state : routines) {
     if (state->top && !state->running) state->top.destroy();
     state->top = {};
   }
-  routines_.clear();
+  routines.clear();
   calls_.clear();
 }
 

@@ -26,8 +26,11 @@ struct RoutineState {
   double due = 0;                 // scaled or real time at which the wait ends
   std::int64_t resumeFrame = 0;   // for Frame waits
   std::function<bool()> until;
+  // Conditions of WaitUntil awaiters made but not yet awaited, by ticket.
+  std::vector<std::pair<std::uint64_t, std::function<bool()>>> held;
+  std::shared_ptr<void> keepAlive;  // the callable a routine was made from, freed after the routine's frame
   std::uint64_t waitSequence = 0;  // order in which waits began, for ties
-  bool running = false;
+  bool running = false;            // resumed or checking its condition: stopping it is deferred until it returns
   bool stopped = false;
   bool finished = false;
   Runtime* runtime = nullptr;
@@ -39,7 +42,8 @@ class Scheduler {
   explicit Scheduler(Runtime& runtime) : runtime_(runtime) {}
   ~Scheduler();
 
-  RoutineHandle Start(const ComponentRefBase& owner, Routine routine);
+  // `keepAlive` is released only after the routine's frame is gone (the closure of a routine-making lambda).
+  RoutineHandle Start(const ComponentRefBase& owner, Routine routine, std::shared_ptr<void> keepAlive = nullptr);
   void Stop(RoutineHandle handle);
   // Ends every routine of `owner` (its object was deactivated or destroyed).
   void StopOwnedBy(const ComponentRefBase& owner);
@@ -58,6 +62,10 @@ class Scheduler {
 
   // Called by the wait awaiters.
   void BeginWait(RoutineState& state, RoutineState::Wait kind, double seconds, std::coroutine_handle<> leaf);
+  // Keeps a WaitUntil condition in the routine being resumed; 0 (and an assertion) outside a routine.
+  std::uint64_t HoldCondition(std::function<bool()> condition);
+  // Moves the held condition `ticket` into the state's wait; false when there is none.
+  bool TakeCondition(RoutineState& state, std::uint64_t ticket);
 
  private:
   struct DelayedCall {
@@ -73,6 +81,8 @@ class Scheduler {
   bool ConditionHolds(RoutineState& state);  // a WaitUntil check; an error in it ends the routine, logged
   void LogError(const RoutineState& state, std::exception_ptr error);
   void Compact();
+  void DropCall(DelayedCall& call);
+  void CountRoutine(const ComponentRefBase& owner, int delta);
 
   struct Ready {
     double fraction;
@@ -85,6 +95,8 @@ class Scheduler {
   std::vector<Ready> ready_;  // reused by every RunDue
   std::vector<std::unique_ptr<RoutineState>> routines_;
   std::vector<DelayedCall> calls_;
+  RoutineState* resuming_ = nullptr;  // innermost routine whose body is running now
+  std::uint64_t nextTicket_ = 1;
   std::uint64_t nextId_ = 1;
   std::uint64_t nextSequence_ = 1;
   bool dirty_ = false;

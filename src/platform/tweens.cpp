@@ -184,11 +184,12 @@ double ProgressAt(LoopType type, std::int64_t loop, double fraction) {
   return type == LoopType::Yoyo && loop % 2 == 1 ? 1.0 - fraction : fraction;
 }
 
-// Runs a callback from a copy, so that it may replace or clear itself while it runs.
-void Invoke(const std::function<void()>& fn) {
+// Runs a callback from a copy, so that it may replace or clear itself while it runs, through the dispatcher: a
+// callback that throws is logged and the tween system goes on.
+void Invoke(Runtime& rt, const Component* owner, const char* what, const std::function<void()>& fn) {
   if (!fn) return;
   auto copy = fn;
-  copy();
+  rt.Dispatch(owner, what, copy);
 }
 
 Tweens* CurrentSystem() {
@@ -566,6 +567,12 @@ Tween Tweens::DelayedCall(double seconds, std::function<void()> callback, bool i
   return Add(std::move(s));
 }
 
+namespace {
+
+const Component* TargetComponent(const Tweens::State& s);
+
+}  // namespace
+
 bool Tweens::TargetAlive(const State& s) const {
   if (!s.hasTarget) return true;
   if (s.targetComponent.generation != 0) {
@@ -621,7 +628,7 @@ void Tweens::Step(State& s, double dt) {
     }
     Begin(s);
     if (s.ended) return;
-    Invoke(s.onStart);
+    Invoke(runtime_, TargetComponent(s), "tween OnStart", s.onStart);
     if (s.ended) return;
     if (!TargetAlive(s)) return Finish(s, false);
   }
@@ -657,18 +664,18 @@ void Tweens::Step(State& s, double dt) {
              : ProgressAt(s.loopType, s.completedLoops, s.duration >= kMinDuration ? s.loopTime / s.duration : 0.0);
     Apply(s, progress);
     if (s.ended) return;
-    Invoke(s.onUpdate);
+    Invoke(runtime_, TargetComponent(s), "tween OnUpdate", s.onUpdate);
     if (s.ended) return;
     if (!TargetAlive(s)) return Finish(s, false);
   }
 
   for (std::int64_t i = 0; i < passed; ++i) {
     if (s.dims == 0) {
-      Invoke(s.call);
+      Invoke(runtime_, TargetComponent(s), "delayed call", s.call);
       if (s.ended) return;
       if (!TargetAlive(s)) return Finish(s, false);
     }
-    Invoke(s.onLoop);
+    Invoke(runtime_, TargetComponent(s), "tween OnLoop", s.onLoop);
     if (s.ended) return;
     if (!TargetAlive(s)) return Finish(s, false);
   }
@@ -678,7 +685,7 @@ void Tweens::Step(State& s, double dt) {
     dirty_ = true;
     auto onComplete = std::move(s.onComplete);
     s.onComplete = nullptr;
-    Invoke(onComplete);
+    Invoke(runtime_, TargetComponent(s), "tween OnComplete", onComplete);
   }
 }
 
@@ -720,12 +727,12 @@ void Tweens::Finish(State& s, bool complete) {
   } else {
     s.ended = true;
     dirty_ = true;
-    Invoke(s.call);
+    Invoke(runtime_, TargetComponent(s), "delayed call", s.call);
     if (!TargetAlive(s)) return;
   }
   auto onComplete = std::move(s.onComplete);
   s.onComplete = nullptr;
-  Invoke(onComplete);
+  Invoke(runtime_, TargetComponent(s), "tween OnComplete", onComplete);
 }
 
 void Tweens::Advance(const Clock& clock) {
@@ -848,5 +855,11 @@ std::size_t Tweens::ActiveCount(const ComponentRefBase& component) const {
     return !s->ended && MatchesComponent(*s, component) && TargetAlive(*s);
   }));
 }
+
+namespace {
+
+const Component* TargetComponent(const Tweens::State& s) { return s.targetComponent.GetComponent(); }
+
+}  // namespace
 
 }  // namespace engine

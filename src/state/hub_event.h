@@ -13,6 +13,7 @@
 
 #include "platform/component.h"
 #include "platform/handle.h"
+#include "platform/runtime.h"
 
 namespace taxi {
 
@@ -87,14 +88,17 @@ class HubEvent<R(A...)> {
       hub_detail::TraceRaise(hub_, event_, std::move(list));
     }
     // A deque keeps the running handler in place while handlers are appended from inside it.
+    // Each handler runs through the dispatcher: one that throws is logged and the next one still runs.
     const std::size_t count = handlers_.size();
     if constexpr (std::is_void_v<R>) {
       for (std::size_t i = 0; i < count; ++i)
-        if (Entry& entry = handlers_[i]; Live(entry)) entry.handler(args...);
+        if (Entry& entry = handlers_[i]; engine::Component* owner = Live(entry))
+          owner->RT().Dispatch(owner, event_, [&] { entry.handler(args...); });
     } else {
       std::optional<R> result;
       for (std::size_t i = 0; i < count; ++i)
-        if (Entry& entry = handlers_[i]; Live(entry)) result = entry.handler(args...);
+        if (Entry& entry = handlers_[i]; engine::Component* owner = Live(entry))
+          owner->RT().Dispatch(owner, event_, [&] { result = entry.handler(args...); });
       return result;
     }
   }
@@ -106,9 +110,9 @@ class HubEvent<R(A...)> {
     Handler handler;
   };
 
-  static bool Live(const Entry& entry) {
-    const engine::Component* owner = entry.owner.GetComponent();
-    return owner && !owner->IsDestroyed();
+  static engine::Component* Live(const Entry& entry) {
+    engine::Component* owner = entry.owner.GetComponent();
+    return owner && !owner->IsDestroyed() ? owner : nullptr;
   }
 
   std::string hub_;

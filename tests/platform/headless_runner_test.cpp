@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Logs what reaches it, so the trace shows the runner's actions arriving in the game.
-class Panel : public ComponentOf<Panel> {
+class Panel : public ComponentOf<Panel>, public FrameCalls {
  public:
   static constexpr const char* kTypeName = "Panel";
   static void DescribeOperations(Operations<Panel>& ops) {

@@ -21,7 +21,10 @@ namespace enginetest {
 using Log = std::vector<std::string>;
 
 // Records every callback it receives as "<label>:<callback>" into a shared log.
-class Probe : public engine::ComponentOf<Probe> {
+class Probe : public engine::ComponentOf<Probe>,
+              public engine::FrameCalls,
+              public engine::LateFrameCalls,
+              public engine::PhysicsStepCalls {
  public:
   static constexpr const char* kTypeName = "Probe";
   static void DescribeOperations(engine::Operations<Probe>& ops) {

@@ -72,11 +72,11 @@ bool Button::Click() {
     if (!IsLive(target)) continue;
     bool known = true;
     // A failing handler is logged like any other callback; the click goes on to the next binding.
-    rt.Guarded(*target, b.operation.c_str(), [&] { known = target->CallOperation(b.operation, b.argument); });
+    rt.Dispatch(*target, b.operation, [&] { known = target->CallOperation(b.operation, b.argument); });
     if (!known) rt.Log("Button on \"" + where + "\": " + target->Type().Name() + " has no operation " + b.operation);
   }
   for (const Listener& l : listeners)
-    if (l) rt.Guarded(*this, "click listener", l);
+    if (l) rt.Dispatch(this, "click listener", l);
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/ui/slider.h"
 
+#include "platform/runtime.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -40,9 +42,11 @@ void Slider::Store(float value, bool notify) {
   if (next == value_) return;
   value_ = next;
   if (!notify) return;
-  const auto listeners = listeners_;  // listeners may change the list
+  // From copies: listeners may change the list, or the value again.
+  const auto listeners = listeners_;
+  const float stored = value_;
   for (const Entry& e : listeners)
-    if (e.fn) e.fn(value_);
+    if (e.fn) RT().Dispatch(this, "value-changed listener", [&] { e.fn(stored); });
 }
 
 void Slider::SetValue(float value) {
