@@ -194,6 +194,9 @@ class ComponentOf : public Base {
   }
 
  private:
+  template <class, class>
+  friend class ComponentOf;
+
   FrameCalls* AsFrameCalls() override {
     if constexpr (std::is_base_of_v<FrameCalls, Derived>)
       return static_cast<Derived*>(this);

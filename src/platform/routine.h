@@ -108,13 +108,22 @@ struct NextFrame {
 
 // Resumes once `condition` returns true; checked first at the next frame, then once per frame. Only valid inside a
 // running timed routine: the condition is moved into that routine's bookkeeping at once and lives as long as the
-// routine, so it may capture anything the routine's frame holds.
+// routine, so it may refer to anything the routine's frame holds.
+//
+// g++ 12 copies the temporaries of a co_await expression bitwise and destroys both copies, so a lambda written in
+// place must be trivially copyable: capture by reference, or capture pointers and numbers ([&], [this, a, b]). To
+// capture strings or other owning values by copy, name the lambda first and pass the name. This is checked at
+// compile time.
 class WaitUntil {
  public:
   template <class F>
     requires std::predicate<std::decay_t<F>&>
   WaitUntil(F&& condition)  // NOLINT: used as WaitUntil{lambda}
-      : ticket_(Hold(std::function<bool()>(std::forward<F>(condition)))) {}
+      : ticket_(Hold(std::function<bool()>(std::forward<F>(condition)))) {
+    static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_copyable_v<std::decay_t<F>>,
+                  "a condition written in place must capture only references, pointers and numbers; name it first "
+                  "to capture owning values by copy");
+  }
 
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const;

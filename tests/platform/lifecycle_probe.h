@@ -66,7 +66,7 @@ class Probe : public engine::ComponentOf<Probe>,
     }
   }
   engine::Routine Until(std::function<bool()> condition, std::string what) {
-    co_await engine::WaitUntil{std::move(condition)};
+    co_await engine::WaitUntil{condition};
     Note(what);
   }
   engine::Routine Inner(std::string what) {
