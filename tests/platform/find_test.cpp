@@ -14,6 +14,16 @@ class Other : public engine::ComponentOf<Other> {
   static constexpr const char* kTypeName = "Other";
 };
 
+class Vehicle : public engine::ComponentOf<Vehicle> {
+ public:
+  static constexpr const char* kTypeName = "Vehicle";
+};
+
+class PoliceCar : public engine::ComponentOf<PoliceCar, Vehicle> {
+ public:
+  static constexpr const char* kTypeName = "PoliceCar";
+};
+
 class Finding : public EngineTest {
  protected:
   // city { street { taxi, bus (inactive) { driver } }, park }
@@ -102,6 +112,25 @@ TEST_F(Finding, FirstActiveComponentSkipsInactiveObjectsDisabledAndDestroyedComp
   EXPECT_EQ(rt.FindFirstActive<Probe>(), nullptr);
   bus->SetActive(true);
   EXPECT_EQ(rt.FindFirstActive<Probe>(), &onBus);
+}
+
+TEST_F(Finding, FirstActiveOfABaseTypeIsTheEarliestOfEveryTypeDerivedFromIt) {
+  EXPECT_EQ(rt.FindFirstActive<Vehicle>(), nullptr);
+  auto& police = park->AddComponent<PoliceCar>();  // a type first seen after the search
+  EXPECT_EQ(rt.FindFirstActive<Vehicle>(), &police);
+  auto& cab = taxi->AddComponent<Vehicle>();
+  EXPECT_EQ(rt.FindFirstActive<Vehicle>(), &police) << "the earlier one, whatever its type";
+  EXPECT_EQ(rt.FindFirstActive<PoliceCar>(), &police);
+  police.SetEnabled(false);
+  EXPECT_EQ(rt.FindFirstActive<Vehicle>(), &cab);
+  EXPECT_EQ(rt.FindFirstActive<PoliceCar>(), nullptr);
+  rt.Destroy(cab);
+  EXPECT_EQ(rt.FindFirstActive<Vehicle>(), nullptr) << "destroyed ones are skipped before the end of the frame";
+  Step();
+  police.SetEnabled(true);
+  EXPECT_EQ(rt.FindFirstActive<Vehicle>(), &police);
+  EXPECT_EQ(rt.FindFirstActiveByTypeName("PoliceCar"), &police);
+  EXPECT_EQ(rt.FindFirstActiveByTypeName("Vehicle"), nullptr) << "by name, only that exact type";
 }
 
 TEST_F(Finding, ComponentsOfAnObjectAndItsChildren) {

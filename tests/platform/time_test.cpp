@@ -140,12 +140,33 @@ TEST(FixedStep, PhysicsStepCallsReachOnlyRunningComponentsPastTheirFirstFrame) {
   EXPECT_TRUE(log.empty());
 }
 
-TEST(FixedStep, WithoutASimulationOnlyThePhysicsStepCallsRun) {
+// Logs each simulation step and contact dispatch into the probes' log, so their order against the calls shows.
+class LoggingPhysics : public engine::PhysicsSimulation {
+ public:
+  explicit LoggingPhysics(Log& log) : log_(log) {}
+  void Step(double) override { log_.push_back("sim:step"); }
+  void DispatchContacts() override { log_.push_back("sim:contacts"); }
+
+ private:
+  Log& log_;
+};
+
+TEST(FixedStep, EachStepRunsThePhysicsCallsThenTheSimulationThenItsContacts) {
   Log log;
   engine::Runtime rt;
   rt.CreateObject("a").AddComponent<Probe>(&log, "a");
-  rt.Frame(0.05);
-  EXPECT_EQ(CountOf(log, "a:physics"), 2);
+  LoggingPhysics physics(log);
+  rt.SetPhysics(&physics);
+  log.clear();
+  rt.Frame(0.04);
+  EXPECT_THAT(log, ElementsAre("a:first", "a:physics", "sim:step", "sim:contacts", "a:physics", "sim:step",
+                                         "sim:contacts", "a:frame", "a:late"));
+
+  rt.SetPhysics(nullptr);
+  log.clear();
+  rt.Frame(0.04);
+  EXPECT_THAT(log, ElementsAre("a:physics", "a:physics", "a:frame", "a:late"))
+      << "without a simulation the physics calls still run, and nothing else of the step";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,21 @@ TEST_F(HubEventTest, CustomerTypeAnswersWithTheLastLiveHandler) {
   // Handlers remain listed but none runs, so there is no answer.
   rt.Destroy(first);
   EXPECT_EQ(vehicle.customerType(), std::nullopt);
+}
+
+TEST_F(HubEventTest, AHandlerThatThrowsIsLoggedAndTheOthersStillRun) {
+  Listener& broken = MakeListener("broken");
+  Listener& ui = MakeListener("ui");
+  game.ShowLevelFailDialog.Add(broken, [] { throw std::runtime_error("dialog missing"); });
+  game.ShowLevelFailDialog.Add(ui, [&] { ui.Note("open fail dialog"); });
+  game.ShowLevelFailDialog.Raise();
+  EXPECT_THAT(log, ElementsAre("ui:open fail dialog"));
+
+  Listener& first = MakeListener("first");
+  first.kind = "cop";
+  vehicle.customerType.Add(&first, &Listener::Kind);
+  vehicle.customerType.Add(broken, []() -> std::string { throw std::runtime_error("no kind"); });
+  EXPECT_EQ(vehicle.customerType(), "cop") << "the answer of the last handler that answered";
 }
 
 TEST_F(HubEventTest, CustomerTypeCanAnswerWithAnEmptyText) {
