@@ -8,10 +8,6 @@
 
 #include "platform/assert.h"
 #include "platform/runtime.h"
-#include "platform/ui/image.h"
-#include "platform/ui/label.h"
-#include "platform/ui/scroll_view.h"
-#include "platform/ui/ui_rect.h"
 
 namespace engine {
 namespace {
@@ -472,52 +468,20 @@ Tween Tweens::Scale(SceneObject& object, float uniform, double seconds) {
   return Scale(object, Vec3{uniform, uniform, uniform}, seconds);
 }
 
-Tween Tweens::Fill(ui::Image& image, float to, double seconds) {
+Tween Tweens::ComponentValues(Component& target, int count, const Channels& to, double seconds,
+                              std::function<Channels(Component&)> read,
+                              std::function<void(Component&, const Channels&)> write) {
+  ENGINE_ASSERT(count >= 1 && count <= 4, "a component tween animates one to four numbers");
+  count = std::clamp(count, 1, 4);
+  Values target4;
+  for (int i = 0; i < 4; ++i) target4.v[i] = to[static_cast<std::size_t>(i)];
   return Add(ComponentTween(
-      image, 1, Values::Of(to), seconds, [](ui::Image& c) { return Values::Of(c.FillAmount()); },
-      [](ui::Image& c, const Values& v) { c.SetFillAmount(v.v[0]); }));
-}
-
-Tween Tweens::Scroll(ui::ScrollView& view, float toX, float toY, double seconds) {
-  return Add(ComponentTween(
-      view, 2, Values::Of(toX, toY), seconds,
-      [](ui::ScrollView& c) { return Values::Of(c.HorizontalPosition(), c.VerticalPosition()); },
-      [](ui::ScrollView& c, const Values& v) {
-        c.SetNormalizedPosition({v.v[0], v.v[1]});
-      }));
-}
-
-Tween Tweens::MoveAnchored(ui::UiRect& rect, const ui::Vec2& to, double seconds) {
-  return Add(ComponentTween(
-      rect, 2, Values::Of(to.x, to.y), seconds,
-      [](ui::UiRect& c) { return Values::Of(c.AnchoredPosition().x, c.AnchoredPosition().y); },
-      [](ui::UiRect& c, const Values& v) {
-        c.SetAnchoredPosition({v.v[0], v.v[1]});
-      }));
-}
-
-Tween Tweens::ColorTo(ui::Image& image, const Color& to, double seconds) {
-  return Add(ComponentTween(
-      image, 4, Values::Of(to), seconds, [](ui::Image& c) { return Values::Of(c.GetColor()); },
-      [](ui::Image& c, const Values& v) { c.SetColor(v.AsColor()); }));
-}
-
-Tween Tweens::ColorTo(ui::Label& label, const Color& to, double seconds) {
-  return Add(ComponentTween(
-      label, 4, Values::Of(to), seconds, [](ui::Label& c) { return Values::Of(c.GetColor()); },
-      [](ui::Label& c, const Values& v) { c.SetColor(v.AsColor()); }));
-}
-
-Tween Tweens::Fade(ui::Image& image, float toAlpha, double seconds) {
-  return Add(ComponentTween(
-      image, 1, Values::Of(toAlpha), seconds, [](ui::Image& c) { return Values::Of(c.GetColor().a); },
-      [](ui::Image& c, const Values& v) { c.SetColor(c.GetColor().WithAlpha(v.v[0])); }));
-}
-
-Tween Tweens::Fade(ui::Label& label, float toAlpha, double seconds) {
-  return Add(ComponentTween(
-      label, 1, Values::Of(toAlpha), seconds, [](ui::Label& c) { return Values::Of(c.GetColor().a); },
-      [](ui::Label& c, const Values& v) { c.SetColor(c.GetColor().WithAlpha(v.v[0])); }));
+      target, count, target4, seconds,
+      [read](Component& c) {
+        const Channels got = read(c);
+        return Values{{got[0], got[1], got[2], got[3]}};
+      },
+      [write](Component& c, const Values& v) { write(c, Channels{v.v[0], v.v[1], v.v[2], v.v[3]}); }));
 }
 
 namespace {

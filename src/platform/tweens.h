@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -9,21 +10,13 @@
 #include "platform/clock.h"
 #include "platform/handle.h"
 #include "platform/math.h"
-#include "platform/ui/color.h"
+#include "platform/color.h"
 
 namespace engine {
 
 class Runtime;
 class Component;
 class SceneObject;
-
-namespace ui {
-class Image;
-class Label;
-class ScrollView;
-class UiRect;
-struct Vec2;
-}  // namespace ui
 
 // Easing curves, after easings.net (Robert Penner's equations). Each maps progress t in [0, 1] to an eased value
 // with f(0) = 0 and f(1) = 1; the Back and Elastic curves overshoot in between.
@@ -121,14 +114,14 @@ class Tween {
   // Turns it around: the target is set to the given end value at once and animates back to the value it has now.
   Tween From() const;
   // Starts at `value` (applied to the target at once) instead of the value the target has when it begins. The kind
-  // must match the tween: float for fills, fades and float values; (x, y) for scrolls and anchored moves; Vec3 for
-  // moves, rotations, scales and Vec3 values; Color for colours.
+  // must match the tween: float for one-number tweens (fills, fades, float values); (x, y) for two (scrolls,
+  // anchored moves); Vec3 for moves, rotations, scales and Vec3 values; Color for colours.
   Tween From(float value) const;
   Tween From(float x, float y) const;
   Tween From(const Vec3& value) const;
   Tween From(const Color& value) const;
   // Links it to an object or component: KillTarget finds it, and it ends silently when the target is destroyed.
-  // Tweens made by Move, Fill and the like already have their object or component as target.
+  // Tweens made by Move, ComponentValues and the like already have their object or component as target.
   Tween SetTarget(const SceneObject& object) const;
   Tween SetTarget(const Component& component) const;
 
@@ -175,17 +168,13 @@ class Tweens {
   // Local scale.
   Tween Scale(SceneObject& object, const Vec3& to, double seconds);
   Tween Scale(SceneObject& object, float uniform, double seconds);
-  // An Image's fill amount (the image clamps it to [0, 1]).
-  Tween Fill(ui::Image& image, float to, double seconds);
-  // A ScrollView's normalised position.
-  Tween Scroll(ui::ScrollView& view, float toX, float toY, double seconds);
-  // A UiRect's anchored position.
-  Tween MoveAnchored(ui::UiRect& rect, const ui::Vec2& to, double seconds);
-  // An Image's or Label's colour (channels clamped by the component), or only its alpha.
-  Tween ColorTo(ui::Image& image, const Color& to, double seconds);
-  Tween ColorTo(ui::Label& label, const Color& to, double seconds);
-  Tween Fade(ui::Image& image, float toAlpha, double seconds);
-  Tween Fade(ui::Label& label, float toAlpha, double seconds);
+  // Up to four numbers of a component, read when the tween begins and written every frame, each only while the
+  // component lives; the component is the target. The building block of component tweens (the UI's fills, scrolls
+  // and colours among them).
+  using Channels = std::array<float, 4>;
+  Tween ComponentValues(Component& target, int count, const Channels& to, double seconds,
+                        std::function<Channels(Component&)> read,
+                        std::function<void(Component&, const Channels&)> write);
   // Any value, through a getter (read when the tween begins) and a setter (called every frame). No target unless
   // SetTarget gives one; give one when the setter touches a component or object.
   Tween Value(std::function<float()> get, std::function<void(float)> set, float to, double seconds);

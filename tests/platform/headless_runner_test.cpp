@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "platform/headless/runner.h"
 
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 #include "lifecycle_probe.h"
 #include "platform/runtime.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_tweens.h"
 
 namespace {
 
@@ -392,7 +393,7 @@ TEST(TweenKill, KillTargetWithoutCompletingLeavesValuesAndRunsNoCallback) {
   auto& tw = rt.TweenSystem();
   tw.LocalMove(panel, {10, 0, 0}, 1.0).OnComplete([&] { ++callbacks; });
   tw.Scale(panel, 2.0f, 1.0).OnComplete([&] { ++callbacks; });
-  tw.Fill(image, 1.0f, 1.0).OnComplete([&] { ++callbacks; });
+  engine::ui::Fill(tw, image, 1.0f, 1.0).OnComplete([&] { ++callbacks; });
   tw.DelayedCall(0.75, [&] { ++callbacks; }).SetTarget(panel);
   Tween otherMove = tw.LocalMove(other, {0, 5, 0}, 1.0);
   Frames(rt, 30);
@@ -419,7 +420,7 @@ TEST(TweenKill, KillTargetCompletingJumpsToTheEndAndCompletesOnce) {
   auto& tw = rt.TweenSystem();
   tw.LocalMove(panel, {10, 0, 0}, 1.0).OnComplete([&] { ++completes; });
   tw.LocalMove(panel, {0, 0, 4}, 1.0).SetDelay(5).SetRelative().OnComplete([&] { ++completes; });  // not begun
-  tw.ColorTo(label, Color{1, 0, 0, 1}, 1.0).OnComplete([&] { ++completes; });
+  engine::ui::ColorTo(tw, label, Color{1, 0, 0, 1}, 1.0).OnComplete([&] { ++completes; });
   tw.Scale(panel, 3.0f, 1.0).SetLoops(2, LoopType::Yoyo).OnComplete([&] { ++completes; });
   tw.DelayedCall(10, [&] { ++calls; }).SetTarget(panel);
   Frames(rt, 15);
@@ -441,8 +442,8 @@ TEST(TweenKill, AComponentTargetKillsOnlyThatComponentsTweens) {
   auto& a = panel.AddComponent<engine::ui::Image>();
   auto& b = panel.AddComponent<engine::ui::Image>();
   auto& tw = rt.TweenSystem();
-  Tween fa = tw.Fade(a, 0, 1.0);
-  Tween fb = tw.Fade(b, 0, 1.0);
+  Tween fa = engine::ui::Fade(tw, a, 0, 1.0);
+  Tween fb = engine::ui::Fade(tw, b, 0, 1.0);
   Tween move = tw.Move(panel, {1, 1, 1}, 1.0);
   EXPECT_EQ(tw.KillTarget(a), 1);
   EXPECT_FALSE(fa.IsActive());
@@ -559,8 +560,7 @@ TEST(TweenTarget, TargetDestroyedByItsOwnCallbackGetsNoFurtherCalls) {
   Runtime rt;
   auto& holder = rt.CreateObject("holder");
   auto& image = holder.AddComponent<engine::ui::Image>();
-  rt.TweenSystem()
-      .Fill(image, 0.0f, 0.1)
+  engine::ui::Fill(rt.TweenSystem(), image, 0.0f, 0.1)
       .SetLoops(3)
       .OnUpdate([&] {
         log.push_back("update");
@@ -786,11 +786,11 @@ TEST(TweenProperties, UiFillScrollColourFadeAndAnchoredPosition) {
   auto& rect = obj.AddComponent<engine::ui::UiRect>();
   image.SetFillAmount(0);
   auto& tw = rt.TweenSystem();
-  tw.Fill(image, 1.0f, 1.0).SetEase(Ease::OutBack);  // overshoots; the image clamps
-  tw.Scroll(scroll, 1.0f, 0.0f, 1.0);
-  tw.ColorTo(label, Color{1, 1, 1, 1}, 1.0);
-  tw.Fade(image, 0.0f, 1.0);
-  tw.MoveAnchored(rect, {200, -100}, 1.0);
+  engine::ui::Fill(tw, image, 1.0f, 1.0).SetEase(Ease::OutBack);  // overshoots; the image clamps
+  engine::ui::Scroll(tw, scroll, 1.0f, 0.0f, 1.0);
+  engine::ui::ColorTo(tw, label, Color{1, 1, 1, 1}, 1.0);
+  engine::ui::Fade(tw, image, 0.0f, 1.0);
+  engine::ui::MoveAnchored(tw, rect, {200, -100}, 1.0);
   Frames(rt, 30);
   EXPECT_NEAR(scroll.HorizontalPosition(), 0.5f, 1e-4f);
   EXPECT_NEAR(scroll.VerticalPosition(), 0.5f, 1e-4f);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/assert.h"
 #include "platform/runtime.h"
 #include "platform/ui/ui.h"

@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "platform/headless/trace_writer.h"
 
 #include <cmath>

@@ -9,3 +9,4 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/ui_rect.h"
+#include "platform/ui/ui_tweens.h"
