@@ -95,10 +95,15 @@ INSTANTIATE_TEST_SUITE_P(
     // The script's words joined by '_', so a failing case names the line it broke on.
     [](const ::testing::TestParamInfo<BadLine>& info) {
       std::string name;
-      for (const char* c = info.param.script; *c; ++c)
-        if ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')) name += *c;
-        else if (*c == '-') name += "minus";
-        else if (!name.empty() && name.back() != '_') name += '_';
+      for (const char* c = info.param.script; *c; ++c) {
+        if ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')) {
+          name += *c;
+        } else if (*c == '-') {
+          name += "minus";
+        } else if (!name.empty() && name.back() != '_') {
+          name += '_';
+        }
+      }
       while (!name.empty() && name.back() == '_') name.pop_back();
       return name;
     });
