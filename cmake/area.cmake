@@ -24,5 +24,8 @@ function(taxi_area_tests name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "TAXI_CONTENT_DIR=${TAXI_CONTENT_DIR}")
+  # Test names come from the name generators alone: the default appends the parameter's raw bytes, which change
+  # from run to run.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                       PROPERTIES ENVIRONMENT "TAXI_CONTENT_DIR=${TAXI_CONTENT_DIR}")
 endfunction()

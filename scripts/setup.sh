@@ -2,7 +2,9 @@
 # Installs the Debian packages the build needs, only those that are missing (sudo only when not root).
 set -eu
 
-PACKAGES="cmake ninja-build g++ pkg-config libsqlite3-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev"
+# clang's sanitizer run-time libraries are only a recommendation of clang, which --no-install-recommends skips.
+PACKAGES="cmake ninja-build g++ pkg-config libsqlite3-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev clang-format"
 
 missing=""
 for p in $PACKAGES; do

@@ -1,13 +1,24 @@
 #!/bin/sh
-# Builds everything from scratch with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test;
-# any sanitizer report fails the run.
+# Builds everything from scratch with AddressSanitizer and UndefinedBehaviorSanitizer, once with g++ and once with
+# clang++, and runs every test under each; any sanitizer report fails the run. Then checks the formatting.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
-rm -rf build/sanitize
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAXI_SANITIZE=ON
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake --build build/sanitize -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-ctest --test-dir build/sanitize --output-on-failure -j "$jobs" --timeout 600
+
+# $1: build folder, $2: C++ compiler.
+BuildAndTest() {
+  rm -rf "$1"
+  start=$(date +%s)
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAXI_SANITIZE=ON -DCMAKE_CXX_COMPILER="$2"
+  cmake --build "$1" -j "$jobs"
+  ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 600
+  echo "$2: built and tested in $(($(date +%s) - start)) s"
+}
+
+BuildAndTest build/sanitize g++
+BuildAndTest build/sanitize-clang clang++
+
+sh scripts/check-format.sh

@@ -92,7 +92,21 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"network\n", 1, "on or off"}, BadLine{"timescale -0.5\n", 1, "0 or more"},
                       BadLine{"quit now\n", 1, "no argument"},
                       BadLine{"until log text=\"open\n", 1, "unterminated"}),
-    [](const ::testing::TestParamInfo<BadLine>& info) { return "Case" + std::to_string(info.index); });
+    // The script's words joined by '_', so a failing case names the line it broke on.
+    [](const ::testing::TestParamInfo<BadLine>& info) {
+      std::string name;
+      for (const char* c = info.param.script; *c; ++c) {
+        if ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')) {
+          name += *c;
+        } else if (*c == '-') {
+          name += "minus";
+        } else if (!name.empty() && name.back() != '_') {
+          name += '_';
+        }
+      }
+      while (!name.empty() && name.back() == '_') name.pop_back();
+      return name;
+    });
 
 }  // namespace
 }  // namespace engine::headless

@@ -2,6 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+
 #include "lifecycle_probe.h"
 
 namespace enginetest {
@@ -29,6 +34,15 @@ TEST(Clock, DefaultsMatchTheContract) {
   EXPECT_GT(rt.Time().maxStepsPerFrame, 0);
 }
 
+// A number as part of a test name, which allows only letters, digits and '_': 0.5 -> "0_5".
+std::string NameOf(double value) {
+  std::ostringstream text;
+  text << value;
+  std::string name = text.str();
+  std::replace(name.begin(), name.end(), '.', '_');
+  return name;
+}
+
 struct ClockCase {
   double timeScale;
   double frameSeconds;
@@ -52,7 +66,11 @@ TEST_P(ClockAtTimeScale, ScaledTimeIsUnscaledTimeTimesTheScale) {
 
 INSTANTIATE_TEST_SUITE_P(Scales, ClockAtTimeScale,
                          ::testing::Values(ClockCase{0, 1.0 / 60}, ClockCase{0.5, 1.0 / 60}, ClockCase{1, 1.0 / 60},
-                                           ClockCase{2, 1.0 / 50}, ClockCase{1, 0.25}));
+                                           ClockCase{2, 1.0 / 50}, ClockCase{1, 0.25}),
+                         [](const ::testing::TestParamInfo<ClockCase>& info) {
+                           const int fps = static_cast<int>(std::lround(1.0 / info.param.frameSeconds));
+                           return "Scale" + NameOf(info.param.timeScale) + "At" + std::to_string(fps) + "Fps";
+                         });
 
 TEST(Clock, NegativeTimeScaleAndNegativeFramesCountAsZero) {
   engine::Runtime rt;
@@ -112,7 +130,10 @@ TEST_P(FixedSteps, RunAtTheirRatePerSecondOfScaledTime) {
 INSTANTIATE_TEST_SUITE_P(TimeScales, FixedSteps,
                          ::testing::Values(StepCase{60, 0, 0}, StepCase{60, 0.5, 25}, StepCase{60, 1, 50},
                                            StepCase{60, 2, 100}, StepCase{50, 0, 0}, StepCase{50, 0.5, 25},
-                                           StepCase{50, 1, 50}, StepCase{50, 2, 100}));
+                                           StepCase{50, 1, 50}, StepCase{50, 2, 100}),
+                         [](const ::testing::TestParamInfo<StepCase>& info) {
+                           return "At" + std::to_string(info.param.fps) + "FpsScale" + NameOf(info.param.timeScale);
+                         });
 
 TEST(FixedStep, LongFrameRunsTheCappedNumberOfStepsAndDropsTheRest) {
   engine::Runtime rt;

@@ -174,16 +174,89 @@ TEST(UiRectLayout, AScreenLayerFillsTheScreenAndScalesLayoutUnits) {
   EXPECT_FLOAT_EQ(layer.ScaleFactor({0, 0}), 1.0f);
 }
 
-TEST(UiScreenLayer, HoldsSortOrderAndVisibility) {
+// Counts its per-frame calls, to see that an object keeps running.
+class Ticker : public engine::ComponentOf<Ticker> {
+ public:
+  static constexpr const char* kTypeName = "Ticker";
+  int frames = 0;
+
+ protected:
+  void OnFrame() override { ++frames; }
+};
+
+// Menus show, hide and restack their layers from button bindings and the headless runner's `press`.
+TEST(UiScreenLayer, ButtonBindingsReachItsOperations) {
   Runtime rt;
-  auto& layer = rt.CreateObject("hud").AddComponent<ScreenLayer>();
-  EXPECT_EQ(layer.SortOrder(), 0);
-  EXPECT_TRUE(layer.Visible());
-  layer.SetSortOrder(10);
-  EXPECT_TRUE(layer.CallOperation("SetVisible", false));
-  EXPECT_EQ(layer.SortOrder(), 10);
+  auto& layer = rt.CreateObject("pause").AddComponent<ScreenLayer>();
+  Button& close = rt.CreateObject("close").AddComponent<Button>();
+  ASSERT_TRUE(close.AddBinding(layer, "SetVisible", false));
+  ASSERT_TRUE(close.AddBinding(layer, "SetSortOrder", 3));
+
+  EXPECT_EQ(FindPressable(rt, "ScreenLayer.SetVisible", "false"), &close);
+  EXPECT_EQ(FindPressable(rt, "ScreenLayer.SetSortOrder", "3"), &close);
+  ASSERT_TRUE(close.Click());
   EXPECT_FALSE(layer.Visible());
-  EXPECT_EQ(layer.Type().Name(), "ScreenLayer");
+  EXPECT_EQ(layer.SortOrder(), 3);
+  EXPECT_TRUE(layer.CallOperation("SetVisible", true));
+  EXPECT_TRUE(layer.Visible());
+}
+
+TEST(UiScreenLayer, ACopyKeepsEverySettingAndChangesApart) {
+  Runtime rt;
+  auto& original = rt.CreateObject("popup");
+  auto& layer = original.AddComponent<ScreenLayer>(7, Vec2{800, 600});
+  layer.SetMatchWidthOrHeight(1);
+  layer.SetVisible(false);
+
+  auto* copy = rt.Copy(original).GetComponent<ScreenLayer>();
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy, &layer);
+  EXPECT_EQ(copy->SortOrder(), 7);
+  EXPECT_FALSE(copy->Visible());
+  EXPECT_EQ(copy->ReferenceResolution(), (Vec2{800, 600}));
+  EXPECT_FLOAT_EQ(copy->ScaleFactor({1600, 1800}), 3.0f);  // matches the height
+
+  copy->SetSortOrder(8);
+  copy->SetVisible(true);
+  EXPECT_EQ(layer.SortOrder(), 7);
+  EXPECT_FALSE(layer.Visible());
+}
+
+TEST(UiScreenLayer, AHiddenLayerKeepsItsObjectsRunningAndLaidOut) {
+  Runtime rt;
+  auto& canvas = rt.CreateObject("hud");
+  auto& layer = canvas.AddComponent<ScreenLayer>(0, Vec2{1000, 500});
+  auto& item = rt.CreateObject("item", &canvas);
+  auto& ticker = item.AddComponent<Ticker>();
+  auto& rect = item.AddComponent<UiRect>(Vec2{0, 0}, Vec2{0, 0}, Vec2{0, 0}, Vec2{10, 10}, Vec2{100, 50});
+  const Vec2 screen{2000, 1000};
+  rt.Frame(1.0 / 60);
+  rt.Frame(1.0 / 60);
+  const int framesBefore = ticker.frames;
+  ASSERT_GT(framesBefore, 0);
+
+  layer.SetVisible(false);
+  rt.Frame(1.0 / 60);
+  EXPECT_EQ(ticker.frames, framesBefore + 1);
+  EXPECT_TRUE(item.ActiveInHierarchy());
+  ExpectRectNear(rect.ScreenRect(screen), {20, 20, 200, 100});
+}
+
+// The nearest layer decides: a layer nested in another fills the screen and scales its own children.
+TEST(UiScreenLayer, TheNearestLayerScalesItsSubtree) {
+  Runtime rt;
+  auto& outer = rt.CreateObject("outer");
+  outer.AddComponent<ScreenLayer>(0, Vec2{1000, 500});
+  auto& panel = rt.CreateObject("panel", &outer);
+  auto& panelRect = panel.AddComponent<UiRect>(Vec2{0, 0}, Vec2{0, 0}, Vec2{0, 0}, Vec2{0, 0}, Vec2{100, 100});
+  auto& inner = rt.CreateObject("inner", &panel);
+  inner.AddComponent<ScreenLayer>(1, Vec2{4000, 2000});
+  auto& icon = rt.CreateObject("icon", &inner);
+  auto& iconRect = icon.AddComponent<UiRect>(Vec2{0, 0}, Vec2{0, 0}, Vec2{0, 0}, Vec2{40, 40}, Vec2{400, 200});
+  const Vec2 screen{2000, 1000};
+  ExpectRectNear(panelRect.ScreenRect(screen), {0, 0, 200, 200});
+  EXPECT_FLOAT_EQ(iconRect.ScaleFactor(screen), 0.5f);
+  ExpectRectNear(iconRect.ScreenRect(screen), {20, 20, 200, 100});  // placed on the screen, not in the panel
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -1,12 +1,24 @@
-#include <string>
+#include <unistd.h>
 
+#include <filesystem>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "platform/stored_settings.h"
 
 #include "state/my_game_constants.h"
 #include "state/stored_keys.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 namespace keys = taxi::stored_keys;
 
 TEST(StoredKeys, CompositeKeysConcatenatePlainNumbers) {
@@ -27,10 +39,77 @@ TEST(StoredKeys, CompositeKeysConcatenatePlainNumbers) {
   for (const Case& c : cases) EXPECT_EQ(c.built, c.expected);
 }
 
-TEST(StoredKeys, SharedConstantsNameTheSameKeysAsTheKeyList) {
-  EXPECT_EQ(taxi::MyGameConstants::CurrentCar, keys::kCurrentCar);
-  EXPECT_EQ(taxi::MyGameConstants::CurrentMode, keys::kCurrentMode);
-  EXPECT_EQ(taxi::MyGameConstants::MyCoins, keys::kMyCoins);
+// Saved progress is found only under the name it was saved with, so each constant must stay the exact name the game
+// stores. Every key is written with its own value to a file, and read back by its literal name from a fresh store.
+class StoredKeysOnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("stored_keys_test-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device()()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::unique_ptr<engine::StoredSettings> Open() {
+    return engine::StoredSettings::Open(dir_ / "settings.db", [this](const std::string& m) { reports.push_back(m); });
+  }
+
+  std::vector<std::string> reports;
+
+ private:
+  fs::path dir_;
+};
+
+TEST_F(StoredKeysOnDisk, EveryKeyIsSavedUnderTheNameTheGameStores) {
+  struct Case {
+    std::string key;
+    const char* stored;
+  };
+  const Case ints[] = {
+      {keys::kCurrentMode, "CurrentMode"},
+      {keys::kCurrentLevel, "CurrentLevel"},
+      {keys::kCurrentTaxi, "CurrentTaxi"},
+      {keys::kCurrentCar, "CurrentCar"},
+      {keys::kMyCoins, "MyCoins"},
+      {keys::kIsFirstTimeUser, "IsFirstTimeUser"},
+      {keys::kAppOpen, "AppOpen"},
+      {keys::kReload, "Reload"},
+      {keys::kRateNever, "RateNever"},
+      {keys::kRateCount, "RateCount"},
+      {keys::kRateDialogShow, "rateDialoug_show"},
+      {keys::kFirstTimeTone, "FirstTimeTone"},
+      {keys::kTutorialFirstTime, "TutorialFirstTime"},
+      {keys::kSdkSessionNumber, "SDKsessionNumber"},
+      {keys::kEnableNoInternetCheck, "EnableNoInternetCheck"},
+      {keys::kUserHasReviewed, "userhasreviewed"},
+      {keys::LevelUnlocked(taxi::game_mode::kParking), "LevelUnlocked1"},
+      {keys::LevelUnlocked(taxi::game_mode::kRide, 1), "LevelUnlocked01"},
+      {keys::UnlockMode(taxi::game_mode::kOffroad), "Unlock_Mode3"},
+      {keys::UnlockedTaxis(3), "Unlocked_Taxis3"},
+      {keys::TaxiStrength(0), "Taxi0Strength"},
+  };
+  {
+    auto store = Open();
+    int value = 100;
+    for (const Case& c : ints) store->SetInt(c.key, ++value);
+    store->SetFloat(keys::kUserLevelLtv, 0.75f);
+    ASSERT_TRUE(store->Save());
+  }
+
+  auto reopened = Open();
+  EXPECT_THAT(reports, ::testing::IsEmpty());
+  int value = 100;
+  for (const Case& c : ints) EXPECT_EQ(reopened->GetInt(c.stored, -1), ++value) << c.stored;
+  EXPECT_EQ(reopened->GetFloat("userLevelLTV", -1), 0.75f);
+  // No two constants share a name.
+  EXPECT_EQ(reopened->All().size(), std::size(ints) + 1);
+
+  // The constants several components share reach the same stored values.
+  EXPECT_EQ(reopened->GetInt(taxi::MyGameConstants::CurrentCar, -1), reopened->GetInt("CurrentCar"));
+  EXPECT_EQ(reopened->GetInt(taxi::MyGameConstants::CurrentMode, -1), reopened->GetInt("CurrentMode"));
+  EXPECT_EQ(reopened->GetInt(taxi::MyGameConstants::MyCoins, -1), reopened->GetInt("MyCoins"));
 }
 
 }  // namespace
