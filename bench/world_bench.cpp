@@ -19,7 +19,7 @@ constexpr int kCarObjects = 5;  // a body and four wheels
 constexpr int kCars = 1000;
 
 // A car body: moves every frame.
-class CarBody : public engine::ComponentOf<CarBody> {
+class CarBody : public engine::ComponentOf<CarBody>, public engine::FrameCalls {
  public:
   static constexpr const char* kTypeName = "CarBody";
 
@@ -49,7 +49,7 @@ class Missing : public engine::ComponentOf<Missing> {
 
 // Destroys every car it was given, through the runtime's Destroy, during the frame walk of the frame it is armed
 // for, as game code would.
-class Despawner : public engine::ComponentOf<Despawner> {
+class Despawner : public engine::ComponentOf<Despawner>, public engine::FrameCalls {
  public:
   static constexpr const char* kTypeName = "Despawner";
   std::vector<engine::ObjectRef> cars;

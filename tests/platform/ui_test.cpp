@@ -175,7 +175,7 @@ TEST(UiRectLayout, AScreenLayerFillsTheScreenAndScalesLayoutUnits) {
 }
 
 // Counts its per-frame calls, to see that an object keeps running.
-class Ticker : public engine::ComponentOf<Ticker> {
+class Ticker : public engine::ComponentOf<Ticker>, public engine::FrameCalls {
  public:
   static constexpr const char* kTypeName = "Ticker";
   int frames = 0;
