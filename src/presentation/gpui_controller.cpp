@@ -1,26 +1,16 @@
 #include "presentation/gpui_controller.h"
 
+#include "state/scene_refs.h"
+
 namespace taxi {
-namespace {
-
-struct HudStatics {
-  engine::Ref<GPUIController> instance;
-};
-
-}  // namespace
 
 GPUIController* GPUIController::instance() {
-  engine::Runtime* rt = engine::Runtime::CurrentOrNull();
-  if (!rt) return nullptr;
-  GPUIController* hud = rt->Statics<HudStatics>().instance.Get();
-  return hud && !hud->IsDestroyed() ? hud : nullptr;
+  SceneRefs* refs = SceneRefs::Current();
+  return refs ? refs->Get<GPUIController>() : nullptr;
 }
 
-void GPUIController::OnCreated() { RT().Statics<HudStatics>().instance = this; }
+void GPUIController::OnCreated() { SceneRefs::Of(RT()).Register(*this); }
 
-void GPUIController::OnDestroyed() {
-  auto& statics = RT().Statics<HudStatics>();
-  if (statics.instance.Get() == this) statics.instance = nullptr;
-}
+void GPUIController::OnDestroyed() { SceneRefs::Of(RT()).Unregister(*this); }
 
 }  // namespace taxi

@@ -1,19 +1,16 @@
 #include "state/quantora_calls.h"
 
-#include "platform/runtime.h"
+#include "mediation/quantora_gate.h"
 
 namespace taxi::quantora_calls {
 
-bool ControllerExists() {
-  engine::Runtime* rt = engine::Runtime::CurrentOrNull();
-  return rt && rt->FindFirstActiveByTypeName(kControllerType) != nullptr;
-}
+bool ControllerExists() { return quantora::Gate::Find() != nullptr; }
 
 bool LogEvent(const std::string& eventName) {
-  engine::Runtime* rt = engine::Runtime::CurrentOrNull();
-  if (!rt) return false;
-  engine::Component* controller = rt->FindFirstActiveByTypeName(kControllerType);
-  return controller && controller->CallOperation("logEvent", eventName);
+  quantora::Gate* gate = quantora::Gate::Find();
+  if (!gate) return false;
+  gate->logEvent(eventName);
+  return true;
 }
 
 }  // namespace taxi::quantora_calls

@@ -4,14 +4,11 @@
 
 namespace taxi {
 
-// Game-side calls into the mediation package. Each call first looks for the package's controller in the loaded
-// scenes and does nothing when there is none, so game code never needs to test for it.
+// Game-side calls into the mediation package, through its typed gate. Each call does nothing when the package's
+// controller is not there, so game code never needs to test for it.
 namespace quantora_calls {
 
-// Name of the controller component the calls look for.
-inline constexpr const char* kControllerType = "Quantora";
-
-// True when an active mediation controller exists.
+// True when the mediation controller's gate is open.
 bool ControllerExists();
 
 // Sends an analytics event through the controller's `logEvent`; false when no controller exists.

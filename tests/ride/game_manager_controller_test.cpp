@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "mediation/quantora_gate.h"
 #include "platform/stored_settings.h"
 #include "presentation/gpui_controller.h"
 #include "ride/level_model.h"
 #include "scenes/game_scenes.h"
 #include "state/game_delegates.h"
+#include "state/quantora_calls.h"
 #include "state/level_delegates.h"
 #include "state/vehicle_delegates.h"
 
@@ -33,13 +35,16 @@ struct Recorder : engine::TraceSink {
   }
 };
 
-// Stands in for the mediation controller: the bootstrap reaches it only by its type name.
-class FakeQuantora : public engine::ComponentOf<FakeQuantora> {
+// Stands in for the mediation controller: the bootstrap reaches it only through the package's gate.
+class FakeQuantora : public engine::ComponentOf<FakeQuantora>, public quantora::Gate {
  public:
   static constexpr const char* kTypeName = "Quantora";
-  static void DescribeOperations(engine::Operations<FakeQuantora>& ops) { ops.Add("logEvent", &FakeQuantora::logEvent); }
-  void logEvent(const std::string& name) { events.push_back(name); }
+  void logEvent(const std::string& name) override { events.push_back(name); }
   std::vector<std::string> events;
+
+ protected:
+  void OnCreated() override { quantora::Gate::Open(*this, *this); }
+  void OnDestroyed() override { quantora::Gate::Close(RT(), *this); }
 };
 
 class GamePlayStart : public ::testing::Test {
@@ -171,6 +176,21 @@ TEST_F(GamePlayStart, FreeModeLogsItsStartThroughTheMediationControllerWhenPrese
   rt_.MarkPersistent(package);
   StartScene();
   EXPECT_EQ(quantora.events, (std::vector<std::string>{"Free_Mode: Started"}));
+}
+
+TEST_F(GamePlayStart, GameCallsReachTheControllerOnlyWhileItIsActiveAndAlive) {
+  EXPECT_FALSE(quantora_calls::LogEvent("before")) << "no controller: the call is skipped";
+  engine::SceneObject& package = rt_.CreateObject("Quantora");
+  auto& quantora = package.AddComponent<FakeQuantora>();
+  EXPECT_TRUE(quantora_calls::LogEvent("while alive"));
+  quantora.SetEnabled(false);
+  EXPECT_FALSE(quantora_calls::LogEvent("while disabled"));
+  quantora.SetEnabled(true);
+  EXPECT_EQ(quantora.events, (std::vector<std::string>{"while alive"}));
+  rt_.Destroy(package);
+  EXPECT_FALSE(quantora_calls::LogEvent("being destroyed"));
+  rt_.Frame(kFrame);
+  EXPECT_FALSE(quantora_calls::LogEvent("after"));
 }
 
 TEST_F(GamePlayStart, FreeModeWithoutMediationControllerStillShowsFreeMode) {
