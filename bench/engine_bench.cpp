@@ -18,7 +18,10 @@ class Spinner : public engine::ComponentOf<Spinner>, public engine::FrameCalls {
     if (withRoutine) StartRoutine(Tick());
   }
   // Light work, so the figure measures the engine rather than the component.
-  void OnFrame() override { Object().Local().localPosition.x += 2.0f * static_cast<float>(RT().Time().deltaTime); }
+  void OnFrame() override {
+    Object().SetLocalPosition(Object().Local().localPosition +
+                              engine::Vec3{2.0f * static_cast<float>(RT().Time().deltaTime), 0, 0});
+  }
 
  private:
   engine::Routine Tick() {

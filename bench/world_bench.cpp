@@ -24,7 +24,9 @@ class CarBody : public engine::ComponentOf<CarBody>, public engine::FrameCalls {
   static constexpr const char* kTypeName = "CarBody";
 
  protected:
-  void OnFrame() override { Object().Local().localPosition.z += static_cast<float>(RT().Time().deltaTime); }
+  void OnFrame() override {
+    Object().SetLocalPosition(Object().Local().localPosition + engine::Vec3{0, 0, static_cast<float>(RT().Time().deltaTime)});
+  }
 };
 
 // A wheel: state only, no per-frame work.

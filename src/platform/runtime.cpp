@@ -524,7 +524,7 @@ SceneObject& Runtime::CopyTree(const SceneObject& original, SceneObject* parent,
   SceneObject& copy = CreateObject(original.name_, parent, original.activeSelf_);
   copy.tag_ = original.tag_;
   copy.layer_ = original.layer_;
-  copy.transform_ = original.transform_;
+  copy.SetLocal(original.transform_);
   objects[original.sequence_] = ObjectRef(&copy);
   for (const auto& c : original.components_) {
     if (c->IsDestroyed()) continue;

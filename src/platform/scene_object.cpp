@@ -80,6 +80,7 @@ void SceneObject::SetParent(SceneObject* parent) {
     stack.insert(stack.end(), o->children_.begin(), o->children_.end());
   }
   RefreshActiveInHierarchy();
+  MarkMoved();  // the local placement is kept, so the world one follows the new parent
   // Moved under an object being destroyed: it is destroyed with it.
   if (parent && parent->destroyPending_) runtime_->MarkDestroyed(*this);
   bool nowActive = ActiveInHierarchy();
@@ -120,32 +121,77 @@ std::size_t SceneObject::SiblingIndex() const {
   return 0;
 }
 
+void SceneObject::MarkMoved() {
+  for (std::vector<SceneObject*> stack{this}; !stack.empty();) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    if (o->worldStale_ && o != this) continue;
+    o->worldStale_ = true;
+    ++o->transformVersion_;
+    stack.insert(stack.end(), o->children_.begin(), o->children_.end());
+  }
+}
+
+void SceneObject::UpdateWorld() const {
+  if (!worldStale_) return;
+  if (parent_) {
+    parent_->UpdateWorld();
+    worldRotation_ = parent_->worldRotation_ * transform_.localRotation;
+    worldScale_ = Vec3::Scale(parent_->worldScale_, transform_.localScale);
+    worldPosition_ =
+        parent_->worldPosition_ + parent_->worldRotation_ * Vec3::Scale(parent_->worldScale_, transform_.localPosition);
+  } else {
+    worldRotation_ = transform_.localRotation;
+    worldScale_ = transform_.localScale;
+    worldPosition_ = transform_.localPosition;
+  }
+  worldStale_ = false;
+}
+
+void SceneObject::SetLocalPosition(const Vec3& position) {
+  transform_.localPosition = position;
+  MarkMoved();
+}
+
+void SceneObject::SetLocalRotation(const Quat& rotation) {
+  transform_.localRotation = rotation;
+  MarkMoved();
+}
+
+void SceneObject::SetLocalScale(const Vec3& scale) {
+  transform_.localScale = scale;
+  MarkMoved();
+}
+
+void SceneObject::SetLocal(const Transform& transform) {
+  transform_ = transform;
+  MarkMoved();
+}
+
 Vec3 SceneObject::WorldPosition() const {
-  if (!parent_) return transform_.localPosition;
-  return parent_->WorldPosition() +
-         parent_->WorldRotation() * Vec3::Scale(parent_->WorldScale(), transform_.localPosition);
+  UpdateWorld();
+  return worldPosition_;
 }
 
 Quat SceneObject::WorldRotation() const {
-  return parent_ ? parent_->WorldRotation() * transform_.localRotation : transform_.localRotation;
+  UpdateWorld();
+  return worldRotation_;
 }
 
 Vec3 SceneObject::WorldScale() const {
-  return parent_ ? Vec3::Scale(parent_->WorldScale(), transform_.localScale) : transform_.localScale;
+  UpdateWorld();
+  return worldScale_;
 }
 
 void SceneObject::SetWorldPosition(const Vec3& position) {
-  if (!parent_) {
-    transform_.localPosition = position;
-    return;
-  }
+  if (!parent_) return SetLocalPosition(position);
   Vec3 rel = parent_->WorldRotation().Inverse() * (position - parent_->WorldPosition());
   Vec3 s = parent_->WorldScale();
-  transform_.localPosition = {s.x != 0 ? rel.x / s.x : 0, s.y != 0 ? rel.y / s.y : 0, s.z != 0 ? rel.z / s.z : 0};
+  SetLocalPosition({s.x != 0 ? rel.x / s.x : 0, s.y != 0 ? rel.y / s.y : 0, s.z != 0 ? rel.z / s.z : 0});
 }
 
 void SceneObject::SetWorldRotation(const Quat& rotation) {
-  transform_.localRotation = parent_ ? parent_->WorldRotation().Inverse() * rotation : rotation;
+  SetLocalRotation(parent_ ? parent_->WorldRotation().Inverse() * rotation : rotation);
 }
 
 void SceneObject::Attach(std::unique_ptr<Component> component) {

@@ -54,13 +54,21 @@ class SceneObject {
   SceneObject* FindChild(const std::string& nameOrPath) const;
   std::size_t SiblingIndex() const;
 
-  Transform& Local() { return transform_; }
+  // The local placement; change it through the setters, so that moves are seen.
   const Transform& Local() const { return transform_; }
+  void SetLocalPosition(const Vec3& position);
+  void SetLocalRotation(const Quat& rotation);
+  void SetLocalScale(const Vec3& scale);
+  void SetLocal(const Transform& transform);
+  // World placement, cached and recomputed only after this object or an ancestor moved.
   Vec3 WorldPosition() const;
   Quat WorldRotation() const;
   Vec3 WorldScale() const;
   void SetWorldPosition(const Vec3& position);
   void SetWorldRotation(const Quat& rotation);
+  // Changes whenever the world placement may have changed (this object, an ancestor or the parent changed), so that
+  // physics and the renderer sync only what moved: keep the value seen at the last sync and compare.
+  std::uint32_t TransformVersion() const { return transformVersion_; }
 
   // Adds a component; on an object active in the hierarchy its creation and activation run before this returns.
   template <class T, class... Args>
@@ -109,6 +117,10 @@ class SceneObject {
   void Attach(std::unique_ptr<Component> component);
   // Recomputes the cached hierarchy state of this subtree from the active flags.
   void RefreshActiveInHierarchy();
+  // Marks the world placement of this subtree as stale. A stale object's descendants are all stale, so the walk
+  // stops at those already marked.
+  void MarkMoved();
+  void UpdateWorld() const;
 
   Runtime* runtime_;
   std::string name_;
@@ -122,6 +134,11 @@ class SceneObject {
   SceneObject* parent_ = nullptr;
   std::vector<SceneObject*> children_;
   Transform transform_;
+  mutable Vec3 worldPosition_;
+  mutable Quat worldRotation_;
+  mutable Vec3 worldScale_{1, 1, 1};
+  mutable bool worldStale_ = true;
+  std::uint32_t transformVersion_ = 0;
   std::vector<std::unique_ptr<Component>> components_;
   std::uint32_t slot_ = 0;
   std::uint32_t generation_ = 0;

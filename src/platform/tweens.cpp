@@ -442,7 +442,7 @@ Tween Tweens::Move(SceneObject& object, const Vec3& to, double seconds) {
 Tween Tweens::LocalMove(SceneObject& object, const Vec3& to, double seconds) {
   return Add(ObjectTween(
       object, 3, Values::Of(to), seconds, [](SceneObject& o) { return Values::Of(o.Local().localPosition); },
-      [](SceneObject& o, const Values& v) { o.Local().localPosition = v.AsVec3(); }));
+      [](SceneObject& o, const Values& v) { o.SetLocalPosition(v.AsVec3()); }));
 }
 
 Tween Tweens::Rotate(SceneObject& object, const Vec3& toDegrees, double seconds) {
@@ -455,13 +455,13 @@ Tween Tweens::LocalRotate(SceneObject& object, const Vec3& toDegrees, double sec
   return Add(ObjectTween(
       object, 3, Values::Of(toDegrees), seconds,
       [](SceneObject& o) { return Values::Of(o.Local().localRotation.ToEuler()); },
-      [](SceneObject& o, const Values& v) { o.Local().localRotation = Quat::FromEuler(v.AsVec3()); }));
+      [](SceneObject& o, const Values& v) { o.SetLocalRotation(Quat::FromEuler(v.AsVec3())); }));
 }
 
 Tween Tweens::Scale(SceneObject& object, const Vec3& to, double seconds) {
   return Add(ObjectTween(
       object, 3, Values::Of(to), seconds, [](SceneObject& o) { return Values::Of(o.Local().localScale); },
-      [](SceneObject& o, const Values& v) { o.Local().localScale = v.AsVec3(); }));
+      [](SceneObject& o, const Values& v) { o.SetLocalScale(v.AsVec3()); }));
 }
 
 Tween Tweens::Scale(SceneObject& object, float uniform, double seconds) {

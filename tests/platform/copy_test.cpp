@@ -54,7 +54,7 @@ class Copying : public EngineTest {
     taxi = &rt.CreateObject("Taxi", nullptr, false);
     taxi->SetTag("Vehicle");
     taxi->SetLayer(4);
-    taxi->Local().localPosition = {1, 2, 3};
+    taxi->SetLocalPosition({1, 2, 3});
     body = &rt.CreateObject("Body", taxi);
     wheel = &rt.CreateObject("Wheel", taxi);
     spare = &rt.CreateObject("Spare", taxi, false);

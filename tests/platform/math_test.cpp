@@ -108,11 +108,11 @@ TEST(Math, InverseUndoesARotationAndSlerpGoesBetween) {
 TEST(Math, WorldPlacementFollowsTheParentChain) {
   engine::Runtime rt;
   auto& parent = rt.CreateObject("parent");
-  parent.Local().localPosition = {10, 0, 0};
-  parent.Local().localRotation = Quat::AngleAxis(90, {0, 1, 0});
-  parent.Local().localScale = {2, 2, 2};
+  parent.SetLocalPosition({10, 0, 0});
+  parent.SetLocalRotation(Quat::AngleAxis(90, {0, 1, 0}));
+  parent.SetLocalScale({2, 2, 2});
   auto& child = rt.CreateObject("child", &parent);
-  child.Local().localPosition = {0, 0, 1};
+  child.SetLocalPosition({0, 0, 1});
   EXPECT_TRUE(Near(child.WorldPosition(), {12, 0, 0}));
   EXPECT_TRUE(Near(child.WorldScale(), {2, 2, 2}));
   EXPECT_TRUE(SameRotation(child.WorldRotation(), parent.Local().localRotation));
@@ -183,6 +183,40 @@ TEST(Operation, ArgumentText) {
   EXPECT_EQ(engine::OpArgText(-12), "-12");
   EXPECT_EQ(engine::OpArgText(0.5f), "0.5");
   EXPECT_EQ(engine::OpArgText(std::string("abc")), "abc");
+}
+
+TEST(Math, CachedWorldPlacementFollowsEveryMoveAboveItAndVersionsTellWhatMoved) {
+  engine::Runtime rt;
+  auto& street = rt.CreateObject("street");
+  auto& car = rt.CreateObject("car", &street);
+  auto& wheel = rt.CreateObject("wheel", &car);
+  auto& other = rt.CreateObject("other");
+  wheel.SetLocalPosition({1, 0, 0});
+  EXPECT_TRUE(Near(wheel.WorldPosition(), {1, 0, 0}));  // cached from here on
+
+  struct Seen {
+    std::uint32_t street, car, wheel, other;
+  };
+  auto seen = [&] { return Seen{street.TransformVersion(), car.TransformVersion(), wheel.TransformVersion(),
+                                other.TransformVersion()}; };
+  Seen before = seen();
+  street.SetLocalPosition({0, 0, 10});
+  Seen after = seen();
+  EXPECT_NE(after.street, before.street);
+  EXPECT_NE(after.wheel, before.wheel) << "a descendant of what moved counts as moved";
+  EXPECT_EQ(after.other, before.other);
+  EXPECT_TRUE(Near(wheel.WorldPosition(), {1, 0, 10}));
+
+  car.SetLocalRotation(Quat::AngleAxis(90, {0, 1, 0}));
+  EXPECT_TRUE(Near(wheel.WorldPosition(), {0, 0, 9}));
+  street.SetLocalScale({2, 2, 2});
+  EXPECT_TRUE(Near(wheel.WorldPosition(), {0, 0, 8}));
+
+  before = seen();
+  wheel.SetParent(&other);
+  EXPECT_NE(wheel.TransformVersion(), before.wheel) << "reparenting keeps the local placement, so the world moves";
+  EXPECT_TRUE(Near(wheel.WorldPosition(), {1, 0, 0}));
+  EXPECT_EQ(car.TransformVersion(), before.car);
 }
 
 }  // namespace

@@ -751,7 +751,7 @@ TEST(TweenValue, FromOfTheWrongKindIsAProgrammerError) {
 TEST(TweenProperties, MoveRotateAndScaleObjects) {
   Runtime rt;
   auto& parent = rt.CreateObject("parent");
-  parent.Local().localPosition = {10, 0, 0};
+  parent.SetLocalPosition({10, 0, 0});
   auto& child = rt.CreateObject("child", &parent);
   auto& spinner = rt.CreateObject("spinner");
   auto& tw = rt.TweenSystem();
