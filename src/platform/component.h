@@ -141,6 +141,7 @@ class Component {
   friend class SceneObject;
   friend class ComponentRefBase;
   friend class Scheduler;
+  friend class PhysicsWorld;  // delivers trigger and collision calls
   template <class, class>
   friend class ComponentOf;
 
