@@ -154,8 +154,14 @@ void SceneObject::SetLocalPosition(const Vec3& position) {
 }
 
 void SceneObject::SetLocalRotation(const Quat& rotation) {
-  transform_.localRotation = rotation;
+  transform_.localRotation = rotation.Normalized();
   MarkMoved();
+}
+
+void SceneObject::LookAt(const Vec3& target, const Vec3& up) {
+  const Vec3 to = target - WorldPosition();
+  if (to.Length() < 1e-6f) return;
+  SetWorldRotation(Quat::LookRotation(to, up));
 }
 
 void SceneObject::SetLocalScale(const Vec3& scale) {
@@ -165,6 +171,7 @@ void SceneObject::SetLocalScale(const Vec3& scale) {
 
 void SceneObject::SetLocal(const Transform& transform) {
   transform_ = transform;
+  transform_.localRotation = transform.localRotation.Normalized();
   MarkMoved();
 }
 

@@ -65,7 +65,14 @@ class SceneObject {
   Quat WorldRotation() const;
   Vec3 WorldScale() const;
   void SetWorldPosition(const Vec3& position);
+  // Rotations are stored normalised; a degenerate one (four zeros) is stored as the identity.
   void SetWorldRotation(const Quat& rotation);
+  // World directions of the local axes: forward +z, up +y, right +x.
+  Vec3 Forward() const { return WorldRotation() * Vec3{0, 0, 1}; }
+  Vec3 Up() const { return WorldRotation() * Vec3{0, 1, 0}; }
+  Vec3 Right() const { return WorldRotation() * Vec3{1, 0, 0}; }
+  // Turns the object so that its forward points at `target` (world position); nothing when it is there already.
+  void LookAt(const Vec3& target, const Vec3& up = {0, 1, 0});
   // Changes whenever the world placement may have changed (this object, an ancestor or the parent changed), so that
   // physics and the renderer sync only what moved: keep the value seen at the last sync and compare.
   std::uint32_t TransformVersion() const { return transformVersion_; }

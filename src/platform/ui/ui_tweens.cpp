@@ -1,5 +1,13 @@
 #include "platform/ui/ui_tweens.h"
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+#include "platform/runtime.h"
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
 #include "platform/ui/scroll_view.h"
@@ -63,6 +71,43 @@ Tween Fade(Tweens& tweens, Label& label, float toAlpha, double seconds) {
   return Channel(
       tweens, label, 1, {toAlpha, 0, 0, 0}, seconds, [](Label& c) { return Channels{c.GetColor().a, 0, 0, 0}; },
       [](Label& c, const Channels& v) { c.SetColor(c.GetColor().WithAlpha(v[0])); });
+}
+
+Tween ShakeAnchored(Tweens& tweens, UiRect& rect, double seconds, float strength, int vibrato, float randomness,
+                    bool fadeOut) {
+  vibrato = std::max(1, vibrato);
+  randomness = std::clamp(randomness, 0.0f, 180.0f);
+  // The path: from the rest position through `vibrato - 1` offsets and back to rest.
+  struct Path {
+    std::vector<Vec2> points;
+    std::optional<Vec2> rest;  // read when the shake first moves the rect
+  };
+  auto path = std::make_shared<Path>();
+  Random& rng = rect.RT().Rng();
+  constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
+  float angle = rng.Range(0.0f, 360.0f);
+  path->points.emplace_back(0.0f, 0.0f);
+  for (int i = 1; i < vibrato; ++i) {
+    const float size = fadeOut ? strength * (1.0f - static_cast<float>(i) / static_cast<float>(vibrato)) : strength;
+    path->points.emplace_back(size * std::cos(angle * kDegToRad), size * std::sin(angle * kDegToRad));
+    angle += 180.0f + rng.Range(-randomness, randomness);
+  }
+  path->points.emplace_back(0.0f, 0.0f);
+  const Ref<UiRect> target(&rect);
+  return tweens
+      .Value([] { return 0.0f; },
+             [path, target](float progress) {
+               UiRect* r = target.Get();
+               if (!r) return;
+               if (!path->rest) path->rest = r->AnchoredPosition();
+               const float along = std::clamp(progress, 0.0f, 1.0f) * static_cast<float>(path->points.size() - 1);
+               const std::size_t k = std::min(static_cast<std::size_t>(along), path->points.size() - 2);
+               const float t = along - static_cast<float>(k);
+               const Vec2 a = path->points[k], b = path->points[k + 1];
+               r->SetAnchoredPosition(*path->rest + Vec2{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+             },
+             1.0f, seconds)
+      .SetTarget(rect);
 }
 
 }  // namespace engine::ui
