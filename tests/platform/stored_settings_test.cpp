@@ -531,42 +531,56 @@ int InChild(const std::function<int()>& body) {
 }
 
 TEST_F(StoredSettings, AnIntactFileThatCannotBeOpenedIsLeftUntouchedAndTheStoreRunsInMemory) {
-  // Running out of file descriptors makes opening fail for every user, root included. With no descriptor
-  // left the first open fails; with one or two more, SQLite's own opens (the file, its -wal, its -shm) fail.
-  MakeStore({{"volume", 80}});
-  const std::string bytes = ReadBytes(File());
-  constexpr int kInMemory = 0;
-  constexpr int kOpenedNormally = 1;
-  int failures = 0;
-  int headroom = 0;
-  for (; headroom < 8; ++headroom) {
-    SCOPED_TRACE("file descriptors left: " + std::to_string(headroom));
+  // Each obstacle makes opening fail for every user, root included, without touching the file's bytes.
+  struct Case {
+    const char* what;
+    const char* blockedCompanion;  // a folder put in this companion's place, or nullptr
+    bool noFileDescriptorLeft;     // the first open of the file fails with EMFILE
+  };
+  const Case cases[] = {
+      {"no file descriptor left", nullptr, true},
+      {"its -wal cannot be opened", "-wal", false},
+      {"its -journal cannot be read", "-journal", false},
+  };
+  // Exit codes of the child; sanitizers use 1.
+  constexpr int kRanInMemory = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    MakeStore({{"volume", 80}});
+    const std::string bytes = ReadBytes(File());
+    if (c.blockedCompanion) fs::create_directories(WithSuffix(File(), c.blockedCompanion) / "inside");
+
     const int outcome = InChild([&] {
       std::vector<std::string> reports;
-      const int lowestFree = ::dup(0);
-      ::close(lowestFree);
-      const rlimit limit{static_cast<rlim_t>(lowestFree + headroom), static_cast<rlim_t>(lowestFree + headroom)};
-      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 10;
+      if (c.noFileDescriptorLeft) {
+        const int lowestFree = ::dup(0);
+        ::close(lowestFree);
+        const rlimit limit{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 30;
+      }
       auto store = Store::Open(File(), [&](const std::string& message) { reports.push_back(message); });
-      if (store->IsPersistent()) return reports.empty() && store->GetInt("volume") == 80 ? kOpenedNormally : 11;
+      if (store->IsPersistent()) return 31;
       if (reports.size() != 1 || reports[0].find(File().string()) == std::string::npos ||
           reports[0].find("memory") == std::string::npos || reports[0].find("corrupt") != std::string::npos) {
-        return 12;
+        return 32;
       }
       store->SetInt("volume", 10);
-      if (store->GetInt("volume") != 10 || store->Save()) return 13;
-      return kInMemory;
+      if (store->GetInt("volume") != 10 || store->Save()) return 33;
+      return kRanInMemory;
     });
-    ASSERT_TRUE(outcome == kInMemory || outcome == kOpenedNormally) << "child exit code " << outcome;
+    ASSERT_EQ(outcome, kRanInMemory) << "see the exit codes in the child";
     EXPECT_TRUE(HasBytes(File(), bytes));
     EXPECT_FALSE(Exists(WithSuffix(File(), ".corrupt-1")));
-    if (outcome == kOpenedNormally) break;
-    ++failures;
+    if (c.blockedCompanion) {
+      EXPECT_TRUE(fs::is_directory(WithSuffix(File(), c.blockedCompanion) / "inside"));
+      fs::remove_all(WithSuffix(File(), c.blockedCompanion));
+    }
+    reports_.clear();
+    EXPECT_EQ(OpenStore()->GetInt("volume"), 80) << "once the obstacle is gone the progress is there";
+    EXPECT_TRUE(reports_.empty());
   }
-  EXPECT_GE(failures, 2) << "both the first look at the file and SQLite's open must have failed once";
-  EXPECT_LT(headroom, 8) << "the store never opened";
-  EXPECT_EQ(OpenStore()->GetInt("volume"), 80);
-  EXPECT_TRUE(reports_.empty());
 }
 
 TEST_F(StoredSettings, ASymbolicLinkToNothingIsLeftInPlace) {
