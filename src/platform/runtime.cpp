@@ -18,7 +18,7 @@ constexpr double kStepEpsilon = 1e-9;
 
 nlohmann::ordered_json StoredValueJson(const StoredValue& v) {
   if (v.kind == StoredValue::Kind::Int) return v.intValue;
-  return static_cast<double>(v.floatValue);
+  return TraceFloat(v.floatValue);
 }
 
 }  // namespace
