@@ -310,11 +310,14 @@ TEST_F(RefusedLaunch, EveryBadArgumentIsRefusedBeforeAnyFileIsTouched) {
       {{"--script", WriteInput("line.txt", "wait " + hugeToken + "\n").string()}, "longer than"},
       {{"--max-seconds", "1e300"}, "1000000"},
       {{"--script", "-", "--config", "-"}, "standard input"},
+      {{"--trace", (dir_ / "folder").string()}, "--trace"},
+      {{"--trace", (dir_ / "missing" / "trace.jsonl").string()}, "--trace"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     std::vector<std::string> args = c.args;
-    args.insert(args.end(), {"--data", data_.string(), "--trace", (dir_ / "trace.jsonl").string()});
+    args.insert(args.end(), {"--data", data_.string()});
+    if (c.args[0] != "--trace") args.insert(args.end(), {"--trace", (dir_ / "trace.jsonl").string()});
     SimRun run = Run(args);
     EXPECT_EQ(run.exitCode, 2) << run.err;
     EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err.substr(0, 300);

@@ -382,6 +382,17 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err) {
     }
   }
 
+  if (options.traceFile) {
+    // What can be seen without creating the file; anything else shows when it is opened.
+    std::error_code ec;
+    std::filesystem::path parent = options.traceFile->parent_path();
+    if (parent.empty()) parent = ".";
+    if (std::filesystem::is_directory(*options.traceFile, ec) || !std::filesystem::is_directory(parent, ec)) {
+      err << "taxi-sim: --trace " << options.traceFile->string() << ": cannot be written\n";
+      return kExitBadInput;
+    }
+  }
+
   std::optional<TempFolder> temp;
   std::filesystem::path dataDir;
   if (options.dataDir) {
