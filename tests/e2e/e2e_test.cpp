@@ -271,6 +271,7 @@ class RefusedLaunch : public TaxiSim {
   void ExpectUntouched() {
     EXPECT_EQ(ReadFile(data_ / "settings.db"), kGarbage);
     EXPECT_FALSE(fs::exists(data_ / "settings.db.corrupt-1"));
+    EXPECT_FALSE(fs::exists(data_ / "data.lock"));
     EXPECT_FALSE(fs::exists(dir_ / "trace.jsonl"));
   }
 
