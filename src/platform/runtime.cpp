@@ -31,7 +31,7 @@ void RestoreCurrent(Runtime* saved) {
 
 nlohmann::ordered_json StoredValueJson(const StoredValue& v) {
   if (v.kind == StoredValue::Kind::Int) return v.intValue;
-  return static_cast<double>(v.floatValue);
+  return TraceFloat(v.floatValue);
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 
 // The engine's stored settings: a persistent key/value store of integers and floats, backed by one
 // SQLite file. Writes land in memory at once; Save() persists every change since the last save in one
-// durable transaction. A damaged or unreadable file is never overwritten or deleted: it is renamed aside
-// to "<name>.corrupt-<N>" (with its -wal/-shm/-journal companions) and a new empty store takes its place.
+// durable transaction. A file whose bytes prove it damaged or foreign is never overwritten or deleted: it is
+// renamed aside to "<name>.corrupt-<N>" (with its -wal/-shm/-journal companions) and a new empty store takes its
+// place. A file that merely cannot be opened or read right now is left exactly as it is.
 //
 // Not thread-safe: use one store from one thread at a time (like a standard container).
 
@@ -37,11 +38,13 @@ public:
   // Called after every write with the key and the new value (the headless runner traces writes).
   using WriteObserver = std::function<void(const std::string& key, const StoredValue& value)>;
 
-  // Opens or creates the database file (parent folders created). A corrupt or unreadable file is reported
+  // Opens or creates the database file (parent folders created). A corrupt or foreign file is reported
   // through `report` with a clear message naming the file and where it was moved, renamed aside
   // (never overwritten or deleted; together with any -wal/-journal/-shm companions), and replaced by a new
-  // empty store. If even a fresh file cannot be created, the store still works in memory and says so through
-  // `report`; later Save calls report failure by returning false.
+  // empty store. When the file cannot be opened or read (permissions, I/O errors, no file descriptors, a lock),
+  // or a fresh file cannot be created, the file is left untouched and the store works in memory, saying so
+  // through `report`; later Save calls report failure by returning false. An empty file beside a journal that
+  // restores nothing (a first launch killed while creating its store) is taken as a new store.
   // A null `report` is replaced by one that writes to stderr.
   static std::unique_ptr<StoredSettings> Open(const std::filesystem::path& file, Reporter report);
   // A store with no file behind it (tests, tools). Its Save() always succeeds and writes nothing.
@@ -67,6 +70,8 @@ public:
   const std::filesystem::path& File() const; // empty for InMemory
   // True when a file is open behind the store: false for InMemory and when Open fell back to memory only.
   bool IsPersistent() const;
+  // True when the file is open but cannot be written (Save will fail).
+  bool IsReadOnly() const;
 
 private:
   StoredSettings(std::filesystem::path file, Reporter report, bool fileBacked);
@@ -78,6 +83,7 @@ private:
   WriteObserver observer_;
   bool fileBacked_ = false;  // Open() was asked for a file (even if it then fell back to memory)
   sqlite3* db_ = nullptr;    // null for InMemory and for the memory-only fallback
+  bool readOnly_ = false;
   std::map<std::string, StoredValue> values_;
   std::set<std::string> unsaved_;  // keys written since the last successful Save
 };

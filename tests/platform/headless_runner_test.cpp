@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/runtime.h"
+#include "platform/stored_settings.h"
 #include "platform/ui/button.h"
 
 namespace engine::headless {
@@ -70,18 +71,26 @@ class Runner : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   int Play(const std::string& script, RunOptions options = {}) {
+    return Play(script, options, GameEntry{[](SceneManager& scenes) { scenes.Register("Panel", BuildPanelScene); },
+                                           "Panel"});
+  }
+
+  int Play(const std::string& script, RunOptions options, const GameEntry& game) {
     fs::path scriptFile = dir_ / "script.txt";
     std::ofstream(scriptFile) << script;
     options.scriptFile = scriptFile.string();
     options.traceFile = dir_ / "trace.jsonl";
-    GameEntry game{[](SceneManager& scenes) { scenes.Register("Panel", BuildPanelScene); }, "Panel"};
     std::ostringstream err;
     int code = engine::headless::Run(options, game, err);
     errors_ = err.str();
     records_.clear();
     std::ifstream in(dir_ / "trace.jsonl");
+    std::ostringstream text;
+    text << in.rdbuf();
+    traceText_ = text.str();
+    std::istringstream lines(traceText_);
     std::string line;
-    while (std::getline(in, line)) records_.push_back(nlohmann::json::parse(line));
+    while (std::getline(lines, line)) records_.push_back(nlohmann::json::parse(line));
     return code;
   }
 
@@ -101,6 +110,7 @@ class Runner : public ::testing::Test {
 
   fs::path dir_;
   std::string errors_;
+  std::string traceText_;
   std::vector<nlohmann::json> records_;
 };
 
@@ -193,6 +203,79 @@ TEST_F(Runner, DataFolderKeepsSavedSettingsAcrossRuns) {
   EXPECT_EQ(records_.back()["values"]["QuitSeen"], 1);
 }
 
+TEST_F(Runner, FloatsInPrefRecordsAreWrittenInTheirShortestForm) {
+  RunOptions options;
+  options.prefs = {{"Volume", "0.1"}, {"Speed", "16777217.0"}};
+  ASSERT_EQ(Play("wait 0.1\n", options), kExitOk) << errors_;
+  EXPECT_NE(traceText_.find(R"("kind":"pref","key":"Volume","value":0.1})"), std::string::npos) << traceText_;
+  EXPECT_NE(traceText_.find(R"("Speed":16777216.0,"Volume":0.1})"), std::string::npos) << traceText_;
+  EXPECT_EQ(traceText_.find("0.1000000"), std::string::npos) << traceText_;
+}
+
+// Draws from the runtime's generator when it starts, so the trace shows what the seed gave.
+class Dice : public ComponentOf<Dice> {
+ public:
+  static constexpr const char* kTypeName = "Dice";
+  static void DescribeOperations(Operations<Dice>&) {}
+
+ protected:
+  void OnFirstFrame() override {
+    std::string draws;
+    for (int i = 0; i < 4; ++i) draws += std::to_string(RT().Rng().Range(0, 1000)) + " ";
+    RT().Log(draws);
+  }
+};
+
+TEST_F(Runner, TheSeedDecidesTheRuntimesRandomDraws) {
+  const GameEntry game{[](SceneManager& scenes) {
+                         scenes.Register("Dice", [](Runtime& rt) { rt.CreateObject("Dice").AddComponent<Dice>(); });
+                       },
+                       "Dice"};
+  auto draws = [&](std::uint64_t seed) {
+    RunOptions options;
+    options.seed = seed;
+    EXPECT_EQ(Play("wait 0.1\n", options, game), kExitOk) << errors_;
+    for (const auto& r : records_)
+      if (r["kind"] == "log") return r["text"].get<std::string>();
+    return std::string();
+  };
+  const std::string seven = draws(7);
+  EXPECT_FALSE(seven.empty());
+  EXPECT_EQ(draws(7), seven);
+  EXPECT_NE(draws(8), seven);
+}
+
+TEST_F(Runner, AnExceptionEscapingTheFrameLoopIsLoggedTracedAndSavedThenExitsThree) {
+  // Game code is guarded; the engine's own steps are not, so a simulation step that throws leaves the frame loop.
+  struct BrokenSimulation : engine::PhysicsSimulation {
+    void Step(double) override { throw std::runtime_error("the simulation broke"); }
+    void DispatchContacts() override {}
+  };
+  static BrokenSimulation simulation;
+  const GameEntry game{[](SceneManager& scenes) {
+                         scenes.Register("Broken", [](Runtime& rt) {
+                           rt.Settings().SetInt("Coins", 40);
+                           rt.SetPhysics(&simulation);
+                         });
+                       },
+                       "Broken"};
+  RunOptions options;
+  options.dataDir = dir_ / "data";
+  options.prefs = {{"Volume", "0.5"}};
+  EXPECT_EQ(Play("wait 1\n", options, game), kExitInternal);
+  EXPECT_NE(errors_.find("internal error: the simulation broke"), std::string::npos) << errors_;
+  ASSERT_GE(records_.size(), 2u);
+  const auto& log = records_[records_.size() - 2];
+  EXPECT_EQ(log["kind"], "log");
+  EXPECT_EQ(log["text"], "internal error: the simulation broke");
+  EXPECT_EQ(records_.back()["kind"], "prefs");
+  EXPECT_EQ(records_.back()["values"]["Coins"], 40);
+
+  auto store = StoredSettings::Open(dir_ / "data" / "settings.db", nullptr);
+  EXPECT_EQ(store->GetInt("Coins"), 40) << "the final save ran";
+  EXPECT_EQ(store->GetFloat("Volume"), 0.5f);
+}
+
 TEST(RunnerCommandLine, ParsesEveryOptionAndRejectsBadOnes) {
   CommandLine ok = ParseCommandLine({"--scene", "GamePlay", "--data", "/tmp/d", "--config", "c.json", "--pref",
                                      "CurrentMode=2", "--pref", "Volume=0.5", "--seed", "42", "--fps", "30",
@@ -209,7 +292,8 @@ TEST(RunnerCommandLine, ParsesEveryOptionAndRejectsBadOnes) {
   const std::vector<std::vector<std::string>> bad = {
       {"--bogus"},          {"--scene"},           {"--pref", "=3"},         {"--pref", "X=1.2.3"},
       {"--pref", "X=3e99"}, {"--pref", "X=99999999999"}, {"--seed", "-1"}, {"--fps", "1001"},
-      {"--fps", "6.5"},     {"--max-seconds", "0"}, {"--max-seconds", "inf"}};
+      {"--fps", "6.5"},     {"--max-seconds", "0"}, {"--max-seconds", "inf"}, {"--max-seconds", "1000001"},
+      {"--script", "-", "--config", "-"}};
   for (const auto& args : bad) EXPECT_FALSE(ParseCommandLine(args).error.empty()) << args[0];
 }
 

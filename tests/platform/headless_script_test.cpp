@@ -91,7 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"touch 2\n", 1, "no argument"}, BadLine{"focus maybe\n", 1, "on or off"},
                       BadLine{"network\n", 1, "on or off"}, BadLine{"timescale -0.5\n", 1, "0 or more"},
                       BadLine{"quit now\n", 1, "no argument"},
-                      BadLine{"until log text=\"open\n", 1, "unterminated"}),
+                      BadLine{"until log text=\"open\n", 1, "unterminated"},
+                      BadLine{"wait 1000001\n", 1, "at most 1000000"}, BadLine{"wait 1e30\n", 1, "at most 1000000"},
+                      BadLine{"until hub within 1e300\n", 1, "at most 1000000"}),
     // The script's words joined by '_', so a failing case names the line it broke on.
     [](const ::testing::TestParamInfo<BadLine>& info) {
       std::string name;
@@ -107,6 +109,27 @@ INSTANTIATE_TEST_SUITE_P(
       while (!name.empty() && name.back() == '_') name.pop_back();
       return name;
     });
+
+TEST(HeadlessScript, MessagesRepeatOnlyAnExcerptOfALongLineOrToken) {
+  const std::string token(3000, 'x');
+  const std::string lines[] = {
+      "wait " + token,         token,           "until hub " + token, "until " + token + "=1",
+      "press " + token,        "timescale " + token, "wait 1 " + std::string(5000, 'y'),
+  };
+  for (const std::string& line : lines) {
+    auto result = ParseScript("wait 1\n" + line + "\n");
+    auto* error = std::get_if<ScriptError>(&result);
+    ASSERT_NE(error, nullptr) << line.substr(0, 20);
+    EXPECT_EQ(error->line, 2);
+    EXPECT_LT(error->message.size(), 300u) << error->message.substr(0, 300);
+    EXPECT_NE(error->message.find("..."), std::string::npos) << error->message.substr(0, 300);
+  }
+  const std::string longest = "wait 1 #" + std::string(kMaxScriptLineBytes - 8, 'z');
+  EXPECT_TRUE(std::holds_alternative<std::vector<ScriptCommand>>(ParseScript(longest + "\n")));
+  auto tooLong = ParseScript(longest + "z\n");
+  ASSERT_TRUE(std::holds_alternative<ScriptError>(tooLong));
+  EXPECT_NE(std::get<ScriptError>(tooLong).message.find("longer than 4096 bytes"), std::string::npos);
+}
 
 }  // namespace
 }  // namespace engine::headless

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -35,5 +36,10 @@ std::variant<std::vector<ScriptCommand>, ScriptError> ParseScript(const std::str
 
 // Default limit of `until` in seconds.
 inline constexpr double kDefaultUntilSeconds = 30.0;
+// The longest time a script or the command line may name (`wait`, `within`, --max-seconds), about 11.6 days:
+// at 1,000 frames a second that is 10^9 frames, far from any overflow.
+inline constexpr double kMaxSeconds = 1'000'000.0;
+// The longest script line, in bytes.
+inline constexpr std::size_t kMaxScriptLineBytes = 4096;
 
 }  // namespace engine::headless
