@@ -1,5 +1,7 @@
 #include "platform/stored_settings.h"
 
+#include "platform/assert.h"
+
 #include <sqlite3.h>
 
 #include <fcntl.h>
@@ -555,25 +557,36 @@ void StoredSettings::OpenFile() {
   if (!movedNote.empty()) report_(movedNote + "; a new empty settings store was created in its place");
 }
 
+void StoredSettings::CheckThread() const {
+  ENGINE_ASSERT(std::this_thread::get_id() == thread_,
+                "stored settings are used only on the thread that made them (hand work over to it instead)");
+}
+
 int StoredSettings::GetInt(const std::string& key, int defaultValue) const {
+  CheckThread();
   const auto it = values_.find(key);
   if (it == values_.end() || it->second.kind != StoredValue::Kind::Int) return defaultValue;
   return it->second.intValue;
 }
 
 float StoredSettings::GetFloat(const std::string& key, float defaultValue) const {
+  CheckThread();
   const auto it = values_.find(key);
   if (it == values_.end() || it->second.kind != StoredValue::Kind::Float) return defaultValue;
   return it->second.floatValue;
 }
 
-bool StoredSettings::HasKey(const std::string& key) const { return values_.contains(key); }
+bool StoredSettings::HasKey(const std::string& key) const {
+  CheckThread();
+  return values_.contains(key);
+}
 
 void StoredSettings::SetInt(const std::string& key, int value) { Write(key, StoredValue::OfInt(value)); }
 
 void StoredSettings::SetFloat(const std::string& key, float value) { Write(key, StoredValue::OfFloat(value)); }
 
 void StoredSettings::Write(const std::string& key, const StoredValue& value) {
+  CheckThread();
   const auto [it, inserted] = values_.try_emplace(key, value);
   if (inserted) {
     unsaved_.insert(key);
@@ -588,6 +601,7 @@ void StoredSettings::Write(const std::string& key, const StoredValue& value) {
 }
 
 bool StoredSettings::Save() {
+  CheckThread();
   if (!fileBacked_) {
     unsaved_.clear();
     return true;

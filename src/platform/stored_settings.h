@@ -6,7 +6,8 @@
 // renamed aside to "<name>.corrupt-<N>" (with its -wal/-shm/-journal companions) and a new empty store takes its
 // place. A file that merely cannot be opened or read right now is left exactly as it is.
 //
-// Not thread-safe: use one store from one thread at a time (like a standard container).
+// Used only on the thread that made it (the game's main thread): any other use is a programmer error, asserted.
+// Work from other threads reaches it through the runtime's hand-over queue.
 
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -77,6 +79,7 @@ private:
   StoredSettings(std::filesystem::path file, Reporter report, bool fileBacked);
   void OpenFile();
   void Write(const std::string& key, const StoredValue& value);
+  void CheckThread() const;
 
   std::filesystem::path file_;
   Reporter report_;
@@ -86,6 +89,7 @@ private:
   bool readOnly_ = false;
   std::map<std::string, StoredValue> values_;
   std::set<std::string> unsaved_;  // keys written since the last successful Save
+  std::thread::id thread_ = std::this_thread::get_id();
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "platform/stored_settings.h"
 
+#include "platform/assert.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <thread>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -326,6 +329,25 @@ TEST_F(StoredSettings, SavedValueSurvivesTheProcessBeingKilledRightAfterSave) {
   EXPECT_EQ(store->GetInt("saved.int"), 42);
   EXPECT_EQ(Bits(store->GetFloat("saved.float")), Bits(0.1f));
   EXPECT_FALSE(store->HasKey("unsaved.int"));
+}
+
+TEST_F(StoredSettings, UseFromAnotherThreadIsAProgrammerError) {
+  auto store = engine::StoredSettings::InMemory();
+  std::vector<std::string> asserts;
+  auto previous = engine::SetAssertHandler(
+      [&](const std::string& message, const char*, int) { asserts.push_back(message); });
+  std::thread([&] {
+    store->SetInt("Coins", 5);
+    store->GetInt("Coins");
+    store->Save();
+  }).join();
+  ASSERT_EQ(asserts.size(), 3u);
+  EXPECT_NE(asserts[0].find("only on the thread that made them"), std::string::npos);
+  asserts.clear();
+  store->SetInt("Coins", 6);
+  EXPECT_EQ(store->GetInt("Coins"), 6);
+  EXPECT_TRUE(asserts.empty()) << "its own thread is fine";
+  engine::SetAssertHandler(std::move(previous));
 }
 
 TEST_F(StoredSettings, ParentFoldersAreCreated) {
