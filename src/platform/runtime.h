@@ -304,7 +304,7 @@ class Runtime {
   std::vector<std::unique_ptr<SceneObject>> released_;  // freed by Compact
   std::vector<std::unique_ptr<Component>> releasedComponents_;
   bool needsCompact_ = false;
-  std::vector<SceneObject*> objects_;   // live objects in creation order
+  std::vector<SceneObject*> objects_;  // live objects in creation order
   std::vector<ComponentRefBase> firstFrameQueue_;
   std::vector<ObjectRef> destroyQueue_;
   std::vector<ComponentRefBase> componentDestroyQueue_;

@@ -137,7 +137,7 @@ class SceneObject {
   bool activeInHierarchy_ = true;
   bool destroyPending_ = false;
   bool dead_ = false;  // freed at the frame's compaction; its slot is already free
-  int scene_ = 0;  // id of the scene it belongs to; persistent objects have their own id
+  int scene_ = 0;      // id of the scene it belongs to; persistent objects have their own id
   SceneObject* parent_ = nullptr;
   std::vector<SceneObject*> children_;
   Transform transform_;

@@ -77,7 +77,7 @@ using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
 
 // A prepared statement. All SQL text here is constant; outside input only ever arrives as bound parameters.
 class Statement {
-public:
+ public:
   Statement(sqlite3* db, const char* sql) : db_(db) {
     const int rc = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
     if (rc != SQLITE_OK) Throw(db_, rc);
@@ -108,7 +108,7 @@ public:
     return text ? std::string(text, static_cast<std::size_t>(bytes)) : std::string();
   }
 
-private:
+ private:
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
 };
@@ -179,8 +179,8 @@ int RenameNoReplace(const fs::path& from, const fs::path& to) {
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
-  // The file system cannot rename atomically without replacing: check first (racy, but still never
-  // replaces anything this process knows about).
+    // The file system cannot rename atomically without replacing: check first (racy, but still never
+    // replaces anything this process knows about).
 #endif
   struct stat st;
   if (::lstat(to.c_str(), &st) == 0) return EEXIST;
@@ -223,8 +223,8 @@ MovedAside MoveAside(const fs::path& file) {
       const int err = RenameNoReplace(from, to);
       if (err != 0) {
         std::string done = mainExists ? " (the file itself was moved to " + Quoted(destination) + ")" : "";
-        throw std::runtime_error("renaming " + Quoted(from) + " to " + Quoted(to) + " failed: " +
-                                 std::strerror(err) + done);
+        throw std::runtime_error("renaming " + Quoted(from) + " to " + Quoted(to) + " failed: " + std::strerror(err) +
+                                 done);
       }
       result.moved.emplace_back(from, to);
     }
@@ -481,8 +481,8 @@ void StoredSettings::OpenFile() {
   if (file_.has_parent_path()) {
     fs::create_directories(file_.parent_path(), ec);
     if (ec) {
-      report_("Could not create the folder " + Quoted(file_.parent_path()) + " for the " + name + ": " +
-              ec.message() + memoryOnly);
+      report_("Could not create the folder " + Quoted(file_.parent_path()) + " for the " + name + ": " + ec.message() +
+              memoryOnly);
       return;
     }
   }
@@ -550,8 +550,8 @@ void StoredSettings::OpenFile() {
   try {
     db_ = CreateFresh(file_).release();
   } catch (const DbError& e) {
-    report_((movedNote.empty() ? std::string("A new ") : movedNote + ", but a new ") + name + " could not be created: " +
-            e.what() + memoryOnly);
+    report_((movedNote.empty() ? std::string("A new ") : movedNote + ", but a new ") + name +
+            " could not be created: " + e.what() + memoryOnly);
     return;
   }
   if (!movedNote.empty()) report_(movedNote + "; a new empty settings store was created in its place");
@@ -607,8 +607,8 @@ bool StoredSettings::Save() {
     return true;
   }
   if (!db_) {
-    report_("Settings were not saved: no settings file is open for " + Quoted(file_) + " (" +
-            Changes(unsaved_.size()) + " kept in memory only)");
+    report_("Settings were not saved: no settings file is open for " + Quoted(file_) + " (" + Changes(unsaved_.size()) +
+            " kept in memory only)");
     return false;
   }
   if (unsaved_.empty()) return true;
@@ -642,8 +642,8 @@ bool StoredSettings::Save() {
       throw;
     }
   } catch (const DbError& e) {
-    report_("Could not save settings to " + Quoted(file_) + ": " + e.what() + " (" +
-            Changes(unsaved_.size()) + " kept, to be written by the next save)");
+    report_("Could not save settings to " + Quoted(file_) + ": " + e.what() + " (" + Changes(unsaved_.size()) +
+            " kept, to be written by the next save)");
     return false;
   }
   unsaved_.clear();

@@ -34,7 +34,7 @@ struct StoredValue {
 };
 
 class StoredSettings {
-public:
+ public:
   // Reports problems found while opening or saving (corrupt file moved aside, write failures). Never null in use.
   using Reporter = std::function<void(const std::string& message)>;
   // Called after every write with the key and the new value (the headless runner traces writes).
@@ -60,8 +60,8 @@ public:
   int GetInt(const std::string& key, int defaultValue = 0) const;
   float GetFloat(const std::string& key, float defaultValue = 0.0f) const;
   bool HasKey(const std::string& key) const;
-  void SetInt(const std::string& key, int value);     // visible to the next read at once
-  void SetFloat(const std::string& key, float value); // NaN is stored as (a quiet) NaN
+  void SetInt(const std::string& key, int value);      // visible to the next read at once
+  void SetFloat(const std::string& key, float value);  // NaN is stored as (a quiet) NaN
   // Writes every change since the last save in one transaction, durably (a process killed right after
   // Save returns true loses nothing). Returns false (and reports) when the disk write failed; the changes stay pending.
   bool Save();
@@ -69,13 +69,13 @@ public:
   // Every stored key with its value, sorted by key (byte order).
   std::vector<std::pair<std::string, StoredValue>> All() const;
   void SetWriteObserver(WriteObserver observer);
-  const std::filesystem::path& File() const; // empty for InMemory
+  const std::filesystem::path& File() const;  // empty for InMemory
   // True when a file is open behind the store: false for InMemory and when Open fell back to memory only.
   bool IsPersistent() const;
   // True when the file is open but cannot be written (Save will fail).
   bool IsReadOnly() const;
 
-private:
+ private:
   StoredSettings(std::filesystem::path file, Reporter report, bool fileBacked);
   void OpenFile();
   void Write(const std::string& key, const StoredValue& value);

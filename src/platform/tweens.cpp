@@ -476,7 +476,9 @@ std::unique_ptr<Tweens::State> ShortWayTween(SceneObject& object, const Vec3& to
         if (Quat::Dot(from, to) < 0) from = {-from.x, -from.y, -from.z, -from.w};
         return OfQuat(from);
       },
-      [set](SceneObject& o, const Values& v) { set(o, Quat{v.v[0], v.v[1], v.v[2], v.v[3]}.Normalized()); });
+      [set](SceneObject& o, const Values& v) {
+        set(o, Quat{v.v[0], v.v[1], v.v[2], v.v[3]}.Normalized());
+      });
 }
 
 }  // namespace
@@ -516,7 +518,9 @@ Tween Tweens::ComponentValues(Component& target, int count, const Channels& to, 
         const Channels got = read(c);
         return Values{{got[0], got[1], got[2], got[3]}};
       },
-      [write](Component& c, const Values& v) { write(c, Channels{v.v[0], v.v[1], v.v[2], v.v[3]}); }));
+      [write](Component& c, const Values& v) {
+        write(c, Channels{v.v[0], v.v[1], v.v[2], v.v[3]});
+      }));
 }
 
 namespace {

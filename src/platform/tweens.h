@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/color.h"
 #include "platform/handle.h"
 #include "platform/math.h"
-#include "platform/color.h"
 
 namespace engine {
 

@@ -199,8 +199,8 @@ TEST_F(TaxiSim, BadCommandLinesAndInputsExitTwo) {
 
 TEST_F(TaxiSim, DataFolderCarriesStoredSettingsToTheNextLaunch) {
   fs::path data = dir_ / "install";
-  SimRun first = Run({"--data", data.string(), "--pref", "CurrentMode=2", "--pref", "Volume=0.5", "--max-seconds",
-                      "0.5"});
+  SimRun first =
+      Run({"--data", data.string(), "--pref", "CurrentMode=2", "--pref", "Volume=0.5", "--max-seconds", "0.5"});
   ASSERT_EQ(first.exitCode, 0) << first.err;
   SimRun second = Run({"--data", data.string(), "--max-seconds", "0.5"});
   ASSERT_EQ(second.exitCode, 0) << second.err;

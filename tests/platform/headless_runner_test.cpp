@@ -62,17 +62,16 @@ void BuildPanelScene(Runtime& rt) {
 class Runner : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("taxi-runner-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("taxi-runner-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
 
   int Play(const std::string& script, RunOptions options = {}) {
-    return Play(script, options, GameEntry{[](SceneManager& scenes) { scenes.Register("Panel", BuildPanelScene); },
-                                           "Panel"});
+    return Play(script, options,
+                GameEntry{[](SceneManager& scenes) { scenes.Register("Panel", BuildPanelScene); }, "Panel"});
   }
 
   int Play(const std::string& script, RunOptions options, const GameEntry& game) {
@@ -99,11 +98,16 @@ class Runner : public ::testing::Test {
     std::vector<std::string> out;
     for (const auto& r : records_) {
       std::string kind = r["kind"];
-      if (kind == "log") out.push_back("log:" + r["text"].get<std::string>());
-      else if (kind == "press") out.push_back("press:" + r["object"].get<std::string>());
-      else if (kind == "timescale") out.push_back("timescale:" + r["value"].dump());
-      else if (kind == "pref") out.push_back("pref:" + r["key"].get<std::string>());
-      else out.push_back(kind);
+      if (kind == "log")
+        out.push_back("log:" + r["text"].get<std::string>());
+      else if (kind == "press")
+        out.push_back("press:" + r["object"].get<std::string>());
+      else if (kind == "timescale")
+        out.push_back("timescale:" + r["value"].dump());
+      else if (kind == "pref")
+        out.push_back("pref:" + r["key"].get<std::string>());
+      else
+        out.push_back(kind);
     }
     return out;
   }
@@ -119,8 +123,8 @@ TEST_F(Runner, ActionsReachTheGameInScriptOrderAndTheTraceEndsWithQuitAndPrefs) 
             kExitOk)
       << errors_;
   EXPECT_EQ(Summary(), (std::vector<std::string>{"scene", "press:BumpButton", "log:Bump", "press:AddFive", "log:Add 5",
-                                                  "log:touched", "log:focus off", "log:focus on", "log:network off",
-                                                  "timescale:0.5", "pref:QuitSeen", "quit", "prefs"}));
+                                                 "log:touched", "log:focus off", "log:focus on", "log:network off",
+                                                 "timescale:0.5", "pref:QuitSeen", "quit", "prefs"}));
   EXPECT_EQ(records_[1]["target"], "Panel.Bump");
   EXPECT_EQ(records_.back()["values"]["QuitSeen"], 1);
   // Each action takes one frame.
@@ -163,9 +167,11 @@ TEST_F(Runner, AppQuittingOnItsOwnEndsTheScriptWithItsQuitCalls) {
   };
   const Case cases[] = {
       {"press Panel.Leave\nwait 1\ntouch\n", kExitOk, {"scene", "press:LeaveButton", "pref:QuitSeen", "quit", "prefs"}},
-      {"press Panel.Leave\nwait 1\npress Panel.Bump\n", kExitFailed,
+      {"press Panel.Leave\nwait 1\npress Panel.Bump\n",
+       kExitFailed,
        {"scene", "press:LeaveButton", "pref:QuitSeen", "quit", "error", "prefs"}},
-      {"press Panel.Leave\nuntil log text=Bump\n", kExitFailed,
+      {"press Panel.Leave\nuntil log text=Bump\n",
+       kExitFailed,
        {"scene", "press:LeaveButton", "pref:QuitSeen", "quit", "error", "prefs"}},
   };
   for (const Case& c : cases) {
@@ -277,9 +283,10 @@ TEST_F(Runner, AnExceptionEscapingTheFrameLoopIsLoggedTracedAndSavedThenExitsThr
 }
 
 TEST(RunnerCommandLine, ParsesEveryOptionAndRejectsBadOnes) {
-  CommandLine ok = ParseCommandLine({"--scene", "GamePlay", "--data", "/tmp/d", "--config", "c.json", "--pref",
-                                     "CurrentMode=2", "--pref", "Volume=0.5", "--seed", "42", "--fps", "30",
-                                     "--script", "-", "--trace", "t.jsonl", "--max-seconds", "12.5"});
+  CommandLine ok = ParseCommandLine(
+      {"--scene", "GamePlay",   "--data",        "/tmp/d", "--config", "c.json", "--pref",   "CurrentMode=2",
+       "--pref",  "Volume=0.5", "--seed",        "42",     "--fps",    "30",     "--script", "-",
+       "--trace", "t.jsonl",    "--max-seconds", "12.5"});
   ASSERT_TRUE(ok.error.empty()) << ok.error;
   EXPECT_EQ(ok.options.scene, "GamePlay");
   EXPECT_EQ(ok.options.dataDir, fs::path("/tmp/d"));
@@ -289,11 +296,19 @@ TEST(RunnerCommandLine, ParsesEveryOptionAndRejectsBadOnes) {
   EXPECT_EQ(ok.options.scriptFile, std::optional<std::string>("-"));
   EXPECT_EQ(ok.options.maxSeconds, std::optional<double>(12.5));
 
-  const std::vector<std::vector<std::string>> bad = {
-      {"--bogus"},          {"--scene"},           {"--pref", "=3"},         {"--pref", "X=1.2.3"},
-      {"--pref", "X=3e99"}, {"--pref", "X=99999999999"}, {"--seed", "-1"}, {"--fps", "1001"},
-      {"--fps", "6.5"},     {"--max-seconds", "0"}, {"--max-seconds", "inf"}, {"--max-seconds", "1000001"},
-      {"--script", "-", "--config", "-"}};
+  const std::vector<std::vector<std::string>> bad = {{"--bogus"},
+                                                     {"--scene"},
+                                                     {"--pref", "=3"},
+                                                     {"--pref", "X=1.2.3"},
+                                                     {"--pref", "X=3e99"},
+                                                     {"--pref", "X=99999999999"},
+                                                     {"--seed", "-1"},
+                                                     {"--fps", "1001"},
+                                                     {"--fps", "6.5"},
+                                                     {"--max-seconds", "0"},
+                                                     {"--max-seconds", "inf"},
+                                                     {"--max-seconds", "1000001"},
+                                                     {"--script", "-", "--config", "-"}};
   for (const auto& args : bad) EXPECT_FALSE(ParseCommandLine(args).error.empty()) << args[0];
 }
 

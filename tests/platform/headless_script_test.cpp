@@ -90,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"press\n", 1, "Type.Method"}, BadLine{"press A.B 1 2\n", 1, "optional argument"},
                       BadLine{"touch 2\n", 1, "no argument"}, BadLine{"focus maybe\n", 1, "on or off"},
                       BadLine{"network\n", 1, "on or off"}, BadLine{"timescale -0.5\n", 1, "0 or more"},
-                      BadLine{"quit now\n", 1, "no argument"},
-                      BadLine{"until log text=\"open\n", 1, "unterminated"},
+                      BadLine{"quit now\n", 1, "no argument"}, BadLine{"until log text=\"open\n", 1, "unterminated"},
                       BadLine{"wait 1000001\n", 1, "at most 1000000"}, BadLine{"wait 1e30\n", 1, "at most 1000000"},
                       BadLine{"until hub within 1e300\n", 1, "at most 1000000"}),
     // The script's words joined by '_', so a failing case names the line it broke on.
@@ -113,8 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HeadlessScript, MessagesRepeatOnlyAnExcerptOfALongLineOrToken) {
   const std::string token(3000, 'x');
   const std::string lines[] = {
-      "wait " + token,         token,           "until hub " + token, "until " + token + "=1",
-      "press " + token,        "timescale " + token, "wait 1 " + std::string(5000, 'y'),
+      "wait " + token,
+      token,
+      "until hub " + token,
+      "until " + token + "=1",
+      "press " + token,
+      "timescale " + token,
+      "wait 1 " + std::string(5000, 'y'),
   };
   for (const std::string& line : lines) {
     auto result = ParseScript("wait 1\n" + line + "\n");

@@ -54,8 +54,7 @@ TEST(Math, AngleAxisTurnsVectorsAboutTheAxis) {
       {90, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},   // yaw: forward turns to the right
       {90, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}},  // pitch: forward turns down
       {90, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}},   // roll
-      {180, {0, 1, 0}, {1, 0, 0}, {-1, 0, 0}},
-      {0, {0, 1, 0}, {1, 2, 3}, {1, 2, 3}},
+      {180, {0, 1, 0}, {1, 0, 0}, {-1, 0, 0}}, {0, {0, 1, 0}, {1, 2, 3}, {1, 2, 3}},
   };
   for (const Case& c : cases) EXPECT_TRUE(Near(Quat::AngleAxis(c.degrees, c.axis) * c.in, c.out)) << c.degrees;
 }
@@ -197,8 +196,9 @@ TEST(Math, CachedWorldPlacementFollowsEveryMoveAboveItAndVersionsTellWhatMoved) 
   struct Seen {
     std::uint32_t street, car, wheel, other;
   };
-  auto seen = [&] { return Seen{street.TransformVersion(), car.TransformVersion(), wheel.TransformVersion(),
-                                other.TransformVersion()}; };
+  auto seen = [&] {
+    return Seen{street.TransformVersion(), car.TransformVersion(), wheel.TransformVersion(), other.TransformVersion()};
+  };
   Seen before = seen();
   street.SetLocalPosition({0, 0, 10});
   Seen after = seen();
@@ -243,7 +243,8 @@ TEST(Math, LookRotationPointsForwardWithUpAsCloseAsItCan) {
   };
   for (const Case& c : cases) {
     const Quat q = Quat::LookRotation(c.forward, c.up);
-    EXPECT_TRUE(Near(q * Vec3{0, 0, 1}, c.forward.Normalized())) << c.forward.x << "," << c.forward.y << "," << c.forward.z;
+    EXPECT_TRUE(Near(q * Vec3{0, 0, 1}, c.forward.Normalized()))
+        << c.forward.x << "," << c.forward.y << "," << c.forward.z;
     EXPECT_NEAR(Quat::Dot(q, q), 1.0f, 1e-4f);
     if (std::fabs(Vec3::Dot(c.forward.Normalized(), c.up)) < 0.99f)
       EXPECT_NEAR(Vec3::Dot(q * Vec3{1, 0, 0}, c.up), 0.0f, 1e-4f) << "right stays level";

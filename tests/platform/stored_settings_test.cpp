@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <bit>
-#include <thread>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -24,6 +23,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -55,8 +55,8 @@ bool Exists(const fs::path& path) { return fs::exists(fs::symlink_status(path));
   if (actual == expected) return ::testing::AssertionSuccess();
   std::size_t first = 0;
   while (first < actual.size() && first < expected.size() && actual[first] == expected[first]) ++first;
-  return ::testing::AssertionFailure() << path << " holds " << actual.size() << " bytes, expected "
-                                       << expected.size() << "; they differ from byte " << first;
+  return ::testing::AssertionFailure() << path << " holds " << actual.size() << " bytes, expected " << expected.size()
+                                       << "; they differ from byte " << first;
 }
 
 std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
@@ -82,13 +82,12 @@ std::string Garbage(std::size_t size, unsigned seed) {
 
 // Every test gets its own folder under the system's temporary folder, removed afterwards.
 class StoredSettings : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::random_device random;
-    dir_ = fs::temp_directory_path() /
-           ("stored_settings_test-" + std::string(info->name()) + "-" + std::to_string(::getpid()) + "-" +
-            std::to_string(random()));
+    dir_ = fs::temp_directory_path() / ("stored_settings_test-" + std::string(info->name()) + "-" +
+                                        std::to_string(::getpid()) + "-" + std::to_string(random()));
     fs::create_directories(dir_);
   }
 
@@ -167,10 +166,18 @@ TEST_F(StoredSettings, ReadsOfAbsentKeysAndOfTheWrongTypeYieldTheReadersDefault)
   auto check = [](const Store& store, const Case& c) {
     SCOPED_TRACE(c.what);
     switch (c.read) {
-      case Read::IntWithDefault: EXPECT_EQ(store.GetInt("k", 17), static_cast<int>(c.expected)); break;
-      case Read::IntWithoutDefault: EXPECT_EQ(store.GetInt("k"), static_cast<int>(c.expected)); break;
-      case Read::FloatWithDefault: EXPECT_EQ(store.GetFloat("k", 2.5f), static_cast<float>(c.expected)); break;
-      case Read::FloatWithoutDefault: EXPECT_EQ(store.GetFloat("k"), static_cast<float>(c.expected)); break;
+      case Read::IntWithDefault:
+        EXPECT_EQ(store.GetInt("k", 17), static_cast<int>(c.expected));
+        break;
+      case Read::IntWithoutDefault:
+        EXPECT_EQ(store.GetInt("k"), static_cast<int>(c.expected));
+        break;
+      case Read::FloatWithDefault:
+        EXPECT_EQ(store.GetFloat("k", 2.5f), static_cast<float>(c.expected));
+        break;
+      case Read::FloatWithoutDefault:
+        EXPECT_EQ(store.GetFloat("k"), static_cast<float>(c.expected));
+        break;
     }
     EXPECT_EQ(store.HasKey("k"), c.stored.has_value());
   };
@@ -203,8 +210,8 @@ TEST_F(StoredSettings, IntsRoundTripIncludingNegativeAndExtremeValues) {
 
 TEST_F(StoredSettings, FloatsRoundTripBitForBit) {
   using L = std::numeric_limits<float>;
-  const float values[] = {0.0f,        -0.0f,       0.1f,           1.0f / 3.0f,   -2.75f,     1e-30f,
-                          16777217.0f, L::max(),    L::lowest(),    L::min(),      -L::min(),  L::denorm_min(),
+  const float values[] = {0.0f,         -0.0f,         0.1f,           1.0f / 3.0f, -2.75f,    1e-30f,
+                          16777217.0f,  L::max(),      L::lowest(),    L::min(),    -L::min(), L::denorm_min(),
                           L::epsilon(), L::infinity(), -L::infinity(), 3.14159265f, 1.0f,      -1.0f};
   auto key = [](std::size_t i) { return "float." + std::to_string(i); };
   {
@@ -334,8 +341,8 @@ TEST_F(StoredSettings, SavedValueSurvivesTheProcessBeingKilledRightAfterSave) {
 TEST_F(StoredSettings, UseFromAnotherThreadIsAProgrammerError) {
   auto store = engine::StoredSettings::InMemory();
   std::vector<std::string> asserts;
-  auto previous = engine::SetAssertHandler(
-      [&](const std::string& message, const char*, int) { asserts.push_back(message); });
+  auto previous =
+      engine::SetAssertHandler([&](const std::string& message, const char*, int) { asserts.push_back(message); });
   std::thread([&] {
     store->SetInt("Coins", 5);
     store->GetInt("Coins");
@@ -397,11 +404,17 @@ TEST_F(StoredSettings, DatabaseWithTheWrongSchemaIsReportedMovedAsideIntactAndRe
   };
   const Case cases[] = {
       {"a settings table of another shape",
-       [&] { RunSql(File(), "CREATE TABLE settings (name TEXT PRIMARY KEY, value INTEGER); "
-                            "INSERT INTO settings VALUES ('volume', 80);"); }},
+       [&] {
+         RunSql(File(),
+                "CREATE TABLE settings (name TEXT PRIMARY KEY, value INTEGER); "
+                "INSERT INTO settings VALUES ('volume', 80);");
+       }},
       {"another program's tables",
-       [&] { RunSql(File(), "CREATE TABLE scores (player TEXT, points INTEGER); "
-                            "INSERT INTO scores VALUES ('ann', 3);"); }},
+       [&] {
+         RunSql(File(),
+                "CREATE TABLE scores (player TEXT, points INTEGER); "
+                "INSERT INTO scores VALUES ('ann', 3);");
+       }},
       {"our table plus a foreign one",
        [&] {
          MakeStore({{"volume", 80}});
@@ -418,8 +431,11 @@ TEST_F(StoredSettings, DatabaseWithTheWrongSchemaIsReportedMovedAsideIntactAndRe
          RunSql(File(), "PRAGMA ignore_check_constraints=ON; UPDATE settings SET value = 'loud';");
        }},
       {"our table's name and columns without its constraints",
-       [&] { RunSql(File(), "PRAGMA application_id=1415673961; PRAGMA user_version=1; "
-                            "CREATE TABLE settings (key TEXT NOT NULL PRIMARY KEY, kind TEXT, value) WITHOUT ROWID;"); }},
+       [&] {
+         RunSql(File(),
+                "PRAGMA application_id=1415673961; PRAGMA user_version=1; "
+                "CREATE TABLE settings (key TEXT NOT NULL PRIMARY KEY, kind TEXT, value) WITHOUT ROWID;");
+       }},
       {"an integer out of range",
        [&] {
          MakeStore({{"volume", 80}});
@@ -501,8 +517,11 @@ TEST_F(StoredSettings, ForeignDatabaseWithAPendingWalIsMovedAsideWithoutCheckpoi
   // Another program's database whose last transaction is still in its -wal file.
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE scores (points); "
-                             "INSERT INTO scores VALUES (1);", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "PRAGMA journal_mode=WAL; CREATE TABLE scores (points); "
+                         "INSERT INTO scores VALUES (1);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
   ASSERT_EQ(sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
   sqlite3_close(db);
   const std::string main = ReadBytes(File());

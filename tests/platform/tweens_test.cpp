@@ -818,9 +818,9 @@ TEST(TweenValue, IntegersRoundHalvesAwayFromZeroAndChangeOnlyWhenTheyDo) {
     std::vector<int> seen;  // at half-second frames of a two-second linear tween
   };
   const Case cases[] = {
-      {0, 2, {1, 1, 2}},           // 0.5 rounds up, 1.0 is no change, then 1.5 and 2 give 2
-      {0, -2, {-1, -1, -2}},       // halves away from zero below it too
-      {10, 10, {}},                // no change, no call
+      {0, 2, {1, 1, 2}},      // 0.5 rounds up, 1.0 is no change, then 1.5 and 2 give 2
+      {0, -2, {-1, -1, -2}},  // halves away from zero below it too
+      {10, 10, {}},           // no change, no call
       {0, 100, {25, 50, 75, 100}},
   };
   for (const Case& c : cases) {

@@ -271,8 +271,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       cl.help = true;
       return cl;
     }
-    static const char* const kWithValue[] = {"--scene",  "--data",  "--config", "--pref",       "--seed",
-                                             "--fps",    "--script", "--trace", "--max-seconds"};
+    static const char* const kWithValue[] = {"--scene", "--data",   "--config", "--pref",       "--seed",
+                                             "--fps",   "--script", "--trace",  "--max-seconds"};
     bool known = std::find(std::begin(kWithValue), std::end(kWithValue), arg) != std::end(kWithValue);
     if (!known) {
       cl.error = "unknown option \"" + arg + "\"";

@@ -74,8 +74,8 @@ std::variant<std::vector<ScriptCommand>, ScriptError> ParseScript(const std::str
   while (std::getline(in, line)) {
     ++number;
     if (line.size() > kMaxScriptLineBytes) {
-      return ScriptError{number, "the line is longer than " + std::to_string(kMaxScriptLineBytes) + " bytes: " +
-                                     Excerpt(line)};
+      return ScriptError{number,
+                         "the line is longer than " + std::to_string(kMaxScriptLineBytes) + " bytes: " + Excerpt(line)};
     }
     std::vector<std::string> tokens;
     std::string error;
@@ -98,8 +98,8 @@ std::variant<std::vector<ScriptCommand>, ScriptError> ParseScript(const std::str
       cmd.kind = ScriptCommand::Kind::Wait;
       if (args != 1) return fail("expects one argument, the seconds to run (wait S)");
       if (!parseTime(tokens[1], cmd.seconds) || cmd.seconds < 0)
-        return fail("seconds must be a number of 0 or more and at most " + maxText + ", got \"" +
-                    Excerpt(tokens[1]) + "\"");
+        return fail("seconds must be a number of 0 or more and at most " + maxText + ", got \"" + Excerpt(tokens[1]) +
+                    "\"");
     } else if (name == "until") {
       cmd.kind = ScriptCommand::Kind::Until;
       cmd.seconds = kDefaultUntilSeconds;

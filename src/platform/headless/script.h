@@ -14,15 +14,15 @@ struct ScriptCommand {
   enum class Kind { Wait, Until, Press, Touch, Focus, Network, TimeScale, Quit };
 
   Kind kind = Kind::Wait;
-  int line = 0;                 // 1-based line in the script
-  std::string text;             // the command as written, for messages
-  double seconds = 0;           // wait: real seconds; until: the limit (default 30)
-  std::string recordKind;       // until: trace record kind
+  int line = 0;                                             // 1-based line in the script
+  std::string text;                                         // the command as written, for messages
+  double seconds = 0;                                       // wait: real seconds; until: the limit (default 30)
+  std::string recordKind;                                   // until: trace record kind
   std::vector<std::pair<std::string, std::string>> fields;  // until: FIELD=VALUE pairs
-  std::string target;           // press: "Type.Method"
-  std::optional<std::string> argument;  // press: the binding's argument text
-  bool on = false;              // focus, network
-  double value = 0;             // timescale
+  std::string target;                                       // press: "Type.Method"
+  std::optional<std::string> argument;                      // press: the binding's argument text
+  bool on = false;                                          // focus, network
+  double value = 0;                                         // timescale
 };
 
 struct ScriptError {

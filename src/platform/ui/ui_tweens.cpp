@@ -31,45 +31,66 @@ Channels Of(const Color& c) { return {c.r, c.g, c.b, c.a}; }
 
 Tween Fill(Tweens& tweens, Image& image, float to, double seconds) {
   return Channel(
-      tweens, image, 1, {to, 0, 0, 0}, seconds, [](Image& c) { return Channels{c.FillAmount(), 0, 0, 0}; },
+      tweens, image, 1, {to, 0, 0, 0}, seconds,
+      [](Image& c) {
+        return Channels{c.FillAmount(), 0, 0, 0};
+      },
       [](Image& c, const Channels& v) { c.SetFillAmount(v[0]); });
 }
 
 Tween Scroll(Tweens& tweens, ScrollView& view, float toX, float toY, double seconds) {
   return Channel(
       tweens, view, 2, {toX, toY, 0, 0}, seconds,
-      [](ScrollView& c) { return Channels{c.HorizontalPosition(), c.VerticalPosition(), 0, 0}; },
-      [](ScrollView& c, const Channels& v) { c.SetNormalizedPosition({v[0], v[1]}); });
+      [](ScrollView& c) {
+        return Channels{c.HorizontalPosition(), c.VerticalPosition(), 0, 0};
+      },
+      [](ScrollView& c, const Channels& v) {
+        c.SetNormalizedPosition({v[0], v[1]});
+      });
 }
 
 Tween MoveAnchored(Tweens& tweens, UiRect& rect, const Vec2& to, double seconds) {
   return Channel(
       tweens, rect, 2, {to.x, to.y, 0, 0}, seconds,
-      [](UiRect& c) { return Channels{c.AnchoredPosition().x, c.AnchoredPosition().y, 0, 0}; },
-      [](UiRect& c, const Channels& v) { c.SetAnchoredPosition({v[0], v[1]}); });
+      [](UiRect& c) {
+        return Channels{c.AnchoredPosition().x, c.AnchoredPosition().y, 0, 0};
+      },
+      [](UiRect& c, const Channels& v) {
+        c.SetAnchoredPosition({v[0], v[1]});
+      });
 }
 
 Tween ColorTo(Tweens& tweens, Image& image, const Color& to, double seconds) {
   return Channel(
       tweens, image, 4, Of(to), seconds, [](Image& c) { return Of(c.GetColor()); },
-      [](Image& c, const Channels& v) { c.SetColor({v[0], v[1], v[2], v[3]}); });
+      [](Image& c, const Channels& v) {
+        c.SetColor({v[0], v[1], v[2], v[3]});
+      });
 }
 
 Tween ColorTo(Tweens& tweens, Label& label, const Color& to, double seconds) {
   return Channel(
       tweens, label, 4, Of(to), seconds, [](Label& c) { return Of(c.GetColor()); },
-      [](Label& c, const Channels& v) { c.SetColor({v[0], v[1], v[2], v[3]}); });
+      [](Label& c, const Channels& v) {
+        c.SetColor({v[0], v[1], v[2], v[3]});
+      });
 }
 
 Tween Fade(Tweens& tweens, Image& image, float toAlpha, double seconds) {
   return Channel(
-      tweens, image, 1, {toAlpha, 0, 0, 0}, seconds, [](Image& c) { return Channels{c.GetColor().a, 0, 0, 0}; },
+      tweens, image, 1, {toAlpha, 0, 0, 0}, seconds,
+      [](Image& c) {
+        return Channels{c.GetColor().a, 0, 0, 0};
+      },
       [](Image& c, const Channels& v) { c.SetColor(c.GetColor().WithAlpha(v[0])); });
 }
 
 Tween Fade(Tweens& tweens, Label& label, float toAlpha, double seconds) {
   return Channel(
-      tweens, label, 1, {toAlpha, 0, 0, 0}, seconds, [](Label& c) { return Channels{c.GetColor().a, 0, 0, 0}; },
+      tweens, label, 1, {toAlpha, 0, 0, 0}, seconds,
+      [](Label& c) {
+        return Channels{c.GetColor().a, 0, 0, 0};
+      },
       [](Label& c, const Channels& v) { c.SetColor(c.GetColor().WithAlpha(v[0])); });
 }
 
