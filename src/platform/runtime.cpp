@@ -616,6 +616,11 @@ void Runtime::RunWalk(std::vector<Entry>& walk, const char* callback, Fn&& fn) {
   // removed from the list before the end of the frame.
   const std::size_t count = walk.size();
   for (std::size_t i = 0; i < count; ++i) {
+    // The components and objects are scattered on the heap; fetching the next ones early hides most of the wait.
+    if (i + 2 < count) {
+      __builtin_prefetch(walk[i + 2].component);
+      __builtin_prefetch(walk[i + 2].object);
+    }
     const Entry entry = walk[i];
     Component* c = entry.component;
     if (c->dead_ || !c->activated_ || c->destroyPending_ || !c->firstFrameDone_) continue;

@@ -121,15 +121,11 @@ std::size_t SceneObject::SiblingIndex() const {
   return 0;
 }
 
-void SceneObject::MarkMoved() {
-  for (std::vector<SceneObject*> stack{this}; !stack.empty();) {
-    SceneObject* o = stack.back();
-    stack.pop_back();
-    if (o->worldStale_ && o != this) continue;
-    o->worldStale_ = true;
-    ++o->transformVersion_;
-    stack.insert(stack.end(), o->children_.begin(), o->children_.end());
-  }
+void SceneObject::MarkSubtreeMoved() {
+  worldStale_ = true;
+  ++transformVersion_;
+  for (SceneObject* child : children_)
+    if (!child->worldStale_) child->MarkSubtreeMoved();
 }
 
 void SceneObject::UpdateWorld() const {
@@ -148,11 +144,6 @@ void SceneObject::UpdateWorld() const {
   worldStale_ = false;
 }
 
-void SceneObject::SetLocalPosition(const Vec3& position) {
-  transform_.localPosition = position;
-  MarkMoved();
-}
-
 void SceneObject::SetLocalRotation(const Quat& rotation) {
   transform_.localRotation = rotation.Normalized();
   MarkMoved();
@@ -162,11 +153,6 @@ void SceneObject::LookAt(const Vec3& target, const Vec3& up) {
   const Vec3 to = target - WorldPosition();
   if (to.Length() < 1e-6f) return;
   SetWorldRotation(Quat::LookRotation(to, up));
-}
-
-void SceneObject::SetLocalScale(const Vec3& scale) {
-  transform_.localScale = scale;
-  MarkMoved();
 }
 
 void SceneObject::SetLocal(const Transform& transform) {

@@ -56,9 +56,15 @@ class SceneObject {
 
   // The local placement; change it through the setters, so that moves are seen.
   const Transform& Local() const { return transform_; }
-  void SetLocalPosition(const Vec3& position);
+  void SetLocalPosition(const Vec3& position) {
+    transform_.localPosition = position;
+    MarkMoved();
+  }
   void SetLocalRotation(const Quat& rotation);
-  void SetLocalScale(const Vec3& scale);
+  void SetLocalScale(const Vec3& scale) {
+    transform_.localScale = scale;
+    MarkMoved();
+  }
   void SetLocal(const Transform& transform);
   // World placement, cached and recomputed only after this object or an ancestor moved.
   Vec3 WorldPosition() const;
@@ -124,32 +130,36 @@ class SceneObject {
   void Attach(std::unique_ptr<Component> component);
   // Recomputes the cached hierarchy state of this subtree from the active flags.
   void RefreshActiveInHierarchy();
-  // Marks the world placement of this subtree as stale. A stale object's descendants are all stale, so the walk
-  // stops at those already marked.
-  void MarkMoved();
+  // Marks the world placement of this subtree as stale. A stale object's descendants are all stale (reading a world
+  // placement refreshes the ancestors first), so there is nothing to do for one already stale.
+  void MarkMoved() {
+    if (!worldStale_) MarkSubtreeMoved();
+  }
+  void MarkSubtreeMoved();
   void UpdateWorld() const;
 
+  // What every frame reads comes first, so that a walk touches as few cache lines per object as it can.
   Runtime* runtime_;
-  std::string name_;
-  std::string tag_ = "Untagged";
-  int layer_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroyPending_ = false;
   bool dead_ = false;  // freed at the frame's compaction; its slot is already free
-  int scene_ = 0;      // id of the scene it belongs to; persistent objects have their own id
+  mutable bool worldStale_ = true;
+  std::uint32_t transformVersion_ = 0;
+  Transform transform_;
   SceneObject* parent_ = nullptr;
   std::vector<SceneObject*> children_;
-  Transform transform_;
   mutable Vec3 worldPosition_;
   mutable Quat worldRotation_;
   mutable Vec3 worldScale_{1, 1, 1};
-  mutable bool worldStale_ = true;
-  std::uint32_t transformVersion_ = 0;
+  int layer_ = 0;
+  int scene_ = 0;  // id of the scene it belongs to; persistent objects have their own id
   std::vector<std::unique_ptr<Component>> components_;
   std::uint32_t slot_ = 0;
   std::uint32_t generation_ = 0;
   std::uint64_t sequence_ = 0;
+  std::string name_;
+  std::string tag_ = "Untagged";
 };
 
 }  // namespace engine
