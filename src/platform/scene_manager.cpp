@@ -89,9 +89,11 @@ void SceneManager::Replace(const std::string& name, const char* how) {
   runtime_.EndBuild();
   std::erase_if(listeners_, [](const auto& l) { return l.first.GetComponent() == nullptr; });
   auto listeners = listeners_;
-  for (auto& [owner, listener] : listeners)
-    if (Component* c = owner.GetComponent(); c && !c->IsDestroyed())
+  for (auto& entry : listeners) {
+    const LoadedListener& listener = entry.second;
+    if (Component* c = entry.first.GetComponent(); c && !c->IsDestroyed())
       runtime_.Dispatch(c, "scene-loaded listener", [&] { listener(name); });
+  }
 }
 
 }  // namespace engine
