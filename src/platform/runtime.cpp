@@ -558,6 +558,18 @@ SceneObject* Runtime::FindByName(const std::string& name) const {
   return nullptr;
 }
 
+SceneObject* Runtime::FindByPath(const std::string& path) const {
+  const std::size_t slash = path.find('/');
+  const std::string rootName = path.substr(0, slash);
+  if (rootName.empty()) return nullptr;
+  for (SceneObject* root : Roots()) {
+    if (root->name_ != rootName) continue;
+    if (slash == std::string::npos) return root;
+    return root->FindChild(path.substr(slash + 1));
+  }
+  return nullptr;
+}
+
 std::vector<SceneObject*> Runtime::Roots() const {
   std::vector<SceneObject*> out;
   for (int pass = 0; pass < 2; ++pass)

@@ -114,6 +114,12 @@ SceneObject* SceneObject::FindChild(const std::string& nameOrPath) const {
   return nullptr;
 }
 
+std::string SceneObject::Path() const {
+  std::string path = name_;
+  for (const SceneObject* p = parent_; p; p = p->parent_) path = p->name_ + "/" + path;
+  return path;
+}
+
 std::size_t SceneObject::SiblingIndex() const {
   if (!parent_) return 0;
   for (std::size_t i = 0; i < parent_->children_.size(); ++i)

@@ -53,6 +53,8 @@ class SceneObject {
   // Direct child by name, or a path of names separated by '/'; nullptr when absent. Inactive children count.
   SceneObject* FindChild(const std::string& nameOrPath) const;
   std::size_t SiblingIndex() const;
+  // Names from the root down to this object, joined by '/' (what Runtime::FindByPath takes).
+  std::string Path() const;
 
   // The local placement; change it through the setters, so that moves are seen.
   const Transform& Local() const { return transform_; }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -164,6 +165,19 @@ TEST_F(TaxiSim, SameSeedAndScriptGiveTheSameTraceByteForByte) {
   EXPECT_FALSE(a.trace.empty());
   EXPECT_EQ(std::hash<std::string>{}(a.trace), std::hash<std::string>{}(b.trace));
   EXPECT_EQ(a.trace, b.trace);
+}
+
+TEST(TaxiSimBinary, LinksNoWindowSoundOrGraphicsLibrary) {
+  // The dynamic loader's own listing of what the binary needs, transitively.
+  FILE* pipe = popen(("LD_TRACE_LOADED_OBJECTS=1 " + std::string(TAXI_SIM_PATH)).c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string listing;
+  char buffer[4096];
+  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) listing.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0);
+  ASSERT_NE(listing.find("libc.so"), std::string::npos) << "the listing worked: " << listing;
+  for (const char* library : {"libSDL", "libGL", "libEGL", "libepoxy", "libX11", "libxcb", "libwayland", "libasound"})
+    EXPECT_EQ(listing.find(library), std::string::npos) << library << " in\n" << listing;
 }
 
 TEST_F(TaxiSim, ABadScriptLineExitsTwoBeforeAnyFrame) {

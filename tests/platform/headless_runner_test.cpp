@@ -282,6 +282,45 @@ TEST_F(Runner, AnExceptionEscapingTheFrameLoopIsLoggedTracedAndSavedThenExitsThr
   EXPECT_EQ(store->GetFloat("Volume"), 0.5f);
 }
 
+TEST_F(Runner, ExpectChecksTheWorldBetweenFramesAndFailsWithWhatItFound) {
+  struct Case {
+    const char* line;
+    int exit;
+    const char* message;  // part of the failure, when it fails
+  };
+  const Case cases[] = {
+      {"expect Panel/AddThree", kExitOk, ""},
+      {"expect Panel/AddThree active=true near=0,0,0,0.5", kExitOk, ""},
+      {"expect Panel/LockedBump active=false", kExitFailed, "Panel/LockedBump is active, expected inactive"},
+      {"expect Panel/Nowhere", kExitFailed, "no object at \"Panel/Nowhere\""},
+      {"expect Nowhere/AddThree active=true", kExitFailed, "no object at"},
+      {"expect Panel near=10,0,0,2", kExitFailed, "10 m from (10, 0, 0), expected within 2 m"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Play(std::string("wait 0.1\n") + c.line + "\n"), c.exit) << c.line << "\n" << errors_;
+    if (c.exit != kExitOk) {
+      EXPECT_NE(errors_.find(c.message), std::string::npos) << errors_;
+      EXPECT_EQ(records_.back()["kind"], "prefs");
+    }
+  }
+  EXPECT_EQ(Play("press Panel.Leave\nexpect Panel/AddThree active=true\n"), kExitOk)
+      << "the world as the app left it can still be checked";
+}
+
+TEST_F(Runner, InspectWritesAnObjectRecordWithoutTakingAFrame) {
+  ASSERT_EQ(Play("wait 0.05\ninspect Panel/AddFive\ninspect Panel/Ghost\nwait 0.05\n"), kExitOk) << errors_;
+  std::vector<nlohmann::json> objects;
+  for (const auto& r : records_)
+    if (r["kind"] == "object") objects.push_back(r);
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[0]["path"], "Panel/AddFive");
+  EXPECT_EQ(objects[0]["active"], true);
+  EXPECT_EQ(objects[0]["position"], nlohmann::json::parse("[0, 0, 0]"));
+  EXPECT_EQ(objects[0]["rotation"], nlohmann::json::parse("[0, 0, 0]"));
+  EXPECT_EQ(objects[0]["f"], 3) << "after the third frame, before the fourth";
+  EXPECT_TRUE(objects[1]["active"].is_null()) << "a path that names nothing";
+}
+
 TEST(RunnerCommandLine, ParsesEveryOptionAndRejectsBadOnes) {
   CommandLine ok = ParseCommandLine(
       {"--scene", "GamePlay",   "--data",        "/tmp/d", "--config", "c.json", "--pref",   "CurrentMode=2",

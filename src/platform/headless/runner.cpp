@@ -91,7 +91,13 @@ class Session {
   int RunScript(const std::vector<ScriptCommand>& commands) {
     for (const ScriptCommand& cmd : commands) {
       if (ended_) {
-        // Once the app has quit, what is left cannot happen; only the checks among it can fail.
+        // Once the app has quit, what is left cannot happen; only the checks among it can fail. Looking at the world
+        // still works: it is the world as the app left it.
+        if (cmd.kind == ScriptCommand::Kind::Expect || cmd.kind == ScriptCommand::Kind::Inspect) {
+          int code = RunCommand(cmd);
+          if (code != kExitOk) return code;
+          continue;
+        }
         if (cmd.kind != ScriptCommand::Kind::Until && cmd.kind != ScriptCommand::Kind::Press) continue;
         rt_.Quit();
         return Fail(cmd, "the app had already quit");
@@ -149,6 +155,11 @@ class Session {
         msg << "no matching \"" << cmd.recordKind << "\" record within " << cmd.seconds << " s";
         return Fail(cmd, msg.str());
       }
+      case ScriptCommand::Kind::Expect:
+        return Expect(cmd);
+      case ScriptCommand::Kind::Inspect:
+        Inspect(cmd);
+        return kExitOk;
       default:
         action_ = &cmd;
         actionError_.clear();
@@ -205,6 +216,49 @@ class Session {
       default:
         return;
     }
+  }
+
+  // Checks the world between frames; takes no frame.
+  int Expect(const ScriptCommand& cmd) {
+    const SceneObject* object = rt_.FindByPath(cmd.path);
+    if (!object) return Fail(cmd, "no object at \"" + Excerpt(cmd.path) + "\"");
+    if (cmd.active && object->ActiveInHierarchy() != *cmd.active)
+      return Fail(cmd, cmd.path + (*cmd.active ? " is inactive, expected active" : " is active, expected inactive"));
+    if (cmd.near) {
+      const auto& [x, y, z, radius] = *cmd.near;
+      const Vec3 at = object->WorldPosition();
+      const double distance =
+          Vec3::Distance(at, Vec3{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)});
+      if (!(distance <= radius)) {
+        std::ostringstream msg;
+        msg << cmd.path << " is at (" << at.x << ", " << at.y << ", " << at.z << "), " << distance << " m from (" << x
+            << ", " << y << ", " << z << "), expected within " << radius << " m";
+        return Fail(cmd, msg.str());
+      }
+    }
+    return kExitOk;
+  }
+
+  // Writes what a person would want to know of one object; a path that names nothing gives nulls.
+  void Inspect(const ScriptCommand& cmd) {
+    const SceneObject* object = rt_.FindByPath(cmd.path);
+    nlohmann::ordered_json fields;
+    fields["path"] = cmd.path;
+    if (!object) {
+      fields["active"] = nullptr;
+      fields["position"] = nullptr;
+      fields["rotation"] = nullptr;
+    } else {
+      const Vec3 p = object->WorldPosition();
+      const Vec3 r = object->WorldRotation().ToEuler();
+      fields["active"] = object->ActiveInHierarchy();
+      fields["position"] = {TraceFloat(p.x), TraceFloat(p.y), TraceFloat(p.z)};
+      fields["rotation"] = {TraceFloat(r.x), TraceFloat(r.y), TraceFloat(r.z)};
+    }
+    fields["velocity"] = nullptr;
+    fields["kinematic"] = nullptr;
+    rt_.Trace("object", std::move(fields));
+    trace_.Flush();
   }
 
   int Fail(const ScriptCommand& cmd, const std::string& why) {

@@ -144,6 +144,36 @@ std::variant<std::vector<ScriptCommand>, ScriptError> ParseScript(const std::str
     } else if (name == "quit") {
       cmd.kind = ScriptCommand::Kind::Quit;
       if (args != 0) return fail("takes no argument");
+    } else if (name == "expect") {
+      cmd.kind = ScriptCommand::Kind::Expect;
+      if (args < 1) return fail("expects an object path (expect PATH [active=true|false] [near=X,Y,Z,R])");
+      cmd.path = tokens[1];
+      for (std::size_t i = 2; i < tokens.size(); ++i) {
+        const std::string& t = tokens[i];
+        if (t == "active=true" || t == "active=false") {
+          cmd.active = t == "active=true";
+        } else if (t.rfind("near=", 0) == 0) {
+          std::array<double, 4> v{};
+          std::size_t start = 5;
+          bool ok = true;
+          for (int k = 0; k < 4 && ok; ++k) {
+            const std::size_t comma = t.find(',', start);
+            const bool last = k == 3;
+            if (last != (comma == std::string::npos)) ok = false;
+            if (!ok) break;
+            ok = ParseNumber(t.substr(start, last ? std::string::npos : comma - start), v[static_cast<std::size_t>(k)]);
+            start = comma + 1;
+          }
+          if (!ok || v[3] < 0) return fail("near takes X,Y,Z,R with R of 0 or more, got \"" + Excerpt(t) + "\"");
+          cmd.near = v;
+        } else {
+          return fail("expected active=true, active=false or near=X,Y,Z,R, got \"" + Excerpt(t) + "\"");
+        }
+      }
+    } else if (name == "inspect") {
+      cmd.kind = ScriptCommand::Kind::Inspect;
+      if (args != 1) return fail("expects one object path");
+      cmd.path = tokens[1];
     } else {
       return ScriptError{number, "unknown command \"" + Excerpt(name) + "\""};
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -11,7 +12,7 @@ namespace engine::headless {
 
 // One line of a runner script.
 struct ScriptCommand {
-  enum class Kind { Wait, Until, Press, Touch, Focus, Network, TimeScale, Quit };
+  enum class Kind { Wait, Until, Press, Touch, Focus, Network, TimeScale, Quit, Expect, Inspect };
 
   Kind kind = Kind::Wait;
   int line = 0;                                             // 1-based line in the script
@@ -23,6 +24,9 @@ struct ScriptCommand {
   std::optional<std::string> argument;                      // press: the binding's argument text
   bool on = false;                                          // focus, network
   double value = 0;                                         // timescale
+  std::string path;                                         // expect, inspect: the object's path
+  std::optional<bool> active;                               // expect: active in the hierarchy
+  std::optional<std::array<double, 4>> near;                // expect: x, y, z and the radius in metres
 };
 
 struct ScriptError {
