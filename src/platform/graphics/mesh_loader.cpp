@@ -498,7 +498,7 @@ MeshLoadResult LoadGltfMesh(const fs::path& contentDir, const std::string& name)
                                       static_cast<unsigned int>(bytes.size()), baseDir.string());
   } catch (const std::exception& e) {
     ok = false;
-    err = e.what();
+    err = std::string("the file could not be read: ") + e.what();
   }
   if (!ok) {
     result.error = Trimmed(err.empty() ? "not a readable glTF 2.0 file" : err);

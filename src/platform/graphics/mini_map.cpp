@@ -83,6 +83,7 @@ void MiniMap::OnCreated() {
     return;
   }
   SceneObject& eye = RT().CreateObject("MiniMap Camera", &Object());
+  eye.SetWorldRotation(Quat::FromEuler({90.0f, 0.0f, 0.0f}));
   Camera& camera = eye.AddComponent<Camera>();
   camera.SetOrthographic(true);
   camera.SetDepth(10);

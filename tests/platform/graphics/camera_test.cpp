@@ -85,6 +85,7 @@ struct FrustumCase {
   Vec3 extents;
   bool seen;
 };
+void PrintTo(const FrustumCase& c, std::ostream* os) { *os << c.name; }
 
 // Perspective: 60 degrees high, so at distance d it sees |y| <= 0.577 d and |x| <= 1.026 d. Orthographic: size 5,
 // so |y| <= 5 and |x| <= 8.89 at every distance. Both from 0.3 m to 100 m.
