@@ -37,34 +37,20 @@ Camera::Camera(const Camera& o)
       clearColor_(o.clearColor_),
       cullingMask_(o.cullingMask_) {}
 
-void Camera::SetProjection(Projection projection) {
-  projection_ = projection;
-  Changed();
-}
+void Camera::SetProjection(Projection projection) { Set(projection_, projection); }
 
-void Camera::SetFieldOfView(float degrees) {
-  fieldOfView_ = std::clamp(Finite(degrees, 60.0f), 0.01f, 179.0f);
-  Changed();
-}
+void Camera::SetFieldOfView(float degrees) { Set(fieldOfView_, std::clamp(Finite(degrees, 60.0f), 0.01f, 179.0f)); }
 
 void Camera::SetOrthographicSize(float halfHeight) {
-  orthographicSize_ = std::max(Finite(halfHeight, 5.0f), 0.001f);
-  Changed();
+  Set(orthographicSize_, std::max(Finite(halfHeight, 5.0f), 0.001f));
 }
 
-void Camera::SetNearClipPlane(float metres) {
-  near_ = Finite(metres, 0.3f);
-  Changed();
-}
+void Camera::SetNearClipPlane(float metres) { Set(near_, Finite(metres, 0.3f)); }
 
-void Camera::SetFarClipPlane(float metres) {
-  far_ = Finite(metres, 1000.0f);
-  Changed();
-}
+void Camera::SetFarClipPlane(float metres) { Set(far_, Finite(metres, 1000.0f)); }
 
 void Camera::SetViewport(const ViewportRect& rect) {
-  viewport_ = {Finite(rect.x, 0), Finite(rect.y, 0), Finite(rect.width, 0), Finite(rect.height, 0)};
-  Changed();
+  Set(viewport_, ViewportRect{Finite(rect.x, 0), Finite(rect.y, 0), Finite(rect.width, 0), Finite(rect.height, 0)});
 }
 
 ViewportRect Camera::PixelRect() const {

@@ -22,6 +22,7 @@ struct ViewportRect {
 // Draws what lies in front of its object into its viewport. The camera looks along its object's forward axis (+z),
 // with +y up, from the object's world position; the object's scale is ignored. A camera takes part in drawing and in
 // visibility (MeshRenderer::IsVisible) while it is active and enabled; the desktop draws cameras by ascending depth.
+// Its queries (matrices, frustum, viewport in pixels) need it to be on an object.
 class Camera : public ComponentOf<Camera> {
  public:
   static constexpr const char* kTypeName = "Camera";
@@ -82,11 +83,18 @@ class Camera : public ComponentOf<Camera> {
   Vec3 Forward() const;
 
  protected:
-  void OnActivated() override;
-  void OnDeactivated() override;
+  void OnActivated() final;
+  void OnDeactivated() final;
 
  private:
-  void Changed() { ++settingsVersion_; }
+  // Stores a setting; the cached frustum is dropped only when it really changed (the minimap sets its camera's size
+  // every frame).
+  template <class T>
+  void Set(T& field, const T& value) {
+    if (field == value) return;
+    field = value;
+    ++settingsVersion_;
+  }
 
   Projection projection_ = Projection::Perspective;
   float fieldOfView_ = 60.0f;

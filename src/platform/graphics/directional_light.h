@@ -27,8 +27,8 @@ class DirectionalLight : public ComponentOf<DirectionalLight> {
   Vec3 Direction() const;
 
  protected:
-  void OnActivated() override;
-  void OnDeactivated() override;
+  void OnActivated() final;
+  void OnDeactivated() final;
 
  private:
   Color color_ = Color::White();

@@ -79,7 +79,8 @@ class RunningList {
 };
 
 // What the desktop draws, per runtime: the running cameras, renderers, lights and minimap pieces (each component is
-// listed from its activation to its deactivation), and the screen they are drawn on.
+// listed from its activation to its deactivation, which the runtime always runs before freeing it; those hooks are
+// final in the listed types so that no subclass can skip them), and the screen they are drawn on.
 class GraphicsRegistry {
  public:
   static GraphicsRegistry& Of(Runtime& rt);

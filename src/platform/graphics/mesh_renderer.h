@@ -48,8 +48,8 @@ class MeshRenderer : public ComponentOf<MeshRenderer> {
   bool IsVisibleTo(const Camera& camera) const;
 
  protected:
-  void OnActivated() override;
-  void OnDeactivated() override;
+  void OnActivated() final;
+  void OnDeactivated() final;
 
  private:
   MeshPtr mesh_;

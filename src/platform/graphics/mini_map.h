@@ -65,8 +65,8 @@ class MiniMap : public ComponentOf<MiniMap>, public LateFrameCalls {
 
  protected:
   void OnCreated() override;
-  void OnActivated() override;
-  void OnDeactivated() override;
+  void OnActivated() final;
+  void OnDeactivated() final;
   void OnDestroyed() override;
   void OnLateFrame() override { Follow(); }
 

@@ -44,8 +44,8 @@ class MiniMapItem : public ComponentOf<MiniMapItem> {
 
  protected:
   void OnCreated() override;
-  void OnActivated() override;
-  void OnDeactivated() override;
+  void OnActivated() final;
+  void OnDeactivated() final;
 
  private:
   std::string icon_;

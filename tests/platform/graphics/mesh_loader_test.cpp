@@ -198,6 +198,42 @@ TEST_F(BrokenMeshTest, SideFileNamesAreNeverExpandedByAShell) {
   EXPECT_FALSE(fs::exists(marker));
 }
 
+// Whatever the damage, a load gives either a whole, consistent mesh or an error.
+void ExpectWholeOrError(const MeshLoadResult& loaded, const std::string& what) {
+  SCOPED_TRACE(what);
+  ASSERT_NE(loaded.mesh == nullptr, loaded.error.empty()) << loaded.error;
+  if (!loaded.mesh) return;
+  const auto& mesh = *loaded.mesh;
+  EXPECT_EQ(mesh.normals.size(), mesh.positions.size());
+  EXPECT_EQ(mesh.uvs.size(), mesh.positions.size());
+  for (std::uint32_t i : mesh.indices) ASSERT_LT(i, mesh.VertexCount());
+  for (const auto& sub : mesh.submeshes) {
+    EXPECT_LE(std::size_t{sub.firstIndex} + sub.indexCount, mesh.indices.size());
+    EXPECT_LT(sub.material, mesh.materials.size());
+  }
+  for (const Vec3& p : mesh.positions) EXPECT_TRUE(mesh.bounds.Contains(p));
+}
+
+TEST_F(BrokenMeshTest, EveryCutOrDamagedCopyLoadsWholeOrFailsCleanly) {
+  for (const char* file : {"meshes/cube.glb", "meshes/cube.gltf"}) {
+    const std::string bytes = ReadText(kContent / file);
+    const std::string copy = std::string("meshes/cut") + fs::path(file).extension().string();
+    for (std::size_t length = 0; length + 2 < bytes.size(); length += 41) {
+      WriteText(dir / copy, bytes.substr(0, length));
+      const MeshLoadResult loaded = LoadGltfMesh(dir, copy);
+      EXPECT_FALSE(loaded.mesh) << file << " cut to " << length;
+      ExpectWholeOrError(loaded, std::string(file) + " cut to " + std::to_string(length));
+    }
+  }
+  const std::string glb = ReadText(kContent / "meshes/cube.glb");
+  for (std::size_t at = 0; at < glb.size(); at += 19) {
+    std::string damaged = glb;
+    damaged[at] = static_cast<char>(0xFF);
+    WriteText(dir / "meshes/damaged.glb", damaged);
+    ExpectWholeOrError(LoadGltfMesh(dir, "meshes/damaged.glb"), "byte " + std::to_string(at) + " damaged");
+  }
+}
+
 TEST_F(BrokenMeshTest, AMissingTextureOrPrimitiveKindIsANoteNotAFailure) {
   fs::copy_file(kContent / "meshes/quad_two_materials.gltf", dir / "meshes/quad.gltf");
   fs::copy_file(kContent / "meshes/quad_two_materials.bin", dir / "meshes/quad_two_materials.bin");
