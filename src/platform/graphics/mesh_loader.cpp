@@ -2,6 +2,8 @@
 
 #include <tiny_gltf.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -9,8 +11,6 @@
 #include <limits>
 #include <map>
 #include <optional>
-#include <set>
-#include <sstream>
 #include <system_error>
 
 #include "platform/graphics/matrix4.h"
@@ -36,16 +36,18 @@ bool Inside(const FileAccess& access, const std::string& path, fs::path* resolve
   std::error_code ec;
   fs::path p = fs::weakly_canonical(fs::path(path), ec);
   if (ec) return false;
-  auto [rootEnd, pathIt] = std::mismatch(access.root.begin(), access.root.end(), p.begin(), p.end());
-  if (rootEnd != access.root.end()) return false;
+  // Compared name by name, so that "content2" is not taken for a part of "content".
+  if (std::mismatch(access.root.begin(), access.root.end(), p.begin(), p.end()).first != access.root.end())
+    return false;
   *resolved = p;
   return true;
 }
 
-bool FileExistsInside(const std::string& path, void* user) {
-  fs::path p;
+// Says whether the file exists at all, so that one outside the folder reaches ReadFileInside and is refused there
+// with a clear reason rather than reported missing.
+bool FileExists(const std::string& path, void*) {
   std::error_code ec;
-  return Inside(*static_cast<FileAccess*>(user), path, &p) && fs::is_regular_file(p, ec);
+  return fs::is_regular_file(fs::path(path), ec);
 }
 
 std::string KeepPath(const std::string& path, void*) { return path; }
@@ -483,7 +485,7 @@ MeshLoadResult LoadGltfMesh(const fs::path& contentDir, const std::string& name)
   if (!access.root.has_filename()) access.root = access.root.parent_path();
   const fs::path baseDir = fs::weakly_canonical(file->parent_path(), ec);
   tinygltf::TinyGLTF reader;
-  reader.SetFsCallbacks({&FileExistsInside, &KeepPath, &ReadFileInside, &RefuseWrite, &access});
+  reader.SetFsCallbacks({&FileExists, &KeepPath, &ReadFileInside, &RefuseWrite, &access});
   reader.SetImageLoader(&SkipImageDecoding, nullptr);
   tinygltf::Model model;
   std::string err, warn;

@@ -155,8 +155,6 @@ class BrokenMeshCaseTest : public BrokenMeshTest, public ::testing::WithParamInt
     WriteCube("meshes/positions_as_ints.gltf", [](auto& d) { d["accessors"][0]["componentType"] = 5125; });
     WriteCube("meshes/node_cycle.gltf", [](auto& d) { d["nodes"][0]["children"] = {0}; });
     WriteCube("meshes/only_lines.gltf", [](auto& d) { d["meshes"][0]["primitives"][0]["mode"] = 1; });
-    WriteText(dir / "outside.bin", std::string(1000, '\0'));
-    WriteCube("meshes/buffer_outside.gltf", [](auto& d) { d["buffers"][0]["uri"] = "../outside.bin"; });
   }
 };
 
@@ -172,9 +170,7 @@ const BrokenCase kBrokenCases[] = {
     {"PositionsNotFloats", "meshes/positions_as_ints.gltf", "floats"},
     {"NodeCycle", "meshes/node_cycle.gltf", "64 deep"},
     {"NoTriangles", "meshes/only_lines.gltf", "no triangles"},
-    {"BufferOutsideTheContentFolder", "meshes/buffer_outside.gltf", "outside"},
     {"MissingFile", "meshes/nothing_here.gltf", "no such file"},
-    {"NameLeavingTheFolder", "../outside.bin", "no such file"},
 };
 
 TEST_P(BrokenMeshCaseTest, GivesAnErrorAndNoMesh) {
@@ -196,6 +192,26 @@ TEST_F(BrokenMeshTest, SideFileNamesAreNeverExpandedByAShell) {
   MeshLoadResult loaded = LoadGltfMesh(dir, "meshes/shell.gltf");
   EXPECT_FALSE(loaded.mesh);
   EXPECT_FALSE(fs::exists(marker));
+}
+
+// Files in a folder beside the content folder, whose name starts with the content folder's own.
+TEST_F(BrokenMeshTest, NothingIsReadFromOutsideTheContentFolder) {
+  const fs::path sibling = dir.string() + "2";
+  fs::create_directories(sibling);
+  fs::copy_file(kContent / "meshes/quad_two_materials.bin", sibling / "quad.bin");
+  fs::copy_file(kContent / "meshes/cube.gltf", sibling / "cube.gltf");
+  auto doc = nlohmann::json::parse(ReadText(kContent / "meshes/quad_two_materials.gltf"));
+  doc["buffers"][0]["uri"] = "../../" + sibling.filename().string() + "/quad.bin";
+  WriteText(dir / "meshes/sibling.gltf", doc.dump());
+  const MeshLoadResult sideFile = LoadGltfMesh(dir, "meshes/sibling.gltf");
+  const MeshLoadResult byName = LoadGltfMesh(dir, "../" + sibling.filename().string() + "/cube.gltf");
+  const MeshLoadResult absolute = LoadGltfMesh(dir, (sibling / "cube.gltf").string());
+  fs::remove_all(sibling);
+  EXPECT_FALSE(sideFile.mesh);
+  EXPECT_NE(sideFile.error.find("outside the content folder"), std::string::npos) << sideFile.error;
+  EXPECT_FALSE(byName.mesh);
+  EXPECT_FALSE(absolute.mesh);
+  EXPECT_EQ(absolute.error, "no such file in the content folder");
 }
 
 // Whatever the damage, a load gives either a whole, consistent mesh or an error.
