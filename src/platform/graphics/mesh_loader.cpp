@@ -25,8 +25,8 @@ struct LoadError {
   std::string text;
 };
 
-// Side files (buffers, images) may only come from inside the content folder; tinygltf's default path expansion runs
-// the shell's word expansion on file names, so every file access goes through these instead.
+// Side files (buffers, images) may only come from inside the content folder: the reader's own file access would follow
+// any relative or absolute URI a file names, so every file access goes through these instead.
 struct FileAccess {
   fs::path root;  // weakly canonical
 };

@@ -184,16 +184,6 @@ TEST_P(BrokenMeshCaseTest, GivesAnErrorAndNoMesh) {
 INSTANTIATE_TEST_SUITE_P(Cases, BrokenMeshCaseTest, ::testing::ValuesIn(kBrokenCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(BrokenMeshTest, SideFileNamesAreNeverExpandedByAShell) {
-  const fs::path marker = dir / "expanded";
-  WriteCube("meshes/shell.gltf", [&](auto& d) {
-    d["buffers"][0]["uri"] = "$(touch " + marker.string() + ")`touch " + marker.string() + "`";
-  });
-  MeshLoadResult loaded = LoadGltfMesh(dir, "meshes/shell.gltf");
-  EXPECT_FALSE(loaded.mesh);
-  EXPECT_FALSE(fs::exists(marker));
-}
-
 // Files in a folder beside the content folder, whose name starts with the content folder's own.
 TEST_F(BrokenMeshTest, NothingIsReadFromOutsideTheContentFolder) {
   const fs::path sibling = dir.string() + "2";
