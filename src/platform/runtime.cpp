@@ -108,8 +108,16 @@ Runtime::~Runtime() {
   tweens_->Clear();
   scheduler_->Clear();
   settings_->SetWriteObserver(nullptr);
+  // Newest first; one made by another's destructor is freed with the vector.
+  const auto order = staticsOrder_;
+  for (auto it = order.rbegin(); it != order.rend(); ++it) statics_[*it].reset();
   std::erase(gLive, this);
   RestoreCurrent(saved == this ? nullptr : saved);
+}
+
+std::size_t Runtime::NextStaticsIndex() {
+  static std::atomic<std::size_t> next{0};
+  return next.fetch_add(1);
 }
 
 void Runtime::CheckThread(const char* what) const {

@@ -216,9 +216,14 @@ class Runtime {
   // Process-wide values of the game and the package, one per type, created on first use.
   template <class T>
   T& Statics() {
-    auto& slot = statics_[std::type_index(typeid(T))];
-    if (!slot) slot = std::make_shared<T>();
-    return *std::static_pointer_cast<T>(slot);
+    const std::size_t index = StaticsIndex<T>();
+    if (index >= statics_.size()) statics_.resize(index + 1);
+    auto& slot = statics_[index];
+    if (!slot) {
+      slot = std::make_shared<T>();
+      staticsOrder_.push_back(index);
+    }
+    return *static_cast<T*>(slot.get());
   }
 
   // Internal to the engine: handle resolution and lifecycle.
@@ -336,7 +341,15 @@ class Runtime {
   PhysicsSimulation* physics_ = nullptr;
   std::function<void()> inputStep_;
   std::function<void()> presentStep_;
-  std::map<std::type_index, std::shared_ptr<void>> statics_;
+  // By a per-type index, so that hot paths (a registry fetched per call) pay no lookup; freed newest first.
+  template <class T>
+  static std::size_t StaticsIndex() {
+    static const std::size_t index = NextStaticsIndex();
+    return index;
+  }
+  static std::size_t NextStaticsIndex();
+  std::vector<std::shared_ptr<void>> statics_;
+  std::vector<std::size_t> staticsOrder_;
   std::shared_ptr<HandOverQueue> handOver_ = std::make_shared<HandOverQueue>();
 };
 

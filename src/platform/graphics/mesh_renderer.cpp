@@ -15,6 +15,7 @@ MeshRenderer::MeshRenderer(const MeshRenderer& o)
 
 void MeshRenderer::SetMesh(MeshPtr mesh) {
   mesh_ = std::move(mesh);
+  cacheValid_ = false;
   materials_.clear();
   owned_.clear();
   if (!mesh_) return;
@@ -54,7 +55,12 @@ MaterialPtr MeshRenderer::OwnMaterial(std::size_t index) {
 Bounds MeshRenderer::WorldBounds() const {
   if (!mesh_ || mesh_->Empty()) return {};
   const SceneObject& o = Object();
-  return mesh_->bounds.Transformed(Mat4::TRS(o.WorldPosition(), o.WorldRotation(), o.WorldScale()));
+  // The version is read after the placement: reading refreshes it, and only a later move changes the version.
+  if (cacheValid_ && cachedVersion_ == o.TransformVersion()) return cachedBounds_;
+  cachedBounds_ = mesh_->bounds.Transformed(Mat4::TRS(o.WorldPosition(), o.WorldRotation(), o.WorldScale()));
+  cachedVersion_ = o.TransformVersion();
+  cacheValid_ = true;
+  return cachedBounds_;
 }
 
 bool MeshRenderer::IsVisibleTo(const Camera& camera) const {

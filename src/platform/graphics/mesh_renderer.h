@@ -53,6 +53,10 @@ class MeshRenderer : public ComponentOf<MeshRenderer> {
 
  private:
   MeshPtr mesh_;
+  // World bounds as of the object's transform version, so a still object is not re-placed on every query.
+  mutable Bounds cachedBounds_;
+  mutable std::uint32_t cachedVersion_ = 0;
+  mutable bool cacheValid_ = false;
   std::vector<MaterialPtr> materials_;
   std::vector<bool> owned_;  // per submesh: the material was made this renderer's own
   ListPlace place_;
