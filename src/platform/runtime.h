@@ -40,6 +40,12 @@ class PhysicsSimulation {
 // Input of the current frame, filled by the frame source before step 5 and cleared at the next frame's start.
 struct InputState {
   int touchesBegan = 0;  // screen touches that started this frame
+  // The driving controls as keys or a gamepad hold them this frame (the on-screen controls add their own): throttle
+  // -1 (back) to 1 (forward), steering -1 (left) to 1 (right), brake 0 to 1; a camera-view press this frame.
+  float throttle = 0;
+  float steering = 0;
+  float brake = 0;
+  bool nextCameraView = false;
 };
 
 // The device as the game sees it.
