@@ -142,6 +142,10 @@ class Runtime {
   Component* FindFirstActiveByTypeName(const std::string& typeName) const;
   SceneObject* FindWithTag(const std::string& tag) const;
   SceneObject* FindByName(const std::string& name) const;
+  // The object at a path of names from a root, "Root/Child/Grandchild": the first root of that name (the active
+  // scene's, then persistent ones, in creation order), then children by name; inactive objects count. nullptr when
+  // no object is there.
+  SceneObject* FindByPath(const std::string& path) const;
   // Root objects of the active scene, then persistent roots, in creation order.
   std::vector<SceneObject*> Roots() const;
   // Every live object in creation order.
@@ -304,7 +308,7 @@ class Runtime {
   std::vector<std::unique_ptr<SceneObject>> released_;  // freed by Compact
   std::vector<std::unique_ptr<Component>> releasedComponents_;
   bool needsCompact_ = false;
-  std::vector<SceneObject*> objects_;   // live objects in creation order
+  std::vector<SceneObject*> objects_;  // live objects in creation order
   std::vector<ComponentRefBase> firstFrameQueue_;
   std::vector<ObjectRef> destroyQueue_;
   std::vector<ComponentRefBase> componentDestroyQueue_;

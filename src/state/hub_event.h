@@ -67,16 +67,14 @@ class HubEvent<R(A...)> {
 
   // Adds `(owner->*op)(args...)`; a null owner is ignored.
   template <class C, class... P>
-    requires std::derived_from<C, engine::Component> && (sizeof...(P) == sizeof...(A)) &&
-             (hub_detail::ParamFor<P, A> && ...)
-  void Add(C* owner, R (C::*op)(P...)) {
+  requires std::derived_from<C, engine::Component> &&(sizeof...(P) == sizeof...(A)) &&
+      (hub_detail::ParamFor<P, A> && ...) void Add(C* owner, R (C::*op)(P...)) {
     // The raw pointer is only used while the owner's handle still resolves, i.e. while it is alive.
     if (owner) Add(*owner, Handler([owner, op](A... args) -> R { return (owner->*op)(args...); }));
   }
   template <class C, class... P>
-    requires std::derived_from<C, engine::Component> && (sizeof...(P) == sizeof...(A)) &&
-             (hub_detail::ParamFor<P, A> && ...)
-  void Add(C* owner, R (C::*op)(P...) const) {
+  requires std::derived_from<C, engine::Component> &&(sizeof...(P) == sizeof...(A)) &&
+      (hub_detail::ParamFor<P, A> && ...) void Add(C* owner, R (C::*op)(P...) const) {
     if (owner) Add(*owner, Handler([owner, op](A... args) -> R { return (owner->*op)(args...); }));
   }
 
