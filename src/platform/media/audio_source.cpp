@@ -53,11 +53,11 @@ void AudioSource::Prune() {
 
 bool AudioSource::CanPlay(const char* what, const AudioClip* clip) {
   if (!clip) {
-    RT().Log("AudioSource on \"" + Path() + "\": " + what + " without a clip");
+    RT().Log("AudioSource on \"" + Object().Path() + "\": " + what + " without a clip");
     return false;
   }
   if (!IsActiveAndEnabled()) {
-    RT().Log("AudioSource on \"" + Path() + "\": " + what + " refused, the source is not active and enabled");
+    RT().Log("AudioSource on \"" + Object().Path() + "\": " + what + " refused, the source is not active and enabled");
     return false;
   }
   return true;
@@ -65,7 +65,7 @@ bool AudioSource::CanPlay(const char* what, const AudioClip* clip) {
 
 void AudioSource::Record(const std::string& clip, const char* action) {
   nlohmann::ordered_json fields;
-  fields["source"] = Path();
+  fields["source"] = Object().Path();
   fields["clip"] = clip;
   fields["action"] = action;
   RT().Trace("audio", std::move(fields));
@@ -125,12 +125,6 @@ std::vector<AudioSource::Voice> AudioSource::Voices() const {
     if (Sounding(s))
       out.push_back({s.clip, std::max(Now() - s.start, 0.0), settings_.volume * s.volumeScale, false, true});
   return out;
-}
-
-std::string AudioSource::Path() const {
-  std::string path = Object().Name();
-  for (const SceneObject* p = Object().Parent(); p; p = p->Parent()) path = p->Name() + "/" + path;
-  return path;
 }
 
 void AudioSource::OnActivated() {

@@ -18,9 +18,9 @@ namespace engine::media {
 // until stopped.
 //
 // Trace: every Play and PlayOneShot that starts a sound and every Stop call adds a record of kind "audio" with the
-// fields `source` (the object's path from its root, names joined by "/"), `clip` (the clip's name, "" for none) and
-// `action` ("play", "once" or "stop"). A deactivation (of the object or the component) that silences a sound adds a
-// "stop" record too. A refused play (no clip, or a source not active and enabled) is logged instead.
+// fields `source` (SceneObject::Path: the object's names from its root, joined by "/"), `clip` (the clip's name, "" for
+// none) and `action` ("play", "once" or "stop"). A deactivation (of the object or the component) that silences a sound
+// adds a "stop" record too. A refused play (no clip, or a source not active and enabled) is logged instead.
 class AudioSource : public ComponentOf<AudioSource> {
  public:
   static constexpr const char* kTypeName = "AudioSource";
@@ -73,9 +73,6 @@ class AudioSource : public ComponentOf<AudioSource> {
   std::size_t OneShotsInFlight() const;
   // Everything sounding now: the main clip first (when it sounds), then the one-shots in start order.
   std::vector<Voice> Voices() const;
-
-  // The object's path from its root, names joined by "/": the `source` of its trace records.
-  std::string Path() const;
 
  protected:
   void OnActivated() override;

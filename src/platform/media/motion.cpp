@@ -1,13 +1,10 @@
 #include "platform/media/motion.h"
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 
 namespace engine::media {
 namespace {
 
-constexpr float kRadToDeg = 180.0f / std::numbers::pi_v<float>;
 constexpr float kTiny = 1e-6f;
 
 }  // namespace
@@ -18,11 +15,7 @@ Heading LookRotation(const Vec3& direction, Facing facing) {
   if (facing == Facing::Yaw) d.y = 0;
   const float length = d.Length();
   if (!(length > kTiny)) return {};
-  d = d * (1.0f / length);
-  // FromEuler turns about x (pitch, positive tips the nose down) and then about y (yaw, positive turns +z to +x).
-  const float yaw = std::atan2(d.x, d.z) * kRadToDeg;
-  const float pitch = -std::asin(std::clamp(d.y, -1.0f, 1.0f)) * kRadToDeg;
-  return {true, Quat::FromEuler({pitch, yaw, 0})};
+  return {true, Quat::LookRotation(d * (1.0f / length))};
 }
 
 LegStep StepTowards(const Vec3& from, const Vec3& to, float distance) {

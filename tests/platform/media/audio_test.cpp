@@ -239,7 +239,7 @@ TEST_F(AudioTest, TraceRecordsNameTheSourceByItsPathFromTheRootWithFieldsInOrder
   engine::SceneObject& car = rt.CreateObject("Taxi");
   engine::SceneObject& cabin = rt.CreateObject("Cabin", &car);
   AudioSource& s = SourceOn(rt.CreateObject("Phone", &cabin));
-  EXPECT_EQ(s.Path(), "Taxi/Cabin/Phone");
+  EXPECT_EQ(s.Object().Path(), "Taxi/Cabin/Phone");
   s.Play();
   ASSERT_EQ(trace.records.size(), 1u);
   EXPECT_EQ(trace.records[0].first, "audio");
