@@ -36,6 +36,18 @@ struct ServiceConfigOrigin {
   std::filesystem::path folder;
 };
 
+// The configuration, in brief (every member optional; absent means prompt success; CONFIG.md has every field):
+//   {"adNetworkA": {"init": {...}, "interstitial": F, "rewarded": F, "rewardedInterstitial": F, "appOpen": F,
+//                   "banner": F, "mediumRectangle": F},
+//    "adNetworkB": {"networkName": "...", "init": {...}, "interstitial": F, "rewarded": F, "appOpen": F, ...},
+//    "consent": {...}, "analytics": {..., "remote": R}, "secondAnalytics": {..., "remote": R}, "attribution": {...},
+//    "store": {"review": {...}, "update": {...}}, "device": {...}, "clock": {"start": "2024-01-01T00:00:00Z"}}
+// where a format F is {"fill": "always" | "never" | [true, false, ...], "latency": seconds | {"load", "show"},
+// "showFailure": like fill, "paid": bool, "revenue": {"micros", "currency"} (A) | dollars (B), "onScreenSeconds": 5,
+// "reward": {"type", "amount"}, "rewardOrder": "rewardFirst" | "closeFirst", "thread": "main" | "other"}, and
+// remote values R map a key to a text, number, boolean, inline document, or {"file": path}. Latencies are real
+// (unscaled) seconds.
+//
 // Every outside party the game and the package call, one set per runtime. On first use (Of) the simulated parties
 // are built from rt.Statics<ServiceConfig>().values (format in services/CONFIG.md; problems are logged once, each
 // falling back to its default) and a persistent object "OutsideServices" is added whose every-frame step (frame
