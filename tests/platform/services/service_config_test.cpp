@@ -1,6 +1,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <stdlib.h>
+
 #include "platform/services/ad_network_a.h"
 #include "platform/services/ad_network_b.h"
 #include "platform/services/sim_parties.h"
@@ -60,9 +62,10 @@ TEST_F(ServicesTest, AConfigurationThatIsNotAnObjectIsReportedAndEverythingSucce
 class RemoteValueFiles : public ServicesTest {
  protected:
   RemoteValueFiles() {
-    folder = std::filesystem::temp_directory_path() /
-             ("services-config-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-              std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    // A folder of its own, even with this test running in several processes at once.
+    std::string pattern = (std::filesystem::temp_directory_path() / "services-config-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return;
+    folder = pattern;
     std::filesystem::create_directories(folder / "docs");
     std::ofstream(folder / "docs" / "ads.json") << R"({"Default": {"Inter": {"Enabled": true}}})";
     std::ofstream(folder / "ltv.json") << R"({"ltvjson": {"AdLTV_OneDay_Top10Percent": 0.5}})";
@@ -70,12 +73,13 @@ class RemoteValueFiles : public ServicesTest {
   }
   ~RemoteValueFiles() override {
     std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    if (!folder.empty()) std::filesystem::remove_all(folder, ec);
   }
   std::filesystem::path folder;
 };
 
 TEST_F(RemoteValueFiles, RemoteValuesComeInlineOrFromFilesAndAMissingFileIsLoggedAndLeftOut) {
+  ASSERT_FALSE(folder.empty()) << "no temporary folder";
   const std::string absolute = (folder / "ltv.json").string();
   ServiceHub& hub = Services({{"analytics",
                                {{"remote",
