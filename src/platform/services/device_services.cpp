@@ -19,6 +19,15 @@ const char* OrientationName(Orientation orientation) {
   return "unknown";
 }
 
+bool IsOpenableUrl(std::string_view url) {
+  if (url.size() > 2048) return false;
+  for (unsigned char c : url)
+    if (c <= ' ' || c == 0x7f) return false;
+  for (std::string_view scheme : {"http://", "https://", "market://"})
+    if (url.size() > scheme.size() && url.substr(0, scheme.size()) == scheme) return true;
+  return false;
+}
+
 double SecondsBetween(UtcTime from, UtcTime to) { return std::chrono::duration<double>(to - from).count(); }
 
 namespace {

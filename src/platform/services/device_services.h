@@ -49,6 +49,16 @@ class ScreenOrientation {
   virtual ScreenSizeDp Size() const = 0;
 };
 
+// Opens an outside address (a store page, the maker's pages) in the desktop's or device's own opener.
+class UrlOpener {
+ public:
+  virtual ~UrlOpener() = default;
+  // False, and nothing opened, when `url` is not an address that may be opened (IsOpenableUrl).
+  virtual bool Open(const std::string& url) = 0;
+};
+// An http, https or market address of at most 2,048 characters with no space or control character.
+bool IsOpenableUrl(std::string_view url);
+
 using UtcTime = std::chrono::system_clock::time_point;
 
 class WallClock {

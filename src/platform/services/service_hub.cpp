@@ -36,6 +36,7 @@ void ServiceHub::Build(Runtime& rt) {
     android_ = std::make_unique<SimAndroidBridge>(*sim_, device);
   }
   clock_ = std::make_unique<SimWallClock>(*sim_, root.Child("clock"));
+  urls_ = std::make_unique<SimUrlOpener>(*sim_);
   networkA_ = std::make_shared<SimAdNetworkA>(*sim_, root.Child("adNetworkA"),
                                               [this]() -> const ScreenOrientation& { return Screen(); });
   networkB_ = std::make_shared<SimAdNetworkB>(*sim_, root.Child("adNetworkB"));
@@ -75,10 +76,12 @@ AndroidBridge& ServiceHub::Android() { return *android_; }
 Reachability& ServiceHub::NetworkReach() { return reachOverride_ ? *reachOverride_ : *reach_; }
 ScreenOrientation& ServiceHub::Screen() { return *screen_; }
 WallClock& ServiceHub::UtcClock() { return clockOverride_ ? *clockOverride_ : *clock_; }
+UrlOpener& ServiceHub::Urls() { return urlsOverride_ ? *urlsOverride_ : *urls_; }
 
 void ServiceHub::UseSystemParties() {
   Replace(std::unique_ptr<Reachability>(std::make_unique<SystemReachability>()));
   Replace(std::unique_ptr<WallClock>(std::make_unique<SystemWallClock>()));
+  Replace(std::unique_ptr<UrlOpener>(std::make_unique<SystemUrlOpener>()));
 }
 
 }  // namespace engine::services

@@ -29,6 +29,7 @@ class SimAndroidBridge;
 class SimReachability;
 class SimScreen;
 class SimWallClock;
+class SimUrlOpener;
 
 // Where relative file paths of the service configuration are read from: the runner sets it to the folder of its
 // --config file before the services are first used. Empty: the working folder.
@@ -74,6 +75,7 @@ class ServiceHub {
   Reachability& NetworkReach();
   ScreenOrientation& Screen();
   WallClock& UtcClock();
+  UrlOpener& Urls();
 
   // The simulation: what is on screen and the person's actions on it, its event queue and worker thread.
   Simulation& Sim() { return *sim_; }
@@ -82,11 +84,14 @@ class ServiceHub {
   SimConsent& SimulatedConsent() { return *consent_; }
   SimAttribution& SimulatedAttribution() { return *attribution_; }
   SimScreen& SimulatedScreen() { return *screen_; }
+  SimUrlOpener& SimulatedUrls() { return *urls_; }
 
   // Replace one party (the simulated one stays for Sim's queries but is no longer called).
   void Replace(std::unique_ptr<Reachability> party) { reachOverride_ = std::move(party); }
   void Replace(std::unique_ptr<WallClock> party) { clockOverride_ = std::move(party); }
-  // The desktop's real parties: reachability from the system's network interfaces and the system's UTC clock.
+  void Replace(std::unique_ptr<UrlOpener> party) { urlsOverride_ = std::move(party); }
+  // The desktop's real parties: reachability from the system's network interfaces, the system's UTC clock and the
+  // desktop's address opener.
   void UseSystemParties();
 
  private:
@@ -107,8 +112,10 @@ class ServiceHub {
   std::unique_ptr<SimReachability> reach_;
   std::unique_ptr<SimScreen> screen_;
   std::unique_ptr<SimWallClock> clock_;
+  std::unique_ptr<SimUrlOpener> urls_;
   std::unique_ptr<Reachability> reachOverride_;
   std::unique_ptr<WallClock> clockOverride_;
+  std::unique_ptr<UrlOpener> urlsOverride_;
   Ref<ServiceStep> step_;
 };
 

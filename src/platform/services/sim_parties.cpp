@@ -200,6 +200,16 @@ ScreenSizeDp SimScreen::Size() const {
   return portrait ? ScreenSizeDp{shortSide_, longSide_} : ScreenSizeDp{longSide_, shortSide_};
 }
 
+bool SimUrlOpener::Open(const std::string& url) {
+  if (!IsOpenableUrl(url)) {
+    sim_.RT().Log("url: refused an address that cannot be opened (" + std::to_string(url.size()) + " characters)");
+    return false;
+  }
+  sim_.RT().Log("url: open " + url);
+  opened_.push_back(url);
+  return true;
+}
+
 SimWallClock::SimWallClock(Simulation& sim, ConfigReader config) : sim_(sim) {
   constexpr const char* kDefaultStart = "2024-01-01T00:00:00Z";
   start_ = *ParseUtc(kDefaultStart);

@@ -113,6 +113,18 @@ class SimScreen : public ScreenOrientation {
   int shortSide_ = 360;
 };
 
+// Opens nothing: logs each address asked for and keeps them in order.
+class SimUrlOpener : public UrlOpener {
+ public:
+  explicit SimUrlOpener(Simulation& sim) : sim_(sim) {}
+  bool Open(const std::string& url) override;
+  const std::vector<std::string>& Opened() const { return opened_; }
+
+ private:
+  Simulation& sim_;
+  std::vector<std::string> opened_;
+};
+
 // UTC that starts at the instant "clock.start" names and advances with the runtime's real (unscaled) time.
 class SimWallClock : public WallClock {
  public:

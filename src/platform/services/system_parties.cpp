@@ -2,9 +2,14 @@
 
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <map>
+
+extern char** environ;
 
 namespace engine::services {
 
@@ -37,6 +42,32 @@ std::vector<NetworkInterface> SystemReachability::SystemInterfaces() {
   std::vector<NetworkInterface> out;
   for (auto& [name, i] : byName) out.push_back(std::move(i));
   return out;
+}
+
+SystemUrlOpener::SystemUrlOpener(Spawner spawn) : spawn_(std::move(spawn)) {}
+
+SystemUrlOpener::~SystemUrlOpener() { Reap(); }
+
+bool SystemUrlOpener::Open(const std::string& url) {
+  Reap();
+  if (!IsOpenableUrl(url)) return false;
+  const int pid = spawn_({"xdg-open", url});
+  if (pid < 0) return false;
+  if (pid > 0) children_.push_back(pid);
+  return true;
+}
+
+void SystemUrlOpener::Reap() {
+  std::erase_if(children_, [](int pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+}
+
+int SystemUrlOpener::Spawn(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  return pid;
 }
 
 }  // namespace engine::services

@@ -38,4 +38,23 @@ class SystemReachability : public Reachability {
   InterfaceSource source_;
 };
 
+// Opens addresses with the desktop's opener (xdg-open), the address passed as its one argument: no shell ever sees
+// it. Does not wait for the opener; finished openers are reaped at the next call and on destruction.
+class SystemUrlOpener : public UrlOpener {
+ public:
+  // Starts a program with `argv` (argv[0] is looked up on PATH) and returns its process id, or -1.
+  using Spawner = std::function<int(const std::vector<std::string>& argv)>;
+  explicit SystemUrlOpener(Spawner spawn = Spawn);
+  ~SystemUrlOpener() override;
+  bool Open(const std::string& url) override;
+
+  static int Spawn(const std::vector<std::string>& argv);
+
+ private:
+  void Reap();
+
+  Spawner spawn_;
+  std::vector<int> children_;
+};
+
 }  // namespace engine::services

@@ -138,3 +138,38 @@ TEST_F(ServicesTest, TheScreenTurnsItsSizeWithTheOrientation) {
 
 }  // namespace
 }  // namespace servicestest
+
+namespace servicestest {
+namespace {
+
+using namespace engine::services;
+
+TEST(UrlOpenerTest, TheOpenerGetsTheAddressAsItsOneArgumentAndBadAddressesAreRefused) {
+  std::vector<std::vector<std::string>> spawned;
+  SystemUrlOpener opener([&](const std::vector<std::string>& argv) {
+    spawned.push_back(argv);
+    return 0;
+  });
+  const std::string tricky = "https://example.test/app?id=1;rm -rf ~&x=$(id)";
+  EXPECT_FALSE(opener.Open(tricky)) << "a space is not part of an address";
+  const std::string quoted = "https://example.test/app?id=1;x=$(id)&y=`id`";
+  EXPECT_TRUE(opener.Open(quoted));
+  EXPECT_TRUE(opener.Open("market://details?id=com.example"));
+  for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "https://a\nb", "", "https://"})
+    EXPECT_FALSE(opener.Open(bad)) << bad;
+  EXPECT_FALSE(opener.Open("https://" + std::string(2048, 'a')));
+  ASSERT_EQ(spawned.size(), 2u);
+  EXPECT_EQ(spawned[0], (std::vector<std::string>{"xdg-open", quoted}));
+}
+
+TEST_F(ServicesTest, TheSimulatedOpenerKeepsAndLogsWhatItWasAskedToOpen) {
+  ServiceHub& hub = Services();
+  EXPECT_TRUE(hub.Urls().Open("https://example.test/store"));
+  EXPECT_FALSE(hub.Urls().Open("ftp://example.test"));
+  EXPECT_EQ(hub.SimulatedUrls().Opened(), (std::vector<std::string>{"https://example.test/store"}));
+  EXPECT_EQ(LogLinesContaining("url: open https://example.test/store"), 1);
+  EXPECT_EQ(LogLinesContaining("url: refused"), 1);
+}
+
+}  // namespace
+}  // namespace servicestest
