@@ -8,7 +8,7 @@
 
 #include "platform/physics/box_collider.h"
 #include "platform/physics/physics_world.h"
-#include "platform/physics/rigid_body.h"
+#include "platform/physics/physics_body.h"
 #include "platform/physics/sphere_collider.h"
 #include "platform/physics/vehicle_body.h"
 #include "platform/runtime.h"
@@ -88,7 +88,7 @@ void BuildCity(engine::Runtime& rt) {
     engine::SceneObject& c = rt.CreateObject("Crate");
     const float side = k % 2 == 0 ? -2.5f : 3.5f;  // half of them in the cars' lanes
     c.SetLocalPosition({AvenueX(k % 13) + side, 0.6f, CrossingZ(2 + (k % 7) * 6) + static_cast<float>(k % 3)});
-    c.AddComponent<engine::RigidBody>(20.0f + static_cast<float>(k));
+    c.AddComponent<engine::PhysicsBody>(20.0f + static_cast<float>(k));
     if (k % 4 == 0)
       c.AddComponent<engine::SphereCollider>(0.45f);
     else
@@ -99,7 +99,7 @@ void BuildCity(engine::Runtime& rt) {
     engine::SceneObject& car = rt.CreateObject(taxi ? "Taxi" : "Car");
     const float lane = AvenueX(k) - 2.5f;
     car.SetLocalPosition({lane, 0.4f, -kCityZ / 2 + 40 + 37.0f * static_cast<float>(k)});
-    car.AddComponent<engine::RigidBody>();
+    car.AddComponent<engine::PhysicsBody>();
     car.AddComponent<engine::BoxCollider>(engine::Vec3{1.8f, 0.6f, 4.2f}, engine::Vec3{0, 0.55f, 0});
     car.AddComponent<engine::BoxCollider>(engine::Vec3{1.6f, 0.5f, 2.2f}, engine::Vec3{0, 1.1f, -0.3f});
     car.AddComponent<engine::VehicleBody>(taxi ? "taxi" : (k % 3 == 0 ? "police_car" : "traffic_car"));

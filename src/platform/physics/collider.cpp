@@ -27,7 +27,7 @@ void Collider::ShapeChanged() {
 
 bool Collider::InSimulation() const { return rec_ && !rec_->parked && !rec_->failed; }
 
-RigidBody* Collider::AttachedBody() const {
+PhysicsBody* Collider::AttachedBody() const {
   return rec_ && rec_->body && !rec_->parked ? rec_->body->component : nullptr;
 }
 

@@ -10,13 +10,13 @@ class btCollisionShape;
 namespace engine {
 
 class PhysicsWorld;
-class RigidBody;
+class PhysicsBody;
 namespace physics_detail {
 struct ColliderRec;
 struct WorldImpl;
 }  // namespace physics_detail
 
-// Base of the collider components (BoxCollider, SphereCollider, CapsuleCollider, MeshCollider). A collider is in the
+// Base of the collider components (BoxCollider, SphereCollider, CapsuleCollider, TriangleMeshCollider). A collider is in the
 // simulation while it is active and enabled on an object active in the hierarchy (see PhysicsWorld for what it
 // belongs to and what it reports). Its shape takes its object's world scale (absolute values); `center` is an offset
 // in the object's local space, scaled with it. Settings may change at any time; they reach the simulation at the
@@ -33,7 +33,7 @@ class Collider : public Component {
   // True while it takes part in the simulation.
   bool InSimulation() const;
   // The body it moves with while in the simulation; null when it is static or out of the simulation.
-  RigidBody* AttachedBody() const;
+  PhysicsBody* AttachedBody() const;
 
  protected:
   Collider() = default;

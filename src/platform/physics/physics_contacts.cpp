@@ -81,7 +81,7 @@ ContactSide WorldImpl::SideOf(const ColliderRec* rec) const {
   side.object = ObjectRef(rec->object);
   if (rec->body) {
     side.bodyObject = ObjectRef(rec->body->object);
-    side.body = Ref<RigidBody>(rec->body->component);
+    side.body = Ref<PhysicsBody>(rec->body->component);
   }
   return side;
 }

@@ -13,7 +13,7 @@
 #include "platform/handle.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
-#include "platform/physics/rigid_body.h"
+#include "platform/physics/physics_body.h"
 #include "platform/physics/vehicle_body.h"
 #include "platform/scene_object.h"
 
@@ -73,7 +73,7 @@ struct ColliderRec {
 };
 
 struct BodyRec {
-  RigidBody* component = nullptr;
+  PhysicsBody* component = nullptr;
   SceneObject* object = nullptr;
   int index = -1;  // in WorldImpl::bodies_
   std::unique_ptr<btRigidBody> rb;
@@ -122,7 +122,7 @@ struct ContactSide {
   Ref<Collider> collider;
   ObjectRef object;
   ObjectRef bodyObject;  // empty for a static collider
-  Ref<RigidBody> body;
+  Ref<PhysicsBody> body;
 };
 
 struct ContactEvent {
@@ -176,9 +176,9 @@ struct WorldImpl {
   void AddCollider(Collider& c);
   void RemoveCollider(Collider& c);
   void ColliderChanged(Collider& c);
-  void AddBody(RigidBody& b);
-  void RemoveBody(RigidBody& b);
-  void BodyChanged(RigidBody& b);
+  void AddBody(PhysicsBody& b);
+  void RemoveBody(PhysicsBody& b);
+  void BodyChanged(PhysicsBody& b);
   void AddVehicle(VehicleBody& v);
   void RemoveVehicle(VehicleBody& v);
   void VehicleChanged(VehicleBody& v);

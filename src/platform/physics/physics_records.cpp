@@ -162,11 +162,11 @@ ColliderRec* WorldImpl::Lookup(const RecHandle& h) const {
 }
 
 Owner WorldImpl::FindOwner(const Collider& c) const {
-  // The nearest RigidBody on the object or an ancestor decides; destroyed ones are passed over.
+  // The nearest PhysicsBody on the object or an ancestor decides; destroyed ones are passed over.
   for (const SceneObject* o = &c.Object(); o; o = o->Parent()) {
     for (const auto& comp : o->Components()) {
-      if (&comp->Type() != &RigidBody::StaticType() || comp->IsDestroyed()) continue;
-      const auto& body = static_cast<const RigidBody&>(*comp);
+      if (&comp->Type() != &PhysicsBody::StaticType() || comp->IsDestroyed()) continue;
+      const auto& body = static_cast<const PhysicsBody&>(*comp);
       if (c.StaticOnly()) return {nullptr, true, true};
       if (!body.rec_) return {nullptr, true, false};
       return {body.rec_, false, false};
@@ -183,7 +183,7 @@ void WorldImpl::AddCollider(Collider& c) {
   rec->body = owner_.body;
   rec->parked = owner_.parked;
   if (owner_.meshBelowBody)
-    Log(c.Type().Name() + " on \"" + c.Object().Name() + "\" is below a RigidBody: mesh colliders are static only; " +
+    Log(c.Type().Name() + " on \"" + c.Object().Name() + "\" is below a PhysicsBody: mesh colliders are static only; " +
         "left out of the simulation");
   if (rec->body) rec->body->members.push_back(rec);
   if (!rec->parked) MarkColliderDirty(rec);
@@ -276,7 +276,7 @@ void WorldImpl::Reassign(ColliderRec* rec, const Owner& owner_) {
   rec->parked = owner_.parked;
   if (owner_.meshBelowBody)
     Log(rec->collider->Type().Name() + " on \"" + rec->object->Name() +
-        "\" is below a RigidBody: mesh colliders are static only; left out of the simulation");
+        "\" is below a PhysicsBody: mesh colliders are static only; left out of the simulation");
   if (rec->body) {
     rec->body->members.push_back(rec);
     MarkBodyDirty(rec->body);
@@ -297,7 +297,7 @@ void WorldImpl::ReResolveSubtree(SceneObject& root) {
   }
 }
 
-void WorldImpl::AddBody(RigidBody& b) {
+void WorldImpl::AddBody(PhysicsBody& b) {
   if (b.rec_) return;
   auto body = std::make_unique<BodyRec>();
   body->component = &b;
@@ -320,7 +320,7 @@ void WorldImpl::AddBody(RigidBody& b) {
   DrainIfIdle();
 }
 
-void WorldImpl::RemoveBody(RigidBody& b) {
+void WorldImpl::RemoveBody(PhysicsBody& b) {
   BodyRec* body = b.rec_;
   if (!body) return;
   b.velocity_ = FromBt(body->rb->getLinearVelocity());
@@ -348,7 +348,7 @@ void WorldImpl::RemoveBody(RigidBody& b) {
   DrainIfIdle();
 }
 
-void WorldImpl::BodyChanged(RigidBody& b) {
+void WorldImpl::BodyChanged(PhysicsBody& b) {
   if (b.rec_) MarkBodyDirty(b.rec_);
 }
 
@@ -444,7 +444,7 @@ void WorldImpl::BuildCollider(ColliderRec* rec) {
 
 void WorldImpl::BuildBody(BodyRec* body) {
   body->needsBuild = false;
-  RigidBody& c = *body->component;
+  PhysicsBody& c = *body->component;
   btRigidBody& rb = *body->rb;
   if (body->inWorld) {
     world->removeRigidBody(&rb);

@@ -131,7 +131,7 @@ void WorldImpl::Step(double seconds) {
     BodyRec* body = b.get();
     if (!body->inWorld) continue;
     btRigidBody& rb = *body->rb;
-    RigidBody& c = *body->component;
+    PhysicsBody& c = *body->component;
     if (!body->kinematic) {
       if (!(c.pendingForce_ == Vec3{}) || !(c.pendingTorque_ == Vec3{})) {
         rb.applyCentralForce(ToBt(c.pendingForce_));

@@ -70,13 +70,13 @@ void WorldImpl::UnbindVehicle(VehicleRec* v) {
 
 void WorldImpl::BindVehicle(VehicleRec* v) {
   VehicleBody& c = *v->component;
-  RigidBody* chassis = c.Object().GetComponent<RigidBody>();
+  PhysicsBody* chassis = c.Object().GetComponent<PhysicsBody>();
   if (!chassis || !chassis->rec_) return;  // bound when a body joins (AddBody asks again)
   v->needsBind = false;
   BodyRec* body = chassis->rec_;
   if (v->body && v->body != body && v->body->vehicle == v) v->body->vehicle = nullptr;
   if (body->vehicle && body->vehicle != v) {
-    Log("VehicleBody on \"" + c.Object().Name() + "\": its RigidBody already drives another VehicleBody; ignored");
+    Log("VehicleBody on \"" + c.Object().Name() + "\": its PhysicsBody already drives another VehicleBody; ignored");
     return;
   }
   UnbindVehicle(v);

@@ -11,7 +11,7 @@
 namespace engine {
 
 class Collider;
-class RigidBody;
+class PhysicsBody;
 class VehicleBody;
 namespace physics_detail {
 struct WorldImpl;
@@ -22,7 +22,7 @@ struct WorldImpl;
 struct Collision {
   Collider* collider = nullptr;      // the other collider
   Collider* thisCollider = nullptr;  // the receiver's own collider in the contact
-  RigidBody* body = nullptr;         // the other collider's body; null when the other collider is static
+  PhysicsBody* body = nullptr;         // the other collider's body; null when the other collider is static
   Vec3 point;                        // world position of the deepest contact point, metres
   Vec3 normal;                       // world unit vector from the other collider towards this one
   Vec3 relativeVelocity;             // this side's body velocity minus the other's, before the step, m/s
@@ -32,7 +32,7 @@ struct Collision {
 // The closest hit of a raycast.
 struct RaycastHit {
   Collider* collider = nullptr;  // valid until the end of the frame; keep a Ref to hold it longer
-  RigidBody* body = nullptr;     // the collider's body; null for a static collider
+  PhysicsBody* body = nullptr;     // the collider's body; null for a static collider
   Vec3 point;                    // world position, metres
   Vec3 normal;                   // world unit surface normal at the point
   float distance = 0;            // from the ray's origin to the point, metres
@@ -51,10 +51,10 @@ inline constexpr int kLayerCount = 32;
 // after that point.
 //
 // What is simulated. A collider takes part while its component is active and enabled on an object active in the
-// hierarchy. It belongs to the nearest RigidBody on its object or an ancestor, and moves with it (the body's
-// colliders form one compound); with no RigidBody above it, it is static. A RigidBody that is disabled, or whose
-// object is inactive, takes its colliders out with it; a destroyed RigidBody leaves its colliders static (or to the
-// next body above). A MeshCollider is static only: below a RigidBody it is left out, with a log line.
+// hierarchy. It belongs to the nearest PhysicsBody on its object or an ancestor, and moves with it (the body's
+// colliders form one compound); with no PhysicsBody above it, it is static. A PhysicsBody that is disabled, or whose
+// object is inactive, takes its colliders out with it; a destroyed PhysicsBody leaves its colliders static (or to the
+// next body above). A TriangleMeshCollider is static only: below a PhysicsBody it is left out, with a log line.
 //
 // Transforms. Static colliders and kinematic bodies follow their objects: before each step every object whose
 // SceneObject::TransformVersion changed since the last sync is read again. Dynamic bodies write their pose back into
@@ -65,7 +65,7 @@ inline constexpr int kLayerCount = 32;
 // collide on the layer of the body's object. Two colliders meet only when the collision matrix lets their layers
 // meet (default: every pair). Layer changes take effect at the next step.
 //
-// Which pairs report what (a "body" is a RigidBody, dynamic or kinematic):
+// Which pairs report what (a "body" is a PhysicsBody, dynamic or kinematic):
 //
 // | pair                                            | reports                                      |
 // |-------------------------------------------------|----------------------------------------------|
@@ -150,7 +150,7 @@ class PhysicsWorld final : public PhysicsSimulation {
 
  private:
   friend class Collider;
-  friend class RigidBody;
+  friend class PhysicsBody;
   friend class VehicleBody;
   friend struct physics_detail::WorldImpl;
 

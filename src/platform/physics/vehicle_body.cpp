@@ -51,7 +51,7 @@ void VehicleBody::LoadHandling() {
 }
 
 void VehicleBody::ApplyMass() {
-  if (RigidBody* body = Object().GetComponent<RigidBody>()) body->SetMass(handling_.massKg);
+  if (PhysicsBody* body = Object().GetComponent<PhysicsBody>()) body->SetMass(handling_.massKg);
 }
 
 void VehicleBody::SetInputs(float throttle, float brake, float steering) {
@@ -65,7 +65,7 @@ void VehicleBody::SetBrake(float brake) { brake_ = Clamp(brake, 0, 1); }
 void VehicleBody::SetSteering(float steering) { steering_ = Clamp(steering, -1, 1); }
 
 Vec3 VehicleBody::Velocity() const {
-  const RigidBody* body = Object().GetComponent<RigidBody>();
+  const PhysicsBody* body = Object().GetComponent<PhysicsBody>();
   return body ? body->Velocity() : Vec3{};
 }
 
@@ -135,7 +135,7 @@ void VehicleBody::Teleport(const Vec3& position, const Quat& rotation) {
 }
 
 void VehicleBody::Stop() {
-  if (RigidBody* body = Object().GetComponent<RigidBody>()) {
+  if (PhysicsBody* body = Object().GetComponent<PhysicsBody>()) {
     body->SetVelocity({});
     body->SetAngularVelocity({});
     body->WakeUp();
@@ -144,7 +144,7 @@ void VehicleBody::Stop() {
 
 void VehicleBody::OnCreated() {
   created_ = true;
-  if (!Object().GetComponent<RigidBody>()) Object().AddComponent<RigidBody>();
+  if (!Object().GetComponent<PhysicsBody>()) Object().AddComponent<PhysicsBody>();
   if (!handlingName_.empty()) {
     LoadHandling();
   } else {

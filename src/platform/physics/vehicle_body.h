@@ -10,13 +10,13 @@ namespace engine {
 
 class Collider;
 class PhysicsWorld;
-class RigidBody;
+class PhysicsBody;
 namespace physics_detail {
 struct VehicleRec;
 struct WorldImpl;
 }  // namespace physics_detail
 
-// A four-wheeled car on Bullet's raycast vehicle: its RigidBody (on the same object, added dynamic at creation when
+// A four-wheeled car on Bullet's raycast vehicle: its PhysicsBody (on the same object, added dynamic at creation when
 // missing) is the chassis, with the object's colliders as the car's shape, and four wheels that are rays with springs
 // below it. The body's axes are the car's: x right, y up, z forward; the origin is the centre of mass, so place the
 // chassis colliders above it. Wheels, in index order: 0 front left, 1 front right, 2 rear left, 3 rear right.

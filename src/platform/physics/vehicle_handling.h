@@ -26,7 +26,7 @@ class Resources;
 struct VehicleHandling {
   enum class Drive { Front, Rear, All };
 
-  float massKg = 1300;             // replaces the RigidBody's mass
+  float massKg = 1300;             // replaces the PhysicsBody's mass
   float topSpeedKmh = 140;         // the engine gives nothing beyond it (it fades over the last tenth)
   float reverseTopSpeedKmh = 30;   // likewise backwards
   float engineForceN = 7000;       // at full throttle, shared by the driven wheels

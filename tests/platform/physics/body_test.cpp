@@ -51,7 +51,7 @@ TEST_F(Bodies, ACollisionStartsOnceOnBothSidesWithTheContactSeenFromEach) {
   EXPECT_GT(hit.impulse, 0.0f);
   EXPECT_NEAR(hit.point.y, 0.0f, 0.05f);
   const engine::Collision& seen = ProbeOf(*rt.FindByName("Ground")).collisions.at(0);
-  EXPECT_EQ(seen.body, crate.GetComponent<engine::RigidBody>());
+  EXPECT_EQ(seen.body, crate.GetComponent<engine::PhysicsBody>());
   EXPECT_NEAR(seen.normal.y, -1.0f, 1e-3f);
   EXPECT_GT(seen.relativeVelocity.y, 3.0f);
 }
@@ -70,7 +70,7 @@ TEST_F(Bodies, ContactCallsSeeTheStepsResultInTheScene) {
 TEST_F(Bodies, TheKinematicSwitchHoldsABodyWhereItsObjectIsAndReleasesIt) {
   Ground();
   engine::SceneObject& crate = Crate("Crate", {0, 5, 0});
-  auto& body = *crate.GetComponent<engine::RigidBody>();
+  auto& body = *crate.GetComponent<engine::PhysicsBody>();
   Run(10);
   body.SetKinematic(true);
   const float held = crate.WorldPosition().y;
@@ -96,7 +96,7 @@ TEST_F(Bodies, AKinematicBodyPushesADynamicOneAndIsNotPushed) {
   Ground();
   engine::SceneObject& crate = Crate("Crate", {0, 0.5f, 0});
   engine::SceneObject& pusher = Object("Pusher", {-2, 0.5f, 0});
-  pusher.AddComponent<engine::RigidBody>(1.0f, true);
+  pusher.AddComponent<engine::PhysicsBody>(1.0f, true);
   pusher.AddComponent<engine::BoxCollider>();
   for (int i = 0; i < 60; ++i) {
     pusher.SetLocalPosition({-2.0f + 0.05f * static_cast<float>(i), 0.5f, 0});
@@ -108,7 +108,7 @@ TEST_F(Bodies, AKinematicBodyPushesADynamicOneAndIsNotPushed) {
 
 TEST_F(Bodies, TheGravitySwitchLetsABodyFloat) {
   engine::SceneObject& crate = Crate("Crate", {0, 5, 0});
-  auto& body = *crate.GetComponent<engine::RigidBody>();
+  auto& body = *crate.GetComponent<engine::PhysicsBody>();
   body.SetUseGravity(false);
   Run(30);
   EXPECT_EQ(crate.WorldPosition().y, 5.0f);
@@ -119,7 +119,7 @@ TEST_F(Bodies, TheGravitySwitchLetsABodyFloat) {
 
 TEST_F(Bodies, VelocitiesAreReadAndWrittenInAndOutOfTheSimulation) {
   engine::SceneObject& crate = Crate("Crate", {0, 5, 0});
-  auto& body = *crate.GetComponent<engine::RigidBody>();
+  auto& body = *crate.GetComponent<engine::PhysicsBody>();
   body.SetUseGravity(false);
   body.SetVelocity({3, 0, 0});
   body.SetAngularVelocity({0, 1, 0});
@@ -139,7 +139,7 @@ TEST_F(Bodies, VelocitiesAreReadAndWrittenInAndOutOfTheSimulation) {
 
 TEST_F(Bodies, ForcesAndImpulsesMoveTheBody) {
   engine::SceneObject& crate = Crate("Crate", {0, 5, 0}, 2);
-  auto& body = *crate.GetComponent<engine::RigidBody>();
+  auto& body = *crate.GetComponent<engine::PhysicsBody>();
   body.SetUseGravity(false);
   body.AddImpulse({4, 0, 0});  // 2 m/s on 2 kg
   EXPECT_NEAR(body.Velocity().x, 2.0f, 1e-5f);
@@ -152,7 +152,7 @@ TEST_F(Bodies, ForcesAndImpulsesMoveTheBody) {
 
 TEST_F(Bodies, MassIsKeptPositive) {
   engine::SceneObject& crate = Crate("Crate", {0, 5, 0});
-  auto& body = *crate.GetComponent<engine::RigidBody>();
+  auto& body = *crate.GetComponent<engine::PhysicsBody>();
   body.SetMass(-3);
   EXPECT_EQ(body.Mass(), 1.0f);
   body.SetMass(1500);
@@ -174,7 +174,7 @@ TEST_F(Bodies, AMovedStaticWakesTheSleepingBodyOnIt) {
   engine::SceneObject& crate = Crate("Crate", {0, 0.5f, 0});
   engine::SceneObject& floor = Object("Floor", {0, -0.5f, 0});
   floor.AddComponent<engine::BoxCollider>(engine::Vec3{4, 1, 4});
-  auto& body = *crate.GetComponent<engine::RigidBody>();
+  auto& body = *crate.GetComponent<engine::PhysicsBody>();
   for (int i = 0; i < 400 && !body.IsSleeping(); ++i) Run(1);
   ASSERT_TRUE(body.IsSleeping());
   floor.SetLocalPosition({0, -20, 0});
@@ -189,7 +189,7 @@ TEST_F(Bodies, DynamicBodiesWriteTheirPoseIntoTheirObjectsAndTeleportWhenMoved) 
   Run(1);
   EXPECT_NE(crate.TransformVersion(), before);
   crate.SetLocalPosition({10, 20, 30});
-  auto& body = *crate.GetComponent<engine::RigidBody>();
+  auto& body = *crate.GetComponent<engine::PhysicsBody>();
   const float vy = body.Velocity().y;
   Run(1);
   EXPECT_NEAR(crate.WorldPosition().x, 10.0f, 1e-4f);
@@ -202,8 +202,8 @@ TEST_F(Bodies, AChildBodyUnderAMovingParentIsPlacedInWorldSpace) {
   parent.SetLocalRotation(engine::Quat::FromEuler({0, 90, 0}));
   engine::SceneObject& crate = Crate("Crate", {0, 5, 0});
   crate.SetParent(&parent);
-  crate.GetComponent<engine::RigidBody>()->SetUseGravity(false);
-  crate.GetComponent<engine::RigidBody>()->SetVelocity({1, 0, 0});
+  crate.GetComponent<engine::PhysicsBody>()->SetUseGravity(false);
+  crate.GetComponent<engine::PhysicsBody>()->SetVelocity({1, 0, 0});
   Run(50);
   EXPECT_NEAR(crate.WorldPosition().x, 6.0f, 1e-3f);
   EXPECT_NEAR(crate.WorldPosition().y, 5.0f, 1e-3f);
@@ -212,7 +212,7 @@ TEST_F(Bodies, AChildBodyUnderAMovingParentIsPlacedInWorldSpace) {
 TEST_F(Bodies, CollidersOnChildrenFormOneCompoundWithTheBody) {
   Ground();
   engine::SceneObject& cart = Object("Cart", {0, 3, 0});
-  cart.AddComponent<engine::RigidBody>(10.0f);
+  cart.AddComponent<engine::PhysicsBody>(10.0f);
   engine::SceneObject& left = Object("Left", {-2, 0, 0}, &cart);
   left.AddComponent<engine::BoxCollider>();
   engine::SceneObject& right = Object("Right", {2, 0, 0}, &cart);
@@ -222,7 +222,7 @@ TEST_F(Bodies, CollidersOnChildrenFormOneCompoundWithTheBody) {
   EXPECT_NEAR(cart.WorldPosition().y, 0.5f, 0.05f);
   EXPECT_NEAR(left.WorldPosition().x, -2.0f, 0.05f);
   EXPECT_NEAR(right.WorldPosition().y, 0.5f, 0.05f);
-  EXPECT_EQ(left.GetComponent<engine::BoxCollider>()->AttachedBody(), cart.GetComponent<engine::RigidBody>());
+  EXPECT_EQ(left.GetComponent<engine::BoxCollider>()->AttachedBody(), cart.GetComponent<engine::PhysicsBody>());
 }
 
 TEST_F(Bodies, ABodyAddedAtRunTimeTakesTheStaticCollidersBelowIt) {
@@ -233,7 +233,7 @@ TEST_F(Bodies, ABodyAddedAtRunTimeTakesTheStaticCollidersBelowIt) {
   EXPECT_EQ(crate.WorldPosition().y, 3.0f);
   auto& hook = rt.CreateObject("Hook").AddComponent<FrameHook>();
   hook.onFrame = [&] {
-    if (!crate.GetComponent<engine::RigidBody>()) crate.AddComponent<engine::RigidBody>();
+    if (!crate.GetComponent<engine::PhysicsBody>()) crate.AddComponent<engine::PhysicsBody>();
   };
   Run(150);
   EXPECT_NEAR(crate.WorldPosition().y, 0.5f, 0.05f);
@@ -243,7 +243,7 @@ TEST_F(Bodies, ARemovedBodyLeavesItsCollidersStaticWhereTheyAre) {
   Ground();
   engine::SceneObject& crate = Crate("Crate", {0, 3, 0});
   Run(10);
-  rt.Destroy(*crate.GetComponent<engine::RigidBody>());
+  rt.Destroy(*crate.GetComponent<engine::PhysicsBody>());
   Run(1);
   const float y = crate.WorldPosition().y;
   EXPECT_GT(y, 1.0f);
@@ -253,7 +253,7 @@ TEST_F(Bodies, ARemovedBodyLeavesItsCollidersStaticWhereTheyAre) {
   EXPECT_EQ(crate.GetComponent<engine::BoxCollider>()->AttachedBody(), nullptr);
   // A ball dropped on it lands on it.
   engine::SceneObject& ball = Object("Ball", {0, y + 3, 0});
-  ball.AddComponent<engine::RigidBody>();
+  ball.AddComponent<engine::PhysicsBody>();
   ball.AddComponent<engine::SphereCollider>(0.5f);
   Run(150);
   EXPECT_NEAR(ball.WorldPosition().y, y + 1.0f, 0.05f);
@@ -262,7 +262,7 @@ TEST_F(Bodies, ARemovedBodyLeavesItsCollidersStaticWhereTheyAre) {
 TEST_F(Bodies, ADisabledBodyTakesItsCollidersOutOfTheSimulation) {
   Ground();
   engine::SceneObject& crate = Crate("Crate", {0, 3, 0});
-  auto& body = *crate.GetComponent<engine::RigidBody>();
+  auto& body = *crate.GetComponent<engine::PhysicsBody>();
   Run(5);
   body.SetEnabled(false);
   EXPECT_FALSE(crate.GetComponent<engine::BoxCollider>()->InSimulation());
@@ -284,7 +284,7 @@ TEST_F(Bodies, BodiesAddedAndRemovedInsideContactCallsAreSafe) {
       // A new crate falls in; the one that entered loses its body, or its object.
       Crate("Spawn" + std::to_string(spawned), {0.5f * static_cast<float>(spawned) - 1, 1.5f, 0});
       if (spawned % 2 == 0) {
-        if (auto* b = other.Object().GetComponent<engine::RigidBody>()) rt.Destroy(*b);
+        if (auto* b = other.Object().GetComponent<engine::PhysicsBody>()) rt.Destroy(*b);
       } else {
         rt.Destroy(other.Object());
       }
@@ -373,7 +373,7 @@ TEST_F(Layers, ABodysSolidCollidersUseTheBodysLayer) {
   World().SetLayersCollide(0, 6, false);
   engine::SceneObject& cart = Object("Cart", {0, 3, 0});
   cart.SetLayer(6);
-  cart.AddComponent<engine::RigidBody>();
+  cart.AddComponent<engine::PhysicsBody>();
   engine::SceneObject& wheel = Object("Wheel", {0, -0.5f, 0}, &cart);
   wheel.AddComponent<engine::SphereCollider>(0.5f);  // its own object is on layer 0, which meets the ground
   Run(100);

@@ -28,7 +28,7 @@ std::pair<std::vector<unsigned char>, Log> Play(int frames) {
     engine::SceneObject& c = rt.CreateObject("Crate" + std::to_string(i));
     c.SetLocalPosition({-8 + 0.4f * static_cast<float>(i % 3), 1.0f + 1.1f * static_cast<float>(i), 0.3f * (i % 2)});
     c.SetLocalRotation(engine::Quat::FromEuler({7.0f * i, 13.0f * i, 0}));
-    c.AddComponent<engine::RigidBody>(1.0f + i);
+    c.AddComponent<engine::PhysicsBody>(1.0f + i);
     if (i % 3 == 2)
       c.AddComponent<engine::SphereCollider>(0.5f);
     else
@@ -40,13 +40,13 @@ std::pair<std::vector<unsigned char>, Log> Play(int frames) {
   for (int i = 0; i < 2; ++i) {
     engine::SceneObject& car = rt.CreateObject("Car" + std::to_string(i));
     car.SetLocalPosition({4.0f * static_cast<float>(i), 0.4f, 0});
-    car.AddComponent<engine::RigidBody>();
+    car.AddComponent<engine::PhysicsBody>();
     car.AddComponent<engine::BoxCollider>(engine::Vec3{1.8f, 0.6f, 4.2f}, engine::Vec3{0, 0.55f, 0});
     cars.push_back(&car.AddComponent<engine::VehicleBody>(i == 0 ? "taxi" : "police_car"));
     tracked.push_back(&car);
   }
   engine::SceneObject& pusher = rt.CreateObject("Pusher");
-  pusher.AddComponent<engine::RigidBody>(1.0f, true);
+  pusher.AddComponent<engine::PhysicsBody>(1.0f, true);
   pusher.AddComponent<engine::BoxCollider>(engine::Vec3{1, 3, 1});
   tracked.push_back(&pusher);
   for (int f = 0; f < frames; ++f) {
@@ -79,7 +79,7 @@ TEST(PhysicsDeterminism, AnotherRuntimeAliveMeanwhileChangesNothing) {
   const auto alone = Play(150);
   engine::Runtime other;
   engine::SceneObject& c = other.CreateObject("Elsewhere");
-  c.AddComponent<engine::RigidBody>();
+  c.AddComponent<engine::PhysicsBody>();
   c.AddComponent<engine::BoxCollider>();
   other.Frame(0.02);
   const auto beside = Play(150);

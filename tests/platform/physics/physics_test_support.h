@@ -9,9 +9,9 @@
 #include "platform/lifecycle_probe.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/capsule_collider.h"
-#include "platform/physics/mesh_collider.h"
+#include "platform/physics/triangle_mesh_collider.h"
 #include "platform/physics/physics_world.h"
-#include "platform/physics/rigid_body.h"
+#include "platform/physics/physics_body.h"
 #include "platform/physics/sphere_collider.h"
 #include "platform/physics/vehicle_body.h"
 
@@ -125,7 +125,7 @@ class PhysicsTest : public ::testing::Test {
   // A kinematic sphere the test moves by hand, with a probe.
   engine::SceneObject& Mover(const std::string& name, const engine::Vec3& position, float radius = 0.5f) {
     engine::SceneObject& m = Object(name, position);
-    m.AddComponent<engine::RigidBody>(1.0f, true);
+    m.AddComponent<engine::PhysicsBody>(1.0f, true);
     m.AddComponent<engine::SphereCollider>(radius);
     Probe(m);
     return m;
@@ -134,7 +134,7 @@ class PhysicsTest : public ::testing::Test {
   engine::SceneObject& Crate(const std::string& name, const engine::Vec3& position, float mass = 1,
                              const engine::Vec3& size = {1, 1, 1}) {
     engine::SceneObject& c = Object(name, position);
-    c.AddComponent<engine::RigidBody>(mass);
+    c.AddComponent<engine::PhysicsBody>(mass);
     c.AddComponent<engine::BoxCollider>(size);
     Probe(c);
     return c;

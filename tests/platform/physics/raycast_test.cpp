@@ -84,7 +84,7 @@ TEST_F(Raycasts, SeeMovesAfterTheNextStepOrASync) {
 
 TEST_F(Raycasts, ReportTheBodyAndTheCompoundChildHit) {
   engine::SceneObject& cart = Object("Cart", {10, 0, 0});
-  auto& body = cart.AddComponent<engine::RigidBody>(1.0f, true);
+  auto& body = cart.AddComponent<engine::PhysicsBody>(1.0f, true);
   engine::SceneObject& front = Object("Front", {0, 0, 3}, &cart);
   front.AddComponent<engine::BoxCollider>();
   engine::SceneObject& back = Object("Back", {0, 0, -3}, &cart);
@@ -111,7 +111,7 @@ TEST_F(Raycasts, FollowRotatedAndScaledBoxes) {
 TEST_F(Raycasts, HitMeshCollidersAndBodiesLandOnThem) {
   // A 20 m square floor of two triangles, tilted by its object.
   auto& floor = Object("Floor", {0, 0, 0});
-  floor.AddComponent<engine::MeshCollider>(
+  floor.AddComponent<engine::TriangleMeshCollider>(
       std::vector<engine::Vec3>{{-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}},
       std::vector<std::uint32_t>{0, 2, 1, 0, 3, 2});
   auto hit = World().Raycast({1, 5, 1}, {0, -1, 0}, 10);
@@ -125,11 +125,11 @@ TEST_F(Raycasts, HitMeshCollidersAndBodiesLandOnThem) {
 
 TEST_F(Raycasts, BadMeshesAndMeshesBelowBodiesAreLeftOutWithALogLine) {
   engine::SceneObject& bad = Object("Bad", {0, 0, 0});
-  auto& badMesh = bad.AddComponent<engine::MeshCollider>(std::vector<engine::Vec3>{{0, 0, 0}, {1, 0, 0}},
+  auto& badMesh = bad.AddComponent<engine::TriangleMeshCollider>(std::vector<engine::Vec3>{{0, 0, 0}, {1, 0, 0}},
                                                          std::vector<std::uint32_t>{0, 1, 2});
   engine::SceneObject& cart = Object("Cart", {0, 0, 0});
-  cart.AddComponent<engine::RigidBody>();
-  auto& underBody = cart.AddComponent<engine::MeshCollider>(
+  cart.AddComponent<engine::PhysicsBody>();
+  auto& underBody = cart.AddComponent<engine::TriangleMeshCollider>(
       std::vector<engine::Vec3>{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, std::vector<std::uint32_t>{0, 1, 2});
   Run(1);
   EXPECT_FALSE(badMesh.InSimulation());

@@ -102,7 +102,7 @@ TEST_F(Triggers, BetweenPlainShapesHoldUntilTwoCentimetresApart) {
   wall.AddComponent<engine::BoxCollider>(engine::Vec3{2, 2, 2});
   Probe(wall);
   engine::SceneObject& carrier = Object("Carrier", {kFar, 0, 0});
-  carrier.AddComponent<engine::RigidBody>(1.0f, true);
+  carrier.AddComponent<engine::PhysicsBody>(1.0f, true);
   engine::SceneObject& sensor = Object("Sensor", {0, 0, 0}, &carrier);
   sensor.AddComponent<engine::SphereCollider>(0.5f, engine::Vec3{}, true);
   const std::vector<std::pair<float, std::vector<std::string>>> beats{
@@ -134,7 +134,7 @@ TEST_F(Triggers, AreDeliveredAfterTheStepNeverDuringIt) {
 
 TEST_F(Triggers, OnABodysChildReachTheChildAndTheBodysObject) {
   engine::SceneObject& car = Object("Car", {kFar, 0, 0});
-  car.AddComponent<engine::RigidBody>(1.0f, true);
+  car.AddComponent<engine::PhysicsBody>(1.0f, true);
   car.AddComponent<engine::BoxCollider>();
   Probe(car);
   engine::SceneObject& zone = Object("CarZone", {0, 0, 2}, &car);
@@ -148,7 +148,7 @@ TEST_F(Triggers, OnABodysChildReachTheChildAndTheBodysObject) {
   car.SetLocalPosition({0, 0, 0});
   // The zone joined before the post, so its side (the zone's object, then the body's) hears first.
   EXPECT_THAT(Frame(), ElementsAre("CarZone:enter:Post", "Car:enter:Post", "Post:enter:CarZone"));
-  EXPECT_EQ(zone.GetComponent<engine::BoxCollider>()->AttachedBody(), car.GetComponent<engine::RigidBody>());
+  EXPECT_EQ(zone.GetComponent<engine::BoxCollider>()->AttachedBody(), car.GetComponent<engine::PhysicsBody>());
   // The static post and the car's own box never pair: the box is solid and the car is kinematic.
   EXPECT_EQ(ProbeOf(car).Count("collide"), 0);
 }
@@ -303,10 +303,10 @@ TEST_F(Triggers, ChangesMadeInsideContactCallsAreAllSafe) {
         other.SetEnabled(!other.Enabled());
         break;
       case 2:
-        if (auto* body = other.Object().GetComponent<engine::RigidBody>())
+        if (auto* body = other.Object().GetComponent<engine::PhysicsBody>())
           rt.Destroy(*body);
         else
-          other.Object().AddComponent<engine::RigidBody>(1.0f, true);
+          other.Object().AddComponent<engine::PhysicsBody>(1.0f, true);
         break;
       case 3:
         other.Object().SetActive(false);
@@ -336,12 +336,12 @@ TEST_F(Triggers, ChangesMadeInsideContactCallsAreAllSafe) {
   EXPECT_GT(calls, 10);
 }
 
-TEST_F(Triggers, ARigidBodyAddedToAStaticTriggerMakesItMoveWithTheBody) {
+TEST_F(Triggers, APhysicsBodyAddedToAStaticTriggerMakesItMoveWithTheBody) {
   engine::SceneObject& zone = TriggerBox("Zone", {0, 0, 0});
   Mover("Ball", {3, 0, 0});
   Run(1);
   EXPECT_THAT(log, IsEmpty());
-  auto& body = zone.AddComponent<engine::RigidBody>(1.0f, true);
+  auto& body = zone.AddComponent<engine::PhysicsBody>(1.0f, true);
   EXPECT_EQ(zone.GetComponent<engine::BoxCollider>()->AttachedBody(), &body);
   zone.SetLocalPosition({3, 0, 0});
   EXPECT_THAT(Frame(), ElementsAre("Zone:enter:Ball", "Ball:enter:Zone"));
@@ -362,7 +362,7 @@ TEST_F(Triggers, ASleepingBodyInsideKeepsStaying) {
   Ground();
   TriggerBox("Zone", {0, 1, 0}, {4, 2, 4});
   engine::SceneObject& crate = Crate("Crate", {0, 0.5f, 0});
-  auto& body = *crate.GetComponent<engine::RigidBody>();
+  auto& body = *crate.GetComponent<engine::PhysicsBody>();
   Run(5);
   EXPECT_EQ(CountOf(log, "Zone:enter:Crate"), 1);
   for (int i = 0; i < 400 && !body.IsSleeping(); ++i) Run(1);
@@ -376,7 +376,7 @@ TEST_F(Triggers, ASleepingBodyInsideKeepsStaying) {
 TEST_F(Triggers, ATriggerAppearingAroundASleepingBodyWakesItAndEnters) {
   Ground();
   engine::SceneObject& crate = Crate("Crate", {0, 0.5f, 0});
-  auto& body = *crate.GetComponent<engine::RigidBody>();
+  auto& body = *crate.GetComponent<engine::PhysicsBody>();
   for (int i = 0; i < 400 && !body.IsSleeping(); ++i) Run(1);
   ASSERT_TRUE(body.IsSleeping());
   log.clear();

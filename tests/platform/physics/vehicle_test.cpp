@@ -21,7 +21,7 @@ class Vehicles : public PhysicsTest {
   engine::VehicleBody& Car(const std::string& handling = "taxi", const engine::Vec3& at = {0, 0.4f, 0}) {
     if (!rt.FindByName("Ground")) Ground(4000);
     engine::SceneObject& car = Object("Car", at);
-    car.AddComponent<engine::RigidBody>();
+    car.AddComponent<engine::PhysicsBody>();
     car.AddComponent<engine::BoxCollider>(engine::Vec3{1.8f, 0.6f, 4.2f}, engine::Vec3{0, 0.55f, 0});
     auto& vehicle = car.AddComponent<engine::VehicleBody>(handling);
     Run(50);  // settle on the springs
@@ -54,7 +54,7 @@ TEST_F(Vehicles, RestOnTheirFourWheels) {
   EXPECT_GT(car.Wheel(1).position.x, 0.0f);
   EXPECT_GT(car.Wheel(0).position.z, car.Wheel(2).position.z);
   EXPECT_NEAR(car.SpeedKmh(), 0.0f, 0.1f);
-  EXPECT_EQ(car.Object().GetComponent<engine::RigidBody>()->Mass(), 1300.0f);
+  EXPECT_EQ(car.Object().GetComponent<engine::PhysicsBody>()->Mass(), 1300.0f);
 }
 
 TEST_F(Vehicles, AccelerateToTheirTopSpeedAndNoFurther) {
@@ -160,7 +160,7 @@ TEST_F(Vehicles, BrakeWithNegativeThrottleThenReverse) {
 
 TEST_F(Vehicles, AreHeldByAKinematicBodyAndDriveAgainWhenReleased) {
   engine::VehicleBody& car = Car();
-  auto& body = *car.Object().GetComponent<engine::RigidBody>();
+  auto& body = *car.Object().GetComponent<engine::PhysicsBody>();
   body.SetKinematic(true);
   car.SetThrottle(1);
   const engine::Vec3 at = car.Position();
@@ -215,13 +215,13 @@ TEST_F(Vehicles, WheelsDoNotSeeTriggersOrTheirOwnChassis) {
   EXPECT_EQ(car.WheelsOnGround(), 4);
 }
 
-TEST_F(Vehicles, AddTheirRigidBodyWhenMissing) {
+TEST_F(Vehicles, AddTheirPhysicsBodyWhenMissing) {
   Ground();
   engine::SceneObject& car = Object("Car", {0, 0.4f, 0});
   car.AddComponent<engine::BoxCollider>(engine::Vec3{1.8f, 0.6f, 4.2f}, engine::Vec3{0, 0.55f, 0});
   auto& vehicle = car.AddComponent<engine::VehicleBody>("traffic_car");
-  ASSERT_NE(car.GetComponent<engine::RigidBody>(), nullptr);
-  EXPECT_EQ(car.GetComponent<engine::RigidBody>()->Mass(), 1150.0f);
+  ASSERT_NE(car.GetComponent<engine::PhysicsBody>(), nullptr);
+  EXPECT_EQ(car.GetComponent<engine::PhysicsBody>()->Mass(), 1150.0f);
   Run(50);
   EXPECT_EQ(vehicle.WheelsOnGround(), 4);
   EXPECT_EQ(vehicle.Handling().drive, engine::VehicleHandling::Drive::Front);
@@ -250,7 +250,7 @@ TEST(VehicleRecords, AMissingRecordLogsALineAndDrivesOnTheDefaults) {
               Contains("VehicleBody on \"Car\": handling record \"vehicles/no_such_car\" not found; using the "
                        "defaults"));
   EXPECT_EQ(vehicle.Handling().topSpeedKmh, engine::VehicleHandling{}.topSpeedKmh);
-  EXPECT_EQ(car.GetComponent<engine::RigidBody>()->Mass(), engine::VehicleHandling{}.massKg);
+  EXPECT_EQ(car.GetComponent<engine::PhysicsBody>()->Mass(), engine::VehicleHandling{}.massKg);
 }
 
 TEST(VehicleRecords, ABadRecordInTheContentFolderLogsEachProblem) {

@@ -12,7 +12,7 @@ struct WorldImpl;
 }  // namespace physics_detail
 
 // A body the simulation moves: its colliders are the ones on its object and on its descendants, down to the next
-// RigidBody (see PhysicsWorld). It is in the simulation while it is active and enabled on an object active in the
+// PhysicsBody (see PhysicsWorld). It is in the simulation while it is active and enabled on an object active in the
 // hierarchy; a body with no solid collider still falls and moves, but meets nothing.
 //
 // Dynamic bodies are moved by forces, contacts and gravity, and write their pose into their object after each step;
@@ -21,14 +21,14 @@ struct WorldImpl;
 // changes reach the simulation at the next step. Velocities are kept while the body is out of the simulation and
 // apply again when it comes back. A body at rest long enough sleeps (costs nothing, reports its stays) until touched,
 // moved, pushed or woken.
-class RigidBody final : public ComponentOf<RigidBody> {
+class PhysicsBody final : public ComponentOf<PhysicsBody> {
  public:
-  static constexpr const char* kTypeName = "RigidBody";
+  static constexpr const char* kTypeName = "PhysicsBody";
 
-  RigidBody() = default;
-  explicit RigidBody(float mass, bool kinematic = false);
-  RigidBody(const RigidBody& other);
-  ~RigidBody() override;
+  PhysicsBody() = default;
+  explicit PhysicsBody(float mass, bool kinematic = false);
+  PhysicsBody(const PhysicsBody& other);
+  ~PhysicsBody() override;
 
   // Kilograms, more than 0. Default 1.
   float Mass() const { return mass_; }

@@ -1,4 +1,4 @@
-#include "platform/physics/mesh_collider.h"
+#include "platform/physics/triangle_mesh_collider.h"
 
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 
@@ -49,24 +49,24 @@ btBvhTriangleMeshShape* TriangleMesh::Tree() const {
   return bullet_->tree.get();
 }
 
-MeshCollider::MeshCollider(std::shared_ptr<const TriangleMesh> mesh) : mesh_(std::move(mesh)) {}
+TriangleMeshCollider::TriangleMeshCollider(std::shared_ptr<const TriangleMesh> mesh) : mesh_(std::move(mesh)) {}
 
-MeshCollider::MeshCollider(std::vector<Vec3> vertices, std::vector<std::uint32_t> indices)
+TriangleMeshCollider::TriangleMeshCollider(std::vector<Vec3> vertices, std::vector<std::uint32_t> indices)
     : mesh_(std::make_shared<TriangleMesh>(std::move(vertices), std::move(indices))) {}
 
-void MeshCollider::SetMesh(std::shared_ptr<const TriangleMesh> mesh) {
+void TriangleMeshCollider::SetMesh(std::shared_ptr<const TriangleMesh> mesh) {
   mesh_ = std::move(mesh);
   ShapeChanged();
 }
 
-void MeshCollider::SetMesh(std::vector<Vec3> vertices, std::vector<std::uint32_t> indices) {
+void TriangleMeshCollider::SetMesh(std::vector<Vec3> vertices, std::vector<std::uint32_t> indices) {
   SetMesh(std::make_shared<TriangleMesh>(std::move(vertices), std::move(indices)));
 }
 
-btCollisionShape* MeshCollider::CreateShape(const Vec3& scale) const {
+btCollisionShape* TriangleMeshCollider::CreateShape(const Vec3& scale) const {
   const std::string problem = !mesh_ ? std::string("no mesh") : mesh_->Problem();
   if (!problem.empty()) {
-    RT().Log("MeshCollider on \"" + Object().Name() + "\": " + problem + "; left out of the simulation");
+    RT().Log("TriangleMeshCollider on \"" + Object().Name() + "\": " + problem + "; left out of the simulation");
     return nullptr;
   }
   return new btScaledBvhTriangleMeshShape(mesh_->Tree(), physics_detail::ToBt(scale));

@@ -1,4 +1,4 @@
-#include "platform/physics/rigid_body.h"
+#include "platform/physics/physics_body.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,10 +14,10 @@ bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && 
 
 }  // namespace
 
-RigidBody::RigidBody(float mass, bool kinematic) : mass_(ClampMass(mass)), kinematic_(kinematic) {}
+PhysicsBody::PhysicsBody(float mass, bool kinematic) : mass_(ClampMass(mass)), kinematic_(kinematic) {}
 
-RigidBody::RigidBody(const RigidBody& other)
-    : ComponentOf<RigidBody>(other),
+PhysicsBody::PhysicsBody(const PhysicsBody& other)
+    : ComponentOf<PhysicsBody>(other),
       mass_(other.mass_),
       kinematic_(other.kinematic_),
       useGravity_(other.useGravity_),
@@ -26,48 +26,48 @@ RigidBody::RigidBody(const RigidBody& other)
       velocity_(other.Velocity()),
       angularVelocity_(other.AngularVelocity()) {}
 
-RigidBody::~RigidBody() {
+PhysicsBody::~PhysicsBody() {
   if (rec_ && world_) world_->impl_->RemoveBody(*this);
 }
 
-void RigidBody::Changed() {
+void PhysicsBody::Changed() {
   if (rec_ && world_) world_->impl_->BodyChanged(*this);
 }
 
-void RigidBody::SetMass(float kg) {
+void PhysicsBody::SetMass(float kg) {
   const float m = ClampMass(kg);
   if (m == mass_) return;
   mass_ = m;
   Changed();
 }
 
-void RigidBody::SetKinematic(bool kinematic) {
+void PhysicsBody::SetKinematic(bool kinematic) {
   if (kinematic == kinematic_) return;
   kinematic_ = kinematic;
   Changed();
 }
 
-void RigidBody::SetUseGravity(bool useGravity) {
+void PhysicsBody::SetUseGravity(bool useGravity) {
   if (useGravity == useGravity_) return;
   useGravity_ = useGravity;
   Changed();
 }
 
-void RigidBody::SetDamping(float linear, float angular) {
+void PhysicsBody::SetDamping(float linear, float angular) {
   linearDamping_ = ClampDamping(linear);
   angularDamping_ = ClampDamping(angular);
   Changed();
 }
 
-Vec3 RigidBody::Velocity() const {
+Vec3 PhysicsBody::Velocity() const {
   return rec_ ? physics_detail::FromBt(rec_->rb->getLinearVelocity()) : velocity_;
 }
 
-Vec3 RigidBody::AngularVelocity() const {
+Vec3 PhysicsBody::AngularVelocity() const {
   return rec_ ? physics_detail::FromBt(rec_->rb->getAngularVelocity()) : angularVelocity_;
 }
 
-void RigidBody::SetVelocity(const Vec3& velocity) {
+void PhysicsBody::SetVelocity(const Vec3& velocity) {
   if (!Finite(velocity) || kinematic_) return;
   velocity_ = velocity;
   if (rec_) {
@@ -76,7 +76,7 @@ void RigidBody::SetVelocity(const Vec3& velocity) {
   }
 }
 
-void RigidBody::SetAngularVelocity(const Vec3& angularVelocity) {
+void PhysicsBody::SetAngularVelocity(const Vec3& angularVelocity) {
   if (!Finite(angularVelocity) || kinematic_) return;
   angularVelocity_ = angularVelocity;
   if (rec_) {
@@ -85,38 +85,38 @@ void RigidBody::SetAngularVelocity(const Vec3& angularVelocity) {
   }
 }
 
-void RigidBody::AddForce(const Vec3& force) {
+void PhysicsBody::AddForce(const Vec3& force) {
   if (rec_ && !kinematic_ && Finite(force)) pendingForce_ += force;
 }
 
-void RigidBody::AddForceAtPosition(const Vec3& force, const Vec3& worldPosition) {
+void PhysicsBody::AddForceAtPosition(const Vec3& force, const Vec3& worldPosition) {
   if (!rec_ || kinematic_ || !Finite(force) || !Finite(worldPosition)) return;
   pendingForce_ += force;
   pendingTorque_ += Vec3::Cross(worldPosition - Object().WorldPosition(), force);
 }
 
-void RigidBody::AddTorque(const Vec3& torque) {
+void PhysicsBody::AddTorque(const Vec3& torque) {
   if (rec_ && !kinematic_ && Finite(torque)) pendingTorque_ += torque;
 }
 
-void RigidBody::AddImpulse(const Vec3& impulse) {
+void PhysicsBody::AddImpulse(const Vec3& impulse) {
   if (!rec_ || kinematic_ || !Finite(impulse)) return;
   rec_->rb->applyCentralImpulse(physics_detail::ToBt(impulse));
   rec_->rb->activate(true);
 }
 
-bool RigidBody::IsSleeping() const { return rec_ && rec_->inWorld && !rec_->rb->isActive(); }
+bool PhysicsBody::IsSleeping() const { return rec_ && rec_->inWorld && !rec_->rb->isActive(); }
 
-void RigidBody::WakeUp() {
+void PhysicsBody::WakeUp() {
   if (rec_) rec_->rb->activate(true);
 }
 
-void RigidBody::OnActivated() {
+void PhysicsBody::OnActivated() {
   world_ = &PhysicsWorld::Of(RT());
   world_->impl_->AddBody(*this);
 }
 
-void RigidBody::OnDeactivated() {
+void PhysicsBody::OnDeactivated() {
   if (world_) world_->impl_->RemoveBody(*this);
 }
 

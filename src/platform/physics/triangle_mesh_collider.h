@@ -12,7 +12,7 @@ class btBvhTriangleMeshShape;
 
 namespace engine {
 
-// Triangles for a MeshCollider: positions in the object's local space (metres) and three indices per triangle.
+// Triangles for a TriangleMeshCollider: positions in the object's local space (metres) and three indices per triangle.
 // Shared, immutable once made, so that copies of a collider (and of a template) share one mesh and its search tree.
 class TriangleMesh {
  public:
@@ -29,7 +29,7 @@ class TriangleMesh {
   const std::string& Problem() const { return problem_; }
 
  private:
-  friend class MeshCollider;
+  friend class TriangleMeshCollider;
   struct Bullet;
   // The search tree over the triangles, built on first use and shared by every collider using this mesh.
   btBvhTriangleMeshShape* Tree() const;
@@ -41,15 +41,15 @@ class TriangleMesh {
   mutable std::unique_ptr<Bullet> bullet_;
 };
 
-// A static triangle mesh (a road, terrain, a building's shell). Static only: below a RigidBody it is left out of the
+// A static triangle mesh (a road, terrain, a building's shell). Static only: below a PhysicsBody it is left out of the
 // simulation, with a log line. As a trigger it reports what touches its surface, not what is inside it.
-class MeshCollider final : public ComponentOf<MeshCollider, Collider> {
+class TriangleMeshCollider final : public ComponentOf<TriangleMeshCollider, Collider> {
  public:
-  static constexpr const char* kTypeName = "MeshCollider";
+  static constexpr const char* kTypeName = "TriangleMeshCollider";
 
-  MeshCollider() = default;
-  explicit MeshCollider(std::shared_ptr<const TriangleMesh> mesh);
-  MeshCollider(std::vector<Vec3> vertices, std::vector<std::uint32_t> indices);
+  TriangleMeshCollider() = default;
+  explicit TriangleMeshCollider(std::shared_ptr<const TriangleMesh> mesh);
+  TriangleMeshCollider(std::vector<Vec3> vertices, std::vector<std::uint32_t> indices);
 
   const std::shared_ptr<const TriangleMesh>& Mesh() const { return mesh_; }
   void SetMesh(std::shared_ptr<const TriangleMesh> mesh);
