@@ -25,7 +25,8 @@ class CarBody : public engine::ComponentOf<CarBody>, public engine::FrameCalls {
 
  protected:
   void OnFrame() override {
-    Object().SetLocalPosition(Object().Local().localPosition + engine::Vec3{0, 0, static_cast<float>(RT().Time().deltaTime)});
+    Object().SetLocalPosition(Object().Local().localPosition +
+                              engine::Vec3{0, 0, static_cast<float>(RT().Time().deltaTime)});
   }
 };
 

@@ -17,5 +17,13 @@ int main(int argc, char** argv) {
     return engine::headless::kExitBadInput;
   }
   engine::headless::GameEntry game{taxi::RegisterGameScenes, taxi::kFirstScene};
-  return engine::headless::Run(cl.options, game, std::cerr);
+  // Run catches what escapes the frame loop itself; this catches what escapes before or after it.
+  try {
+    return engine::headless::Run(cl.options, game, std::cerr);
+  } catch (const std::exception& e) {
+    std::cerr << "taxi-sim: internal error: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "taxi-sim: internal error\n";
+  }
+  return engine::headless::kExitInternal;
 }

@@ -15,7 +15,7 @@ void ReportAssert(const std::string& message, const char* file, int line);
 
 }  // namespace engine
 
-#define ENGINE_ASSERT(cond, message)                                   \
-  do {                                                                 \
+#define ENGINE_ASSERT(cond, message)                                    \
+  do {                                                                  \
     if (!(cond)) ::engine::ReportAssert((message), __FILE__, __LINE__); \
   } while (false)

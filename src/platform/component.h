@@ -47,26 +47,28 @@ class PhysicsStepCalls {
 
 // Base of every component. The callbacks, in the order the runtime makes them:
 //
-// | callback           | when                                                                 | order / repeats          |
-// |--------------------|----------------------------------------------------------------------|--------------------------|
-// | OnCreated          | its object is active in the hierarchy for the first time (at once    | once; parent's objects   |
-// |                    | when added to such an object, else deferred); even when disabled     | before children's        |
-// | OnActivated        | after OnCreated, and each time it becomes active and enabled again   | parent before children   |
-// | OnFirstFrame       | frame step 3 of the frame after its first activation                 | once; activation order   |
-// | OnPhysicsStep      | frame step 4, once per fixed step due, before the simulation step    | creation order           |
-// |                    | (only for types deriving from PhysicsStepCalls)                      |                          |
-// | OnTrigger*/        | frame step 4, after the simulation step, gathered during it          | per contact              |
-// | OnCollisionStarted |                                                                      |                          |
-// | hand-overs         | frame step 5, before input: work posted from any thread (Post)       | posting order            |
-// | OnFrame            | frame step 6, every frame once its first frame has run (only for     | creation order           |
-// |                    | types deriving from FrameCalls)                                      |                          |
-// | OnLateFrame        | frame step 9 (only for types deriving from LateFrameCalls)           | creation order           |
-// | OnFocusChanged     | the app gains or loses focus                                         | creation order           |
-// | OnAppQuit          | the app quits                                                        | creation order           |
-// | OnDeactivated      | its object leaves the hierarchy's active state, it is disabled, or   | parent before children   |
-// |                    | before destruction; only after an OnActivated                        |                          |
-// | OnDestroyed        | frame step 11 of the frame it was destroyed in (at once on scene     | once; only if created    |
-// |                    | unload); its handles read as empty afterwards                        |                          |
+// | callback           | when                                                         | order / repeats         |
+// |--------------------|--------------------------------------------------------------|-------------------------|
+// | OnCreated          | its object is active in the hierarchy for the first time (at | once; parent's objects  |
+// |                    | once when added to such an object, else deferred); even when | before children's       |
+// |                    | disabled                                                     |                         |
+// | OnActivated        | after OnCreated, and each time it becomes active and enabled | parent before children  |
+// |                    | again                                                        |                         |
+// | OnFirstFrame       | frame step 3 of the frame after its first activation         | once; activation order  |
+// | OnPhysicsStep      | frame step 4, once per fixed step due, before the simulation | creation order          |
+// |                    | step (types deriving from PhysicsStepCalls)                  |                         |
+// | OnTrigger*/        | frame step 4, after the simulation step, gathered during it  | per contact             |
+// | OnCollisionStarted |                                                              |                         |
+// | hand-overs         | frame step 5, before input: work posted from any thread      | posting order           |
+// | OnFrame            | frame step 6, every frame once its first frame has run       | creation order          |
+// |                    | (types deriving from FrameCalls)                             |                         |
+// | OnLateFrame        | frame step 9 (types deriving from LateFrameCalls)            | creation order          |
+// | OnFocusChanged     | the app gains or loses focus                                 | creation order          |
+// | OnAppQuit          | the app quits                                                | creation order          |
+// | OnDeactivated      | its object leaves the hierarchy's active state, it is        | parent before children  |
+// |                    | disabled, or before destruction; only after an OnActivated   |                         |
+// | OnDestroyed        | frame step 11 of the frame it was destroyed in (at once on   | once; only if created   |
+// |                    | scene unload); its handles read as empty afterwards          |                         |
 //
 // Per-frame, physics, focus and quit calls reach only components that are enabled, on objects active in the
 // hierarchy, whose creation has run. A component is never called re-entrantly by the runtime for the same event.
@@ -101,10 +103,12 @@ class Component {
   // (StartRoutine([=]() -> Routine { ... }()) would leave the routine reading a destroyed closure after its first
   // wait.)
   RoutineHandle StartRoutine(Routine routine);
+  // clang-format off
   template <class F>
     requires(!std::same_as<std::remove_cvref_t<F>, Routine>) && std::invocable<std::decay_t<F>&> &&
             std::same_as<std::invoke_result_t<std::decay_t<F>&>, Routine>
   RoutineHandle StartRoutine(F&& makeRoutine) {
+    // clang-format on
     auto closure = std::make_shared<std::decay_t<F>>(std::forward<F>(makeRoutine));
     if (!CanStartRoutine()) return {};
     Routine routine = (*closure)();
@@ -164,8 +168,8 @@ class Component {
   bool firstFrameQueued_ = false;
   bool destroyPending_ = false;
   bool dead_ = false;
-  bool ownerDestroyed_ = false;  // its object (or an ancestor) was destroyed
-  bool destroyCalled_ = false;   // its destruction call has run (or it was never created and needs none)
+  bool ownerDestroyed_ = false;     // its object (or an ancestor) was destroyed
+  bool destroyCalled_ = false;      // its destruction call has run (or it was never created and needs none)
   std::uint32_t routineCount_ = 0;  // timed routines it owns that have not finished
   std::uint32_t callCount_ = 0;     // delayed calls it owns that are pending
 };
@@ -181,7 +185,7 @@ class ComponentOf : public Base {
   static const ComponentType& StaticType() {
     static const ComponentType type = [] {
       ComponentType t(Derived::kTypeName);
-      if constexpr (requires(Operations<Derived>& ops) { Derived::DescribeOperations(ops); }) {
+      if constexpr (requires(Operations<Derived> & ops) { Derived::DescribeOperations(ops); }) {
         Operations<Derived> ops(t);
         Derived::DescribeOperations(ops);
       }

@@ -45,6 +45,43 @@ Vec3 Quat::ToEuler() const {
   return {WrapDegrees(ex * kRadToDeg), WrapDegrees(ey * kRadToDeg), WrapDegrees(ez * kRadToDeg)};
 }
 
+Quat Quat::Normalized() const {
+  const float lengthSquared = Dot(*this, *this);
+  if (!std::isfinite(lengthSquared) || lengthSquared < 1e-12f) return Identity();
+  const float inv = 1.0f / std::sqrt(lengthSquared);
+  return {x * inv, y * inv, z * inv, w * inv};
+}
+
+float Quat::Angle(const Quat& a, const Quat& b) {
+  const float d = std::min(1.0f, std::fabs(Dot(a.Normalized(), b.Normalized())));
+  return 2.0f * std::acos(d) * kRadToDeg;
+}
+
+Quat Quat::LookRotation(const Vec3& forward, const Vec3& up) {
+  const Vec3 f = forward.Normalized();
+  if (f == Vec3{}) return Identity();
+  Vec3 r = Vec3::Cross(up, f).Normalized();
+  if (r == Vec3{}) r = Vec3::Cross(std::fabs(f.y) < 0.99f ? Vec3{0, 1, 0} : Vec3{1, 0, 0}, f).Normalized();
+  const Vec3 u = Vec3::Cross(f, r);
+  // Columns r, u, f of the rotation matrix, turned into a quaternion.
+  const float trace = r.x + u.y + f.z;
+  Quat q;
+  if (trace > 0) {
+    const float s = std::sqrt(trace + 1.0f) * 2.0f;
+    q = {(u.z - f.y) / s, (f.x - r.z) / s, (r.y - u.x) / s, 0.25f * s};
+  } else if (r.x > u.y && r.x > f.z) {
+    const float s = std::sqrt(1.0f + r.x - u.y - f.z) * 2.0f;
+    q = {0.25f * s, (u.x + r.y) / s, (f.x + r.z) / s, (u.z - f.y) / s};
+  } else if (u.y > f.z) {
+    const float s = std::sqrt(1.0f + u.y - r.x - f.z) * 2.0f;
+    q = {(u.x + r.y) / s, 0.25f * s, (f.y + u.z) / s, (f.x - r.z) / s};
+  } else {
+    const float s = std::sqrt(1.0f + f.z - r.x - u.y) * 2.0f;
+    q = {(f.x + r.z) / s, (f.y + u.z) / s, 0.25f * s, (r.y - u.x) / s};
+  }
+  return q.Normalized();
+}
+
 Quat Quat::Slerp(const Quat& a, const Quat& b0, float t) {
   Quat b = b0;
   float cosTheta = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;

@@ -58,6 +58,14 @@ struct Quat {
   }
   Quat Inverse() const { return {-x, -y, -z, w}; }
   static Quat Slerp(const Quat& a, const Quat& b, float t);
+  static constexpr float Dot(const Quat& a, const Quat& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+  // Unit length; four zeros (or anything too short or not finite) gives the identity, never NaN.
+  Quat Normalized() const;
+  // Angle between two rotations in degrees, in [0, 180].
+  static float Angle(const Quat& a, const Quat& b);
+  // The rotation whose forward (+z) points along `forward` and whose up (+y) is as close to `up` as it can be. A zero
+  // forward gives the identity; an up parallel to forward is replaced by another axis.
+  static Quat LookRotation(const Vec3& forward, const Vec3& up = {0, 1, 0});
 };
 
 }  // namespace engine

@@ -52,7 +52,9 @@ class Operations {
   Operations& Add(std::string name, void (C::*op)(const std::string&)) {
     return AddTyped<std::string>(std::move(name), op, 4);
   }
-  Operations& Add(std::string name, void (C::*op)(std::string)) { return AddTyped<std::string>(std::move(name), op, 4); }
+  Operations& Add(std::string name, void (C::*op)(std::string)) {
+    return AddTyped<std::string>(std::move(name), op, 4);
+  }
 
  private:
   template <class A, class Op>

@@ -116,10 +116,12 @@ struct NextFrame {
 // compile time.
 class WaitUntil {
  public:
+  // clang-format off
   template <class F>
     requires std::predicate<std::decay_t<F>&>
   WaitUntil(F&& condition)  // NOLINT: used as WaitUntil{lambda}
       : ticket_(Hold(std::function<bool()>(std::forward<F>(condition)))) {
+    // clang-format on
     static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_copyable_v<std::decay_t<F>>,
                   "a condition written in place must capture only references, pointers and numbers; name it first "
                   "to capture owning values by copy");

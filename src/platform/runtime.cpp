@@ -31,7 +31,7 @@ void RestoreCurrent(Runtime* saved) {
 
 nlohmann::ordered_json StoredValueJson(const StoredValue& v) {
   if (v.kind == StoredValue::Kind::Int) return v.intValue;
-  return static_cast<double>(v.floatValue);
+  return TraceFloat(v.floatValue);
 }
 
 }  // namespace
@@ -108,8 +108,16 @@ Runtime::~Runtime() {
   tweens_->Clear();
   scheduler_->Clear();
   settings_->SetWriteObserver(nullptr);
+  // Newest first; one made by another's destructor is freed with the vector.
+  const auto order = staticsOrder_;
+  for (auto it = order.rbegin(); it != order.rend(); ++it) statics_[*it].reset();
   std::erase(gLive, this);
   RestoreCurrent(saved == this ? nullptr : saved);
+}
+
+std::size_t Runtime::NextStaticsIndex() {
+  static std::atomic<std::size_t> next{0};
+  return next.fetch_add(1);
 }
 
 void Runtime::CheckThread(const char* what) const {
@@ -558,6 +566,18 @@ SceneObject* Runtime::FindByName(const std::string& name) const {
   return nullptr;
 }
 
+SceneObject* Runtime::FindByPath(const std::string& path) const {
+  const std::size_t slash = path.find('/');
+  const std::string rootName = path.substr(0, slash);
+  if (rootName.empty()) return nullptr;
+  for (SceneObject* root : Roots()) {
+    if (root->name_ != rootName) continue;
+    if (slash == std::string::npos) return root;
+    return root->FindChild(path.substr(slash + 1));
+  }
+  return nullptr;
+}
+
 std::vector<SceneObject*> Runtime::Roots() const {
   std::vector<SceneObject*> out;
   for (int pass = 0; pass < 2; ++pass)
@@ -616,6 +636,11 @@ void Runtime::RunWalk(std::vector<Entry>& walk, const char* callback, Fn&& fn) {
   // removed from the list before the end of the frame.
   const std::size_t count = walk.size();
   for (std::size_t i = 0; i < count; ++i) {
+    // The components and objects are scattered on the heap; fetching the next ones early hides most of the wait.
+    if (i + 2 < count) {
+      __builtin_prefetch(walk[i + 2].component);
+      __builtin_prefetch(walk[i + 2].object);
+    }
     const Entry entry = walk[i];
     Component* c = entry.component;
     if (c->dead_ || !c->activated_ || c->destroyPending_ || !c->firstFrameDone_) continue;

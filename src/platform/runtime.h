@@ -40,6 +40,12 @@ class PhysicsSimulation {
 // Input of the current frame, filled by the frame source before step 5 and cleared at the next frame's start.
 struct InputState {
   int touchesBegan = 0;  // screen touches that started this frame
+  // The driving controls as keys or a gamepad hold them this frame (the on-screen controls add their own): throttle
+  // -1 (back) to 1 (forward), steering -1 (left) to 1 (right), brake 0 to 1; a camera-view press this frame.
+  float throttle = 0;
+  float steering = 0;
+  float brake = 0;
+  bool nextCameraView = false;
 };
 
 // The device as the game sees it.
@@ -142,6 +148,10 @@ class Runtime {
   Component* FindFirstActiveByTypeName(const std::string& typeName) const;
   SceneObject* FindWithTag(const std::string& tag) const;
   SceneObject* FindByName(const std::string& name) const;
+  // The object at a path of names from a root, "Root/Child/Grandchild": the first root of that name (the active
+  // scene's, then persistent ones, in creation order), then children by name; inactive objects count. nullptr when
+  // no object is there.
+  SceneObject* FindByPath(const std::string& path) const;
   // Root objects of the active scene, then persistent roots, in creation order.
   std::vector<SceneObject*> Roots() const;
   // Every live object in creation order.
@@ -212,9 +222,14 @@ class Runtime {
   // Process-wide values of the game and the package, one per type, created on first use.
   template <class T>
   T& Statics() {
-    auto& slot = statics_[std::type_index(typeid(T))];
-    if (!slot) slot = std::make_shared<T>();
-    return *std::static_pointer_cast<T>(slot);
+    const std::size_t index = StaticsIndex<T>();
+    if (index >= statics_.size()) statics_.resize(index + 1);
+    auto& slot = statics_[index];
+    if (!slot) {
+      slot = std::make_shared<T>();
+      staticsOrder_.push_back(index);
+    }
+    return *static_cast<T*>(slot.get());
   }
 
   // Internal to the engine: handle resolution and lifecycle.
@@ -304,7 +319,7 @@ class Runtime {
   std::vector<std::unique_ptr<SceneObject>> released_;  // freed by Compact
   std::vector<std::unique_ptr<Component>> releasedComponents_;
   bool needsCompact_ = false;
-  std::vector<SceneObject*> objects_;   // live objects in creation order
+  std::vector<SceneObject*> objects_;  // live objects in creation order
   std::vector<ComponentRefBase> firstFrameQueue_;
   std::vector<ObjectRef> destroyQueue_;
   std::vector<ComponentRefBase> componentDestroyQueue_;
@@ -332,7 +347,15 @@ class Runtime {
   PhysicsSimulation* physics_ = nullptr;
   std::function<void()> inputStep_;
   std::function<void()> presentStep_;
-  std::map<std::type_index, std::shared_ptr<void>> statics_;
+  // By a per-type index, so that hot paths (a registry fetched per call) pay no lookup; freed newest first.
+  template <class T>
+  static std::size_t StaticsIndex() {
+    static const std::size_t index = NextStaticsIndex();
+    return index;
+  }
+  static std::size_t NextStaticsIndex();
+  std::vector<std::shared_ptr<void>> statics_;
+  std::vector<std::size_t> staticsOrder_;
   std::shared_ptr<HandOverQueue> handOver_ = std::make_shared<HandOverQueue>();
 };
 

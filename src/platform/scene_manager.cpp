@@ -56,9 +56,8 @@ void SceneManager::ApplyPending() {
   for (auto& load : background_) {
     double elapsed = clock.realTime - load->startRealTime_;
     bool loaded = elapsed + 1e-9 >= backgroundLoadSeconds_;
-    load->progress_ = loaded || backgroundLoadSeconds_ <= 0
-                          ? 0.9f
-                          : static_cast<float>(0.9 * elapsed / backgroundLoadSeconds_);
+    load->progress_ =
+        loaded || backgroundLoadSeconds_ <= 0 ? 0.9f : static_cast<float>(0.9 * elapsed / backgroundLoadSeconds_);
     if (!activate && loaded && load->allowActivation_ && load->allowedFrame_ < clock.frame) activate = load;
   }
   // One replacement per frame; a plain load goes first.
@@ -90,9 +89,11 @@ void SceneManager::Replace(const std::string& name, const char* how) {
   runtime_.EndBuild();
   std::erase_if(listeners_, [](const auto& l) { return l.first.GetComponent() == nullptr; });
   auto listeners = listeners_;
-  for (auto& [owner, listener] : listeners)
-    if (Component* c = owner.GetComponent(); c && !c->IsDestroyed())
+  for (auto& entry : listeners) {
+    const LoadedListener& listener = entry.second;
+    if (Component* c = entry.first.GetComponent(); c && !c->IsDestroyed())
       runtime_.Dispatch(c, "scene-loaded listener", [&] { listener(name); });
+  }
 }
 
 }  // namespace engine

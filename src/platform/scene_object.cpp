@@ -114,6 +114,12 @@ SceneObject* SceneObject::FindChild(const std::string& nameOrPath) const {
   return nullptr;
 }
 
+std::string SceneObject::Path() const {
+  std::string path = name_;
+  for (const SceneObject* p = parent_; p; p = p->parent_) path = p->name_ + "/" + path;
+  return path;
+}
+
 std::size_t SceneObject::SiblingIndex() const {
   if (!parent_) return 0;
   for (std::size_t i = 0; i < parent_->children_.size(); ++i)
@@ -121,15 +127,11 @@ std::size_t SceneObject::SiblingIndex() const {
   return 0;
 }
 
-void SceneObject::MarkMoved() {
-  for (std::vector<SceneObject*> stack{this}; !stack.empty();) {
-    SceneObject* o = stack.back();
-    stack.pop_back();
-    if (o->worldStale_ && o != this) continue;
-    o->worldStale_ = true;
-    ++o->transformVersion_;
-    stack.insert(stack.end(), o->children_.begin(), o->children_.end());
-  }
+void SceneObject::MarkSubtreeMoved() {
+  worldStale_ = true;
+  ++transformVersion_;
+  for (SceneObject* child : children_)
+    if (!child->worldStale_) child->MarkSubtreeMoved();
 }
 
 void SceneObject::UpdateWorld() const {
@@ -148,23 +150,20 @@ void SceneObject::UpdateWorld() const {
   worldStale_ = false;
 }
 
-void SceneObject::SetLocalPosition(const Vec3& position) {
-  transform_.localPosition = position;
-  MarkMoved();
-}
-
 void SceneObject::SetLocalRotation(const Quat& rotation) {
-  transform_.localRotation = rotation;
+  transform_.localRotation = rotation.Normalized();
   MarkMoved();
 }
 
-void SceneObject::SetLocalScale(const Vec3& scale) {
-  transform_.localScale = scale;
-  MarkMoved();
+void SceneObject::LookAt(const Vec3& target, const Vec3& up) {
+  const Vec3 to = target - WorldPosition();
+  if (to.Length() < 1e-6f) return;
+  SetWorldRotation(Quat::LookRotation(to, up));
 }
 
 void SceneObject::SetLocal(const Transform& transform) {
   transform_ = transform;
+  transform_.localRotation = transform.localRotation.Normalized();
   MarkMoved();
 }
 

@@ -53,19 +53,34 @@ class SceneObject {
   // Direct child by name, or a path of names separated by '/'; nullptr when absent. Inactive children count.
   SceneObject* FindChild(const std::string& nameOrPath) const;
   std::size_t SiblingIndex() const;
+  // Names from the root down to this object, joined by '/' (what Runtime::FindByPath takes).
+  std::string Path() const;
 
   // The local placement; change it through the setters, so that moves are seen.
   const Transform& Local() const { return transform_; }
-  void SetLocalPosition(const Vec3& position);
+  void SetLocalPosition(const Vec3& position) {
+    transform_.localPosition = position;
+    MarkMoved();
+  }
   void SetLocalRotation(const Quat& rotation);
-  void SetLocalScale(const Vec3& scale);
+  void SetLocalScale(const Vec3& scale) {
+    transform_.localScale = scale;
+    MarkMoved();
+  }
   void SetLocal(const Transform& transform);
   // World placement, cached and recomputed only after this object or an ancestor moved.
   Vec3 WorldPosition() const;
   Quat WorldRotation() const;
   Vec3 WorldScale() const;
   void SetWorldPosition(const Vec3& position);
+  // Rotations are stored normalised; a degenerate one (four zeros) is stored as the identity.
   void SetWorldRotation(const Quat& rotation);
+  // World directions of the local axes: forward +z, up +y, right +x.
+  Vec3 Forward() const { return WorldRotation() * Vec3{0, 0, 1}; }
+  Vec3 Up() const { return WorldRotation() * Vec3{0, 1, 0}; }
+  Vec3 Right() const { return WorldRotation() * Vec3{1, 0, 0}; }
+  // Turns the object so that its forward points at `target` (world position); nothing when it is there already.
+  void LookAt(const Vec3& target, const Vec3& up = {0, 1, 0});
   // Changes whenever the world placement may have changed (this object, an ancestor or the parent changed), so that
   // physics and the renderer sync only what moved: keep the value seen at the last sync and compare.
   std::uint32_t TransformVersion() const { return transformVersion_; }
@@ -117,32 +132,36 @@ class SceneObject {
   void Attach(std::unique_ptr<Component> component);
   // Recomputes the cached hierarchy state of this subtree from the active flags.
   void RefreshActiveInHierarchy();
-  // Marks the world placement of this subtree as stale. A stale object's descendants are all stale, so the walk
-  // stops at those already marked.
-  void MarkMoved();
+  // Marks the world placement of this subtree as stale. A stale object's descendants are all stale (reading a world
+  // placement refreshes the ancestors first), so there is nothing to do for one already stale.
+  void MarkMoved() {
+    if (!worldStale_) MarkSubtreeMoved();
+  }
+  void MarkSubtreeMoved();
   void UpdateWorld() const;
 
+  // What every frame reads comes first, so that a walk touches as few cache lines per object as it can.
   Runtime* runtime_;
-  std::string name_;
-  std::string tag_ = "Untagged";
-  int layer_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroyPending_ = false;
   bool dead_ = false;  // freed at the frame's compaction; its slot is already free
-  int scene_ = 0;  // id of the scene it belongs to; persistent objects have their own id
+  mutable bool worldStale_ = true;
+  std::uint32_t transformVersion_ = 0;
+  Transform transform_;
   SceneObject* parent_ = nullptr;
   std::vector<SceneObject*> children_;
-  Transform transform_;
   mutable Vec3 worldPosition_;
   mutable Quat worldRotation_;
   mutable Vec3 worldScale_{1, 1, 1};
-  mutable bool worldStale_ = true;
-  std::uint32_t transformVersion_ = 0;
+  int layer_ = 0;
+  int scene_ = 0;  // id of the scene it belongs to; persistent objects have their own id
   std::vector<std::unique_ptr<Component>> components_;
   std::uint32_t slot_ = 0;
   std::uint32_t generation_ = 0;
   std::uint64_t sequence_ = 0;
+  std::string name_;
+  std::string tag_ = "Untagged";
 };
 
 }  // namespace engine

@@ -76,8 +76,7 @@ void WaitUntil::await_suspend(Routine::Handle h) const {
 
 Scheduler::~Scheduler() { Clear(); }
 
-void Scheduler::BeginWait(RoutineState& state, RoutineState::Wait kind, double seconds,
-                          std::coroutine_handle<> leaf) {
+void Scheduler::BeginWait(RoutineState& state, RoutineState::Wait kind, double seconds, std::coroutine_handle<> leaf) {
   const Clock& clock = runtime_.Time();
   state.leaf = leaf;
   state.wait = kind;
@@ -219,8 +218,8 @@ bool Scheduler::IsRunning(RoutineHandle handle) const {
 }
 
 std::size_t Scheduler::RunningCount() const {
-  return static_cast<std::size_t>(std::count_if(routines_.begin(), routines_.end(),
-                                                [](const auto& s) { return !s->finished && !s->stopped; }));
+  return static_cast<std::size_t>(
+      std::count_if(routines_.begin(), routines_.end(), [](const auto& s) { return !s->finished && !s->stopped; }));
 }
 
 void Scheduler::CallLater(const ComponentRefBase& owner, const std::string& operation, double seconds) {
@@ -273,8 +272,8 @@ void Scheduler::RunDue() {
     switch (state.wait) {
       case RoutineState::Wait::Scaled:
         if (clock.time + kEpsilon >= state.due)
-          ready.push_back({FractionInFrame(state.due, clock.time - clock.deltaTime, clock.time), state.waitSequence,
-                           &state, 0});
+          ready.push_back(
+              {FractionInFrame(state.due, clock.time - clock.deltaTime, clock.time), state.waitSequence, &state, 0});
         break;
       case RoutineState::Wait::Real:
         if (clock.realTime + kEpsilon >= state.due)

@@ -23,14 +23,14 @@ struct RoutineState {
   Routine::Handle top;
   std::coroutine_handle<> leaf;  // the innermost routine, resumed when the wait is over
   Wait wait = Wait::None;
-  double due = 0;                 // scaled or real time at which the wait ends
-  std::int64_t resumeFrame = 0;   // for Frame waits
+  double due = 0;                // scaled or real time at which the wait ends
+  std::int64_t resumeFrame = 0;  // for Frame waits
   std::function<bool()> until;
   // Conditions of WaitUntil awaiters made but not yet awaited, by ticket.
   std::vector<std::pair<std::uint64_t, std::function<bool()>>> held;
   std::shared_ptr<void> keepAlive;  // the callable a routine was made from, freed after the routine's frame
-  std::uint64_t waitSequence = 0;  // order in which waits began, for ties
-  bool running = false;            // resumed or checking its condition: stopping it is deferred until it returns
+  std::uint64_t waitSequence = 0;   // order in which waits began, for ties
+  bool running = false;             // resumed or checking its condition: stopping it is deferred until it returns
   bool stopped = false;
   bool finished = false;
   Runtime* runtime = nullptr;

@@ -1,5 +1,7 @@
 #include "platform/stored_settings.h"
 
+#include "platform/assert.h"
+
 #include <sqlite3.h>
 
 #include <fcntl.h>
@@ -53,8 +55,13 @@ struct DbError : std::runtime_error {
   int code;
 };
 
-// The file is not a usable settings store (damaged, foreign or unreadable). Carries the reason for people.
+// The file's own bytes prove it is not a usable settings store (damaged or foreign). Carries the reason for people.
 struct Unusable {
+  std::string reason;
+};
+
+// The file could not be looked at (open, read or permission error): nothing is known about its contents.
+struct Inaccessible {
   std::string reason;
 };
 
@@ -70,7 +77,7 @@ using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
 
 // A prepared statement. All SQL text here is constant; outside input only ever arrives as bound parameters.
 class Statement {
-public:
+ public:
   Statement(sqlite3* db, const char* sql) : db_(db) {
     const int rc = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
     if (rc != SQLITE_OK) Throw(db_, rc);
@@ -101,7 +108,7 @@ public:
     return text ? std::string(text, static_cast<std::size_t>(bytes)) : std::string();
   }
 
-private:
+ private:
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
 };
@@ -132,23 +139,24 @@ std::string QueryText(sqlite3* db, const char* sql) {
   return value;
 }
 
-// Errors that say nothing about the file itself: another process holds a lock, memory ran out, the disk is full.
-bool IsTransient(int code) {
-  switch (code & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_NOMEM:
-    case SQLITE_INTERRUPT:
-    case SQLITE_FULL:
-      return true;
-    default:
-      return false;
-  }
+// The only SQLite errors that prove the file itself is damaged. Every other failure (cannot open, I/O error,
+// permission, lock, memory, full disk) says nothing about the player's progress in it.
+bool ProvesCorruption(int code) {
+  const int primary = code & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
 std::string Changes(std::size_t n) { return std::to_string(n) + (n == 1 ? " change" : " changes"); }
 
-std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+// Appended piece by piece: g++ 12 at -O3 warns (-Wrestrict, wrongly) about `"\"" + path.string()`.
+std::string Quoted(const fs::path& path) {
+  std::string quoted;
+  quoted.reserve(path.native().size() + 2);
+  quoted += '"';
+  quoted += path.native();
+  quoted += '"';
+  return quoted;
+}
 
 fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
   return fs::path(path.native() + std::string(suffix));
@@ -171,8 +179,8 @@ int RenameNoReplace(const fs::path& from, const fs::path& to) {
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
-  // The file system cannot rename atomically without replacing: check first (racy, but still never
-  // replaces anything this process knows about).
+    // The file system cannot rename atomically without replacing: check first (racy, but still never
+    // replaces anything this process knows about).
 #endif
   struct stat st;
   if (::lstat(to.c_str(), &st) == 0) return EEXIST;
@@ -215,8 +223,8 @@ MovedAside MoveAside(const fs::path& file) {
       const int err = RenameNoReplace(from, to);
       if (err != 0) {
         std::string done = mainExists ? " (the file itself was moved to " + Quoted(destination) + ")" : "";
-        throw std::runtime_error("renaming " + Quoted(from) + " to " + Quoted(to) + " failed: " +
-                                 std::strerror(err) + done);
+        throw std::runtime_error("renaming " + Quoted(from) + " to " + Quoted(to) + " failed: " + std::strerror(err) +
+                                 done);
       }
       result.moved.emplace_back(from, to);
     }
@@ -230,21 +238,22 @@ enum class FileState { Absent, Empty, LooksLikeSqlite };
 
 // Looks at the path without SQLite, so that a file that is plainly not a database is set aside before
 // SQLite could act on its companions (roll back a -journal, check point or delete a -wal).
-// Returns the state or throws Unusable.
+// Returns the state or throws Unusable or Inaccessible.
 FileState Inspect(const fs::path& file) {
   std::error_code ec;
   const auto link = fs::symlink_status(file, ec);
   if (!fs::exists(link)) {
-    if (ec && ec != std::errc::no_such_file_or_directory) throw Unusable{"cannot be examined: " + ec.message()};
+    if (ec && ec != std::errc::no_such_file_or_directory) throw Inaccessible{"cannot be examined: " + ec.message()};
     return FileState::Absent;
   }
   const auto target = fs::status(file, ec);
-  if (!fs::exists(target)) throw Unusable{"is a symbolic link to nothing"};
+  // The link may point into a folder that is not there right now (an unmounted disk): keep it.
+  if (!fs::exists(target)) throw Inaccessible{"is a symbolic link to nothing"};
   if (fs::is_directory(target)) throw Unusable{"is a directory, not a file"};
   if (!fs::is_regular_file(target)) throw Unusable{"is not a regular file"};
 
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) throw Unusable{std::string("cannot be read: ") + std::strerror(errno)};
+  if (fd < 0) throw Inaccessible{std::string("cannot be opened: ") + std::strerror(errno)};
   char header[100];
   std::size_t got = 0;
   int readError = 0;
@@ -256,7 +265,7 @@ FileState Inspect(const fs::path& file) {
     got += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  if (readError != 0) throw Unusable{std::string("cannot be read: ") + std::strerror(readError)};
+  if (readError != 0) throw Inaccessible{std::string("cannot be read: ") + std::strerror(readError)};
   if (got == 0) return FileState::Empty;
   static constexpr char kMagic[] = "SQLite format 3";  // 16 bytes with its terminating zero
   if (got < sizeof kMagic || std::memcmp(header, kMagic, sizeof kMagic) != 0) {
@@ -264,6 +273,34 @@ FileState Inspect(const fs::path& file) {
   }
   if (got < sizeof header) throw Unusable{"is truncated (shorter than an SQLite header)"};
   return FileState::LooksLikeSqlite;
+}
+
+// True when a rollback journal cannot hold anything to restore: shorter than its header, never synced (SQLite
+// writes the header's magic only when it syncs the journal, before it touches the database), or recording a
+// database that was empty when its transaction began. That is what a first launch killed while creating its
+// store leaves beside the empty file.
+bool JournalRestoresNothing(const fs::path& journal) {
+  static constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(journal, ec))) return false;
+  const int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  unsigned char header[20];
+  std::size_t got = 0;
+  bool failed = false;
+  while (got < sizeof header) {
+    const ssize_t n = ::read(fd, header + got, sizeof header - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (failed) return false;
+  if (got < sizeof kJournalMagic || std::memcmp(header, kJournalMagic, sizeof kJournalMagic) != 0) return true;
+  if (got < sizeof header) return false;
+  // Bytes 16..19: the database's size in pages when the transaction began (big-endian).
+  return header[16] == 0 && header[17] == 0 && header[18] == 0 && header[19] == 0;
 }
 
 using Values = std::map<std::string, StoredValue>;
@@ -347,7 +384,7 @@ struct Opened {
 };
 
 // Opens a file that starts like an SQLite database and checks that it is a sound settings store.
-// Throws Unusable (the file is bad) or DbError (SQLite failed; IsTransient tells whether the file is to blame).
+// Throws Unusable (the file is bad) or DbError (SQLite failed; ProvesCorruption tells whether the file is to blame).
 Opened OpenExisting(const fs::path& file) {
   Opened opened;
   opened.db = OpenConnection(file, SQLITE_OPEN_READWRITE);
@@ -444,35 +481,48 @@ void StoredSettings::OpenFile() {
   if (file_.has_parent_path()) {
     fs::create_directories(file_.parent_path(), ec);
     if (ec) {
-      report_("Could not create the folder " + Quoted(file_.parent_path()) + " for the " + name + ": " +
-              ec.message() + memoryOnly);
+      report_("Could not create the folder " + Quoted(file_.parent_path()) + " for the " + name + ": " + ec.message() +
+              memoryOnly);
       return;
     }
   }
 
-  // Why the file on disk cannot be used, if it cannot.
+  // Why the file on disk cannot be used, if its bytes prove it. Any other failure leaves the file as it is.
   std::optional<std::string> unusable;
   try {
     const FileState state = Inspect(file_);
-    bool hasCompanions = false;
-    for (const auto suffix : kCompanionSuffixes) hasCompanions = hasCompanions || Exists(WithSuffix(file_, suffix));
+    std::vector<std::string_view> companions;
+    for (const auto suffix : kCompanionSuffixes) {
+      if (Exists(WithSuffix(file_, suffix))) companions.push_back(suffix);
+    }
     if (state == FileState::LooksLikeSqlite) {
       Opened opened = OpenExisting(file_);
       db_ = opened.db.release();
       values_ = std::move(opened.values);
+      readOnly_ = opened.readOnly;
       if (opened.readOnly) report_("The " + name + " is read-only; changes to settings will not be saved");
       return;
     }
-    if (hasCompanions) {
+    const fs::path journal = WithSuffix(file_, "-journal");
+    if (state == FileState::Empty && companions.size() == 1 && companions[0] == "-journal" &&
+        JournalRestoresNothing(journal)) {
+      // A store whose creation never finished: nothing was ever saved in it, so it is simply created again.
+      if (!fs::remove(journal, ec) && ec) {
+        throw Inaccessible{"has a leftover journal " + Quoted(journal) + " that cannot be removed: " + ec.message()};
+      }
+    } else if (!companions.empty()) {
       // SQLite would delete journal files that lie beside an absent or empty database: keep them instead.
       unusable = state == FileState::Absent ? "is missing but its journal files are present"
                                             : "is empty but has journal files beside it";
     }
   } catch (const Unusable& e) {
     unusable = e.reason;
+  } catch (const Inaccessible& e) {
+    report_("The " + name + " " + e.reason + "; it was left as it is" + memoryOnly);
+    return;
   } catch (const DbError& e) {
-    if (IsTransient(e.code)) {
-      report_("Could not open the " + name + ": " + e.what() + memoryOnly);
+    if (!ProvesCorruption(e.code)) {
+      report_("Could not open the " + name + ": " + e.what() + "; it was left as it is" + memoryOnly);
       return;
     }
     unusable = std::string("cannot be used: ") + e.what();
@@ -500,32 +550,43 @@ void StoredSettings::OpenFile() {
   try {
     db_ = CreateFresh(file_).release();
   } catch (const DbError& e) {
-    report_((movedNote.empty() ? std::string("A new ") : movedNote + ", but a new ") + name + " could not be created: " +
-            e.what() + memoryOnly);
+    report_((movedNote.empty() ? std::string("A new ") : movedNote + ", but a new ") + name +
+            " could not be created: " + e.what() + memoryOnly);
     return;
   }
   if (!movedNote.empty()) report_(movedNote + "; a new empty settings store was created in its place");
 }
 
+void StoredSettings::CheckThread() const {
+  ENGINE_ASSERT(std::this_thread::get_id() == thread_,
+                "stored settings are used only on the thread that made them (hand work over to it instead)");
+}
+
 int StoredSettings::GetInt(const std::string& key, int defaultValue) const {
+  CheckThread();
   const auto it = values_.find(key);
   if (it == values_.end() || it->second.kind != StoredValue::Kind::Int) return defaultValue;
   return it->second.intValue;
 }
 
 float StoredSettings::GetFloat(const std::string& key, float defaultValue) const {
+  CheckThread();
   const auto it = values_.find(key);
   if (it == values_.end() || it->second.kind != StoredValue::Kind::Float) return defaultValue;
   return it->second.floatValue;
 }
 
-bool StoredSettings::HasKey(const std::string& key) const { return values_.contains(key); }
+bool StoredSettings::HasKey(const std::string& key) const {
+  CheckThread();
+  return values_.contains(key);
+}
 
 void StoredSettings::SetInt(const std::string& key, int value) { Write(key, StoredValue::OfInt(value)); }
 
 void StoredSettings::SetFloat(const std::string& key, float value) { Write(key, StoredValue::OfFloat(value)); }
 
 void StoredSettings::Write(const std::string& key, const StoredValue& value) {
+  CheckThread();
   const auto [it, inserted] = values_.try_emplace(key, value);
   if (inserted) {
     unsaved_.insert(key);
@@ -540,13 +601,14 @@ void StoredSettings::Write(const std::string& key, const StoredValue& value) {
 }
 
 bool StoredSettings::Save() {
+  CheckThread();
   if (!fileBacked_) {
     unsaved_.clear();
     return true;
   }
   if (!db_) {
-    report_("Settings were not saved: no settings file is open for " + Quoted(file_) + " (" +
-            Changes(unsaved_.size()) + " kept in memory only)");
+    report_("Settings were not saved: no settings file is open for " + Quoted(file_) + " (" + Changes(unsaved_.size()) +
+            " kept in memory only)");
     return false;
   }
   if (unsaved_.empty()) return true;
@@ -580,8 +642,8 @@ bool StoredSettings::Save() {
       throw;
     }
   } catch (const DbError& e) {
-    report_("Could not save settings to " + Quoted(file_) + ": " + e.what() + " (" +
-            Changes(unsaved_.size()) + " kept, to be written by the next save)");
+    report_("Could not save settings to " + Quoted(file_) + ": " + e.what() + " (" + Changes(unsaved_.size()) +
+            " kept, to be written by the next save)");
     return false;
   }
   unsaved_.clear();
@@ -599,5 +661,7 @@ void StoredSettings::SetWriteObserver(WriteObserver observer) { observer_ = std:
 const fs::path& StoredSettings::File() const { return file_; }
 
 bool StoredSettings::IsPersistent() const { return db_ != nullptr; }
+
+bool StoredSettings::IsReadOnly() const { return readOnly_; }
 
 }  // namespace engine

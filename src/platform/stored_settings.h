@@ -2,10 +2,12 @@
 
 // The engine's stored settings: a persistent key/value store of integers and floats, backed by one
 // SQLite file. Writes land in memory at once; Save() persists every change since the last save in one
-// durable transaction. A damaged or unreadable file is never overwritten or deleted: it is renamed aside
-// to "<name>.corrupt-<N>" (with its -wal/-shm/-journal companions) and a new empty store takes its place.
+// durable transaction. A file whose bytes prove it damaged or foreign is never overwritten or deleted: it is
+// renamed aside to "<name>.corrupt-<N>" (with its -wal/-shm/-journal companions) and a new empty store takes its
+// place. A file that merely cannot be opened or read right now is left exactly as it is.
 //
-// Not thread-safe: use one store from one thread at a time (like a standard container).
+// Used only on the thread that made it (the game's main thread): any other use is a programmer error, asserted.
+// Work from other threads reaches it through the runtime's hand-over queue.
 
 #include <filesystem>
 #include <functional>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -31,17 +34,19 @@ struct StoredValue {
 };
 
 class StoredSettings {
-public:
+ public:
   // Reports problems found while opening or saving (corrupt file moved aside, write failures). Never null in use.
   using Reporter = std::function<void(const std::string& message)>;
   // Called after every write with the key and the new value (the headless runner traces writes).
   using WriteObserver = std::function<void(const std::string& key, const StoredValue& value)>;
 
-  // Opens or creates the database file (parent folders created). A corrupt or unreadable file is reported
+  // Opens or creates the database file (parent folders created). A corrupt or foreign file is reported
   // through `report` with a clear message naming the file and where it was moved, renamed aside
   // (never overwritten or deleted; together with any -wal/-journal/-shm companions), and replaced by a new
-  // empty store. If even a fresh file cannot be created, the store still works in memory and says so through
-  // `report`; later Save calls report failure by returning false.
+  // empty store. When the file cannot be opened or read (permissions, I/O errors, no file descriptors, a lock),
+  // or a fresh file cannot be created, the file is left untouched and the store works in memory, saying so
+  // through `report`; later Save calls report failure by returning false. An empty file beside a journal that
+  // restores nothing (a first launch killed while creating its store) is taken as a new store.
   // A null `report` is replaced by one that writes to stderr.
   static std::unique_ptr<StoredSettings> Open(const std::filesystem::path& file, Reporter report);
   // A store with no file behind it (tests, tools). Its Save() always succeeds and writes nothing.
@@ -55,8 +60,8 @@ public:
   int GetInt(const std::string& key, int defaultValue = 0) const;
   float GetFloat(const std::string& key, float defaultValue = 0.0f) const;
   bool HasKey(const std::string& key) const;
-  void SetInt(const std::string& key, int value);     // visible to the next read at once
-  void SetFloat(const std::string& key, float value); // NaN is stored as (a quiet) NaN
+  void SetInt(const std::string& key, int value);      // visible to the next read at once
+  void SetFloat(const std::string& key, float value);  // NaN is stored as (a quiet) NaN
   // Writes every change since the last save in one transaction, durably (a process killed right after
   // Save returns true loses nothing). Returns false (and reports) when the disk write failed; the changes stay pending.
   bool Save();
@@ -64,22 +69,27 @@ public:
   // Every stored key with its value, sorted by key (byte order).
   std::vector<std::pair<std::string, StoredValue>> All() const;
   void SetWriteObserver(WriteObserver observer);
-  const std::filesystem::path& File() const; // empty for InMemory
+  const std::filesystem::path& File() const;  // empty for InMemory
   // True when a file is open behind the store: false for InMemory and when Open fell back to memory only.
   bool IsPersistent() const;
+  // True when the file is open but cannot be written (Save will fail).
+  bool IsReadOnly() const;
 
-private:
+ private:
   StoredSettings(std::filesystem::path file, Reporter report, bool fileBacked);
   void OpenFile();
   void Write(const std::string& key, const StoredValue& value);
+  void CheckThread() const;
 
   std::filesystem::path file_;
   Reporter report_;
   WriteObserver observer_;
   bool fileBacked_ = false;  // Open() was asked for a file (even if it then fell back to memory)
   sqlite3* db_ = nullptr;    // null for InMemory and for the memory-only fallback
+  bool readOnly_ = false;
   std::map<std::string, StoredValue> values_;
   std::set<std::string> unsaved_;  // keys written since the last successful Save
+  std::thread::id thread_ = std::this_thread::get_id();
 };
 
 }  // namespace engine

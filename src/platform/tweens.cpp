@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "platform/assert.h"
 #include "platform/runtime.h"
@@ -458,6 +459,42 @@ Tween Tweens::LocalRotate(SceneObject& object, const Vec3& toDegrees, double sec
       [](SceneObject& o, const Values& v) { o.SetLocalRotation(Quat::FromEuler(v.AsVec3())); }));
 }
 
+namespace {
+
+Values OfQuat(const Quat& q) { return {{q.x, q.y, q.z, q.w}}; }
+
+// Interpolates the four numbers of a rotation and normalises the result; the start is flipped to the target's side
+// when it is read, so that the way taken is the short one.
+template <class Get, class Set>
+std::unique_ptr<Tweens::State> ShortWayTween(SceneObject& object, const Vec3& toDegrees, double seconds, Get get,
+                                             Set set) {
+  const Quat to = Quat::FromEuler(toDegrees).Normalized();
+  return ObjectTween(
+      object, 4, OfQuat(to), seconds,
+      [to, get](SceneObject& o) {
+        Quat from = get(o);
+        if (Quat::Dot(from, to) < 0) from = {-from.x, -from.y, -from.z, -from.w};
+        return OfQuat(from);
+      },
+      [set](SceneObject& o, const Values& v) {
+        set(o, Quat{v.v[0], v.v[1], v.v[2], v.v[3]}.Normalized());
+      });
+}
+
+}  // namespace
+
+Tween Tweens::RotateShortWay(SceneObject& object, const Vec3& toDegrees, double seconds) {
+  return Add(ShortWayTween(
+      object, toDegrees, seconds, [](SceneObject& o) { return o.WorldRotation(); },
+      [](SceneObject& o, const Quat& q) { o.SetWorldRotation(q); }));
+}
+
+Tween Tweens::LocalRotateShortWay(SceneObject& object, const Vec3& toDegrees, double seconds) {
+  return Add(ShortWayTween(
+      object, toDegrees, seconds, [](SceneObject& o) { return o.Local().localRotation; },
+      [](SceneObject& o, const Quat& q) { o.SetLocalRotation(q); }));
+}
+
 Tween Tweens::Scale(SceneObject& object, const Vec3& to, double seconds) {
   return Add(ObjectTween(
       object, 3, Values::Of(to), seconds, [](SceneObject& o) { return Values::Of(o.Local().localScale); },
@@ -481,7 +518,9 @@ Tween Tweens::ComponentValues(Component& target, int count, const Channels& to, 
         const Channels got = read(c);
         return Values{{got[0], got[1], got[2], got[3]}};
       },
-      [write](Component& c, const Values& v) { write(c, Channels{v.v[0], v.v[1], v.v[2], v.v[3]}); }));
+      [write](Component& c, const Values& v) {
+        write(c, Channels{v.v[0], v.v[1], v.v[2], v.v[3]});
+      }));
 }
 
 namespace {
@@ -522,6 +561,28 @@ Tween Tweens::Value(std::function<Color()> get, std::function<void(const Color&)
                     double seconds) {
   ENGINE_ASSERT(static_cast<bool>(set), "a value tween needs a setter");
   return Add(ValueTween<Color>(4, to, seconds, std::move(get), std::move(set), &UnpackColor));
+}
+
+Tween Tweens::Value(std::function<int()> get, std::function<void(int)> set, int to, double seconds) {
+  ENGINE_ASSERT(static_cast<bool>(set), "a value tween needs a setter");
+  // The last integer passed on, shared by the reader (which records the start) and the writer.
+  auto last = std::make_shared<std::optional<long>>();
+  auto s = NewState(1, seconds);
+  s->to = Values::Of(static_cast<float>(to));
+  s->read = [get = std::move(get), last](Values& v) {
+    const int start = get ? get() : 0;
+    *last = start;
+    v = Values::Of(static_cast<float>(start));
+    return true;
+  };
+  s->write = [set = std::move(set), last](const Values& v) {
+    const long rounded = std::lround(v.v[0]);
+    if (*last == rounded) return true;
+    *last = rounded;
+    if (set) set(static_cast<int>(std::clamp<long>(rounded, INT_MIN, INT_MAX)));
+    return true;
+  };
+  return Add(std::move(s));
 }
 
 Tween Tweens::DelayedCall(double seconds, std::function<void()> callback, bool independent) {

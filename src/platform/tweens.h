@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/color.h"
 #include "platform/handle.h"
 #include "platform/math.h"
-#include "platform/color.h"
 
 namespace engine {
 
@@ -165,6 +165,10 @@ class Tweens {
   // rotation to 360 turns a full circle; the start angles are those of Quat::ToEuler, each in [0, 360).
   Tween Rotate(SceneObject& object, const Vec3& toDegrees, double seconds);
   Tween LocalRotate(SceneObject& object, const Vec3& toDegrees, double seconds);
+  // To a rotation given as Euler angles in degrees, world or local, turning the short way (at most 180 degrees)
+  // whatever the numbers say: 350 to 10 turns 20 degrees.
+  Tween RotateShortWay(SceneObject& object, const Vec3& toDegrees, double seconds);
+  Tween LocalRotateShortWay(SceneObject& object, const Vec3& toDegrees, double seconds);
   // Local scale.
   Tween Scale(SceneObject& object, const Vec3& to, double seconds);
   Tween Scale(SceneObject& object, float uniform, double seconds);
@@ -180,6 +184,10 @@ class Tweens {
   Tween Value(std::function<float()> get, std::function<void(float)> set, float to, double seconds);
   Tween Value(std::function<Vec3()> get, std::function<void(const Vec3&)> set, const Vec3& to, double seconds);
   Tween Value(std::function<Color()> get, std::function<void(const Color&)> set, const Color& to, double seconds);
+  // An integer: the eased value is rounded to the nearest integer, halves away from zero, and the setter is called
+  // only when that integer changes, so a frame may skip integers but the end value always arrives (unless it is the
+  // start value, when nothing is called). Exact for magnitudes up to 16,777,216.
+  Tween Value(std::function<int()> get, std::function<void(int)> set, int to, double seconds);
 
   // Runs `callback` once after `seconds` (with SetLoops, once per loop: a repeating timer). Unscaled time by
   // default, so it runs while the game is paused. Kill it through the handle, or SetTarget and KillTarget.

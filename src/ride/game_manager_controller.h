@@ -15,10 +15,10 @@ class GameManagerController : public engine::ComponentOf<GameManagerController> 
     ops.Add("init", &GameManagerController::init).Add("LoadingComplete", &GameManagerController::LoadingComplete);
   }
 
-  int currentVehicle = 0;             // "CurrentTaxi" as read at start
-  int currentLevel = 0;               // "CurrentLevel" as read at start in ride and offroad mode
-  engine::ObjectRef currentLevelGO;   // the active level, as announced by LevelHasSet
-  engine::ObjectRef currentVehicleGO; // the spawned taxi, as announced by VehicleHasSet
+  int currentVehicle = 0;              // "CurrentTaxi" as read at start
+  int currentLevel = 0;                // "CurrentLevel" as read at start in ride and offroad mode
+  engine::ObjectRef currentLevelGO;    // the active level, as announced by LevelHasSet
+  engine::ObjectRef currentVehicleGO;  // the spawned taxi, as announced by VehicleHasSet
 
   // Raises SetTheLevel.
   void init();

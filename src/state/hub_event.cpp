@@ -1,7 +1,5 @@
 #include "state/hub_event.h"
 
-#include <charconv>
-
 #include "platform/runtime.h"
 #include "platform/scene_object.h"
 
@@ -12,14 +10,7 @@ nlohmann::ordered_json ArgJson(const engine::ObjectRef& object) {
   return nullptr;
 }
 
-nlohmann::ordered_json ArgJson(float value) {
-  char text[64];
-  const auto written = std::to_chars(text, text + sizeof text, value);
-  // Widening the float directly would write 0.1f as 0.10000000149011612.
-  double widened = value;
-  if (written.ec == std::errc{}) std::from_chars(text, written.ptr, widened);
-  return widened;
-}
+nlohmann::ordered_json ArgJson(float value) { return engine::TraceFloat(value); }
 
 bool TraceWanted() {
   const engine::Runtime* rt = engine::Runtime::CurrentOrNull();

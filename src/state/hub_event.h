@@ -66,17 +66,21 @@ class HubEvent<R(A...)> {
   }
 
   // Adds `(owner->*op)(args...)`; a null owner is ignored.
+  // clang-format off
   template <class C, class... P>
     requires std::derived_from<C, engine::Component> && (sizeof...(P) == sizeof...(A)) &&
              (hub_detail::ParamFor<P, A> && ...)
   void Add(C* owner, R (C::*op)(P...)) {
+    // clang-format on
     // The raw pointer is only used while the owner's handle still resolves, i.e. while it is alive.
     if (owner) Add(*owner, Handler([owner, op](A... args) -> R { return (owner->*op)(args...); }));
   }
+  // clang-format off
   template <class C, class... P>
     requires std::derived_from<C, engine::Component> && (sizeof...(P) == sizeof...(A)) &&
              (hub_detail::ParamFor<P, A> && ...)
   void Add(C* owner, R (C::*op)(P...) const) {
+    // clang-format on
     if (owner) Add(*owner, Handler([owner, op](A... args) -> R { return (owner->*op)(args...); }));
   }
 

@@ -6,7 +6,7 @@ namespace taxi {
 
 // Values of the "CurrentMode" key.
 namespace game_mode {
-inline constexpr int kRide = 0;     // taxi levels with passengers
+inline constexpr int kRide = 0;  // taxi levels with passengers
 inline constexpr int kParking = 1;
 inline constexpr int kFree = 2;
 inline constexpr int kOffroad = 3;  // ride-style levels of the offroad chapter

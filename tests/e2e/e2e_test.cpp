@@ -1,11 +1,13 @@
 // Runs the real taxi-sim binary and reads its trace.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -50,10 +52,23 @@ class TaxiSim : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
+  // A taxi-sim process started and not yet waited for.
+  struct Started {
+    pid_t pid = -1;
+    fs::path out, err;
+  };
+
   SimRun Run(std::vector<std::string> args, const std::string& input = "/dev/null") {
+    return Wait(Start(std::move(args), input));
+  }
+
+  Started Start(std::vector<std::string> args, const std::string& input = "/dev/null") {
     static int counter = 0;
-    fs::path out = dir_ / ("out" + std::to_string(counter) + ".jsonl");
-    fs::path err = dir_ / ("err" + std::to_string(counter++) + ".txt");
+    Started started;
+    started.out = dir_ / ("out" + std::to_string(counter) + ".jsonl");
+    started.err = dir_ / ("err" + std::to_string(counter++) + ".txt");
+    const fs::path& out = started.out;
+    const fs::path& err = started.err;
     std::vector<std::string> argv{TAXI_SIM_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
@@ -66,16 +81,21 @@ class TaxiSim : public ::testing::Test {
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     pid_t pid;
-    SimRun run;
     int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, cargv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(rc, 0) << "cannot start " << argv[0];
-    if (rc != 0) return run;
+    if (rc == 0) started.pid = pid;
+    return started;
+  }
+
+  SimRun Wait(const Started& started) {
+    SimRun run;
+    if (started.pid < 0) return run;
     int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(started.pid, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.trace = ReadFile(out);
-    run.err = ReadFile(err);
+    run.trace = ReadFile(started.out);
+    run.err = ReadFile(started.err);
     return run;
   }
 
@@ -136,6 +156,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, LevelStartByMode,
                            return "Mode" + name.substr(name.find('=') + 1);
                          });
 
+// Nothing the demo script reaches draws a random number yet, so this checks repeatability only; that the seed
+// reaches the runtime's generator is checked by the runner's own tests.
 TEST_F(TaxiSim, SameSeedAndScriptGiveTheSameTraceByteForByte) {
   SimRun a = Run({"--seed", "7", "--script", DEMO_SCRIPT});
   SimRun b = Run({"--seed", "7", "--script", DEMO_SCRIPT});
@@ -143,6 +165,19 @@ TEST_F(TaxiSim, SameSeedAndScriptGiveTheSameTraceByteForByte) {
   EXPECT_FALSE(a.trace.empty());
   EXPECT_EQ(std::hash<std::string>{}(a.trace), std::hash<std::string>{}(b.trace));
   EXPECT_EQ(a.trace, b.trace);
+}
+
+TEST(TaxiSimBinary, LinksNoWindowSoundOrGraphicsLibrary) {
+  // The dynamic loader's own listing of what the binary needs, transitively.
+  FILE* pipe = popen(("LD_TRACE_LOADED_OBJECTS=1 " + std::string(TAXI_SIM_PATH)).c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string listing;
+  char buffer[4096];
+  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) listing.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0);
+  ASSERT_NE(listing.find("libc.so"), std::string::npos) << "the listing worked: " << listing;
+  for (const char* library : {"libSDL", "libGL", "libEGL", "libepoxy", "libX11", "libxcb", "libwayland", "libasound"})
+    EXPECT_EQ(listing.find(library), std::string::npos) << library << " in\n" << listing;
 }
 
 TEST_F(TaxiSim, ABadScriptLineExitsTwoBeforeAnyFrame) {
@@ -178,8 +213,8 @@ TEST_F(TaxiSim, BadCommandLinesAndInputsExitTwo) {
 
 TEST_F(TaxiSim, DataFolderCarriesStoredSettingsToTheNextLaunch) {
   fs::path data = dir_ / "install";
-  SimRun first = Run({"--data", data.string(), "--pref", "CurrentMode=2", "--pref", "Volume=0.5", "--max-seconds",
-                      "0.5"});
+  SimRun first =
+      Run({"--data", data.string(), "--pref", "CurrentMode=2", "--pref", "Volume=0.5", "--max-seconds", "0.5"});
   ASSERT_EQ(first.exitCode, 0) << first.err;
   SimRun second = Run({"--data", data.string(), "--max-seconds", "0.5"});
   ASSERT_EQ(second.exitCode, 0) << second.err;
@@ -234,6 +269,159 @@ TEST_F(TaxiSim, ScriptCanComeFromStandardInput) {
   EXPECT_EQ(records[0]["kind"], "scene");
   EXPECT_NE(Find(records, "hub", "event", "SetTheLevel"), nullptr);
   EXPECT_EQ(records[records.size() - 2]["kind"], "quit");
+}
+
+// A data folder whose stored settings hold garbage: any launch that opens the store sets it aside, so it
+// shows whether a refused launch touched the folder.
+class RefusedLaunch : public TaxiSim {
+ protected:
+  void SetUp() override {
+    TaxiSim::SetUp();
+    data_ = dir_ / "install";
+    fs::create_directories(data_);
+    std::ofstream(data_ / "settings.db", std::ios::binary) << kGarbage;
+  }
+
+  void ExpectUntouched() {
+    EXPECT_EQ(ReadFile(data_ / "settings.db"), kGarbage);
+    EXPECT_FALSE(fs::exists(data_ / "settings.db.corrupt-1"));
+    EXPECT_FALSE(fs::exists(data_ / "data.lock"));
+    EXPECT_FALSE(fs::exists(dir_ / "trace.jsonl"));
+  }
+
+  fs::path WriteInput(const std::string& name, const std::string& text) {
+    fs::path file = dir_ / name;
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+  }
+
+  static constexpr const char* kGarbage = "not a settings database\n";
+  fs::path data_;
+};
+
+TEST_F(RefusedLaunch, EveryBadArgumentIsRefusedBeforeAnyFileIsTouched) {
+  using namespace std::string_literals;
+  const std::string hugeToken(900'000, 'x');
+  std::string deep = "{\"a\": ";
+  for (int i = 0; i < 100; ++i) deep += "[";
+  for (int i = 0; i < 100; ++i) deep += "]";
+  deep += "}";
+  fs::create_directories(dir_ / "folder");
+  struct Case {
+    std::vector<std::string> args;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {{"--scene", "NoSuchScene"}, "NoSuchScene"},
+      {{"--config", (dir_ / "folder").string()}, "folder"},
+      {{"--script", (dir_ / "folder").string()}, "folder"},
+      {{"--config", WriteInput("nul.json", "{\"a\": 1}\0{\"b\": "s).string()}, "NUL"},
+      {{"--script", WriteInput("nul.txt", "wait 1\n\0quit\n"s).string()}, "NUL"},
+      {{"--config", WriteInput("deep.json", deep).string()}, "deep"},
+      {{"--config", WriteInput("big.json", "{\"a\": \"" + std::string(2'000'000, 'x') + "\"}").string()}, "larger"},
+      {{"--config", WriteInput("token.json", "{\"a\": \"" + hugeToken).string()}, "not valid JSON"},
+      {{"--script", WriteInput("wait.txt", "wait 1e30\n").string()}, "1000000"},
+      {{"--script", WriteInput("within.txt", "until hub within 1e30\n").string()}, "1000000"},
+      {{"--script", WriteInput("line.txt", "wait " + hugeToken + "\n").string()}, "longer than"},
+      {{"--max-seconds", "1e300"}, "1000000"},
+      {{"--script", "-", "--config", "-"}, "standard input"},
+      {{"--trace", (dir_ / "folder").string()}, "--trace"},
+      {{"--trace", (dir_ / "missing" / "trace.jsonl").string()}, "--trace"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--data", data_.string()});
+    if (c.args[0] != "--trace") args.insert(args.end(), {"--trace", (dir_ / "trace.jsonl").string()});
+    SimRun run = Run(args);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err.substr(0, 300);
+    EXPECT_LT(run.err.size(), 1000u) << "a message repeats only a short excerpt of the input";
+    ExpectUntouched();
+  }
+}
+
+TEST_F(RefusedLaunch, ADataFolderThatCannotKeepTheSettingsIsRefusedBeforeAnyFrame) {
+  // A dangling link in the file's place, such as one into a disk that is not mounted: left as it is.
+  fs::remove(data_ / "settings.db");
+  fs::create_symlink(dir_ / "unmounted" / "settings.db", data_ / "settings.db");
+  struct Case {
+    fs::path data;
+    const char* mentions;
+  };
+  // procfs lets nobody, root included, create a file in a process's folder.
+  const Case cases[] = {{"/proc/self/fdinfo", "cannot be written"}, {data_, "cannot be kept"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data.string());
+    SimRun run = Run({"--data", c.data.string(), "--script", DEMO_SCRIPT});
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
+    EXPECT_TRUE(run.trace.empty()) << "no frame ran";
+  }
+  EXPECT_TRUE(fs::is_symlink(data_ / "settings.db"));
+  EXPECT_EQ(fs::read_symlink(data_ / "settings.db"), dir_ / "unmounted" / "settings.db");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(data_ / "settings.db.corrupt-1")));
+}
+
+class SharedDataFolder : public TaxiSim {
+ protected:
+  // The values a launch on the folder finds, as its final prefs record shows them.
+  nlohmann::json StoredValues(const fs::path& data) {
+    SimRun run = Run({"--data", data.string(), "--max-seconds", "0.1"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    auto records = run.Records();
+    if (records.empty() || records.back()["kind"] != "prefs") return nlohmann::json::object();
+    return records.back()["values"];
+  }
+
+  static int CorruptFiles(const fs::path& data) {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(data))
+      if (entry.path().filename().string().find(".corrupt-") != std::string::npos) ++n;
+    return n;
+  }
+};
+
+TEST_F(SharedDataFolder, ALaunchOnAFolderInUseIsRefusedAndChangesNothing) {
+  const fs::path data = dir_ / "install";
+  ASSERT_EQ(Run({"--data", data.string(), "--pref", "Coins=5", "--max-seconds", "0.1"}).exitCode, 0);
+
+  // This process plays the launch that holds the folder.
+  const int held = ::open((data / "data.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  SimRun refused = Run({"--data", data.string(), "--pref", "Coins=9", "--max-seconds", "0.1"});
+  ::close(held);
+
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("in use by another launch"), std::string::npos) << refused.err;
+  EXPECT_TRUE(refused.trace.empty());
+  EXPECT_EQ(StoredValues(data)["Coins"], 5);
+  EXPECT_EQ(CorruptFiles(data), 0);
+}
+
+TEST_F(SharedDataFolder, LaunchesAtOnceOnOneFreshFolderLoseNothing) {
+  const fs::path data = dir_ / "install";
+  constexpr int kLaunches = 20;
+  std::vector<Started> started;
+  for (int i = 0; i < kLaunches; ++i) {
+    started.push_back(Start({"--data", data.string(), "--pref", "Launch" + std::to_string(i) + "=" + std::to_string(i),
+                             "--max-seconds", "0.5"}));
+  }
+  std::vector<int> finished;
+  for (int i = 0; i < kLaunches; ++i) {
+    SimRun run = Wait(started[i]);
+    if (run.exitCode == 0) {
+      finished.push_back(i);
+    } else {
+      EXPECT_EQ(run.exitCode, 2) << run.err;
+      EXPECT_NE(run.err.find("in use by another launch"), std::string::npos) << run.err;
+    }
+  }
+  ASSERT_FALSE(finished.empty()) << "one launch at least holds the folder";
+  const nlohmann::json values = StoredValues(data);
+  for (int i : finished) EXPECT_EQ(values.value("Launch" + std::to_string(i), -1), i) << "launch " << i << " exited 0";
+  EXPECT_EQ(CorruptFiles(data), 0);
 }
 
 }  // namespace

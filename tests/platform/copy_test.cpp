@@ -152,8 +152,8 @@ TEST_F(Copying, ActiveCopyRunsCreationAndActivationInsideTheCopyCallWithItsRefer
   EXPECT_TRUE(c.created);
   EXPECT_TRUE(c.createdSawOwnChild);
   log.clear();
-  EXPECT_THAT(Step(), ElementsAre("depot:first", "body:first", "body:first", "depot:frame", "body:frame",
-                                  "body:frame", "depot:late", "body:late", "body:late"));
+  EXPECT_THAT(Step(), ElementsAre("depot:first", "body:first", "body:first", "depot:frame", "body:frame", "body:frame",
+                                  "depot:late", "body:late", "body:late"));
 }
 
 TEST_F(Copying, InactiveCopyStartsWhenActivated) {
@@ -192,9 +192,8 @@ TEST_F(Copying, CopyMadeWhileASceneIsBuiltStartsWithTheSceneAfterTheBuilder) {
     log.push_back("builder returns");
   });
   rt.Scenes().Load("s");
-  EXPECT_THAT(Step(), ElementsAre("copy begins", "builder returns", "body:created", "body:activated",
-                                  "wheel:created", "depot:first", "body:first", "depot:frame", "body:frame",
-                                  "depot:late", "body:late"));
+  EXPECT_THAT(Step(), ElementsAre("copy begins", "builder returns", "body:created", "body:activated", "wheel:created",
+                                  "depot:first", "body:first", "depot:frame", "body:frame", "depot:late", "body:late"));
   ASSERT_TRUE(copyRef);
   EXPECT_FALSE(copyRef->IsPersistent()) << "the copy belongs to the scene being built";
   EXPECT_TRUE(copyRef->GetComponent<Linker>()->createdSawOwnChild);

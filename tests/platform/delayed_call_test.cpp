@@ -157,15 +157,15 @@ TEST_F(DelayedCalls, RoutinesAndCallsDueInOneFrameRunInDueTimeOrderThenStartOrde
   Probe& p = StampedProbe("p");
   rt.SetTimeScale(0.5);
   p.StartRoutine(p.WaitScaled(0.2, "scaled 0.2"));  // 0.4 s real
-  p.CallLater("Count", 0.2);                         // tie with the routine above, started later
+  p.CallLater("Count", 0.2);                        // tie with the routine above, started later
   p.StartRoutine(p.WaitReal(0.3, "real 0.3"));
-  p.CallLater("Ping", 0.05);  // 0.1 s real
+  p.CallLater("Ping", 0.05);                    // 0.1 s real
   p.StartRoutine(p.WaitReal(0.1, "real 0.1"));  // tie with Ping, started later
   p.CallLater("Pong", 0.3);                     // 0.6 s real: not due in this frame
   p.StartRoutine(p.WaitScaled(0.01, "scaled 0.01"));
   EXPECT_THAT(Matching(Step(0.5), "p:"), ElementsAre("p:first", "p:frame",  //
-                                                      "p:scaled 0.01", "p:Ping", "p:real 0.1", "p:real 0.3",
-                                                      "p:scaled 0.2", "p:Count(0)", "p:late"));
+                                                     "p:scaled 0.01", "p:Ping", "p:real 0.1", "p:real 0.3",
+                                                     "p:scaled 0.2", "p:Count(0)", "p:late"));
   EXPECT_THAT(Matching(Step(0.5), "p:P"), ElementsAre("p:Pong"));
 }
 

@@ -59,10 +59,17 @@ TEST_F(Finding, ChildrenKeepTheirOrderByIndex) {
 
 TEST_F(Finding, FindChildTakesADirectChildsNameOrAPath) {
   const std::vector<std::pair<std::string, engine::SceneObject*>> cases = {
-      {"street", street},      {"park", park},          {"street/taxi", taxi},
-      {"street/bus", bus},     {"street/bus/driver", driver},
-      {"taxi", nullptr},       {"street/nowhere", nullptr}, {"nowhere/taxi", nullptr},
-      {"", nullptr},           {"street/", nullptr},    {"/street", nullptr},
+      {"street", street},
+      {"park", park},
+      {"street/taxi", taxi},
+      {"street/bus", bus},
+      {"street/bus/driver", driver},
+      {"taxi", nullptr},
+      {"street/nowhere", nullptr},
+      {"nowhere/taxi", nullptr},
+      {"", nullptr},
+      {"street/", nullptr},
+      {"/street", nullptr},
   };
   for (const auto& [query, expected] : cases) EXPECT_EQ(city->FindChild(query), expected) << '"' << query << '"';
 }

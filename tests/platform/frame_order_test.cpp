@@ -55,8 +55,8 @@ TEST_F(FrameOrder, EveryStepOfAFrameRunsInTheContractsOrder) {
     if (self.RT().Time().frame == 1) {
       self.RT().Scenes().Load("next");
       b = MakeProbe("b", &self.Object()).Object().Handle();  // under the persistent keeper: survives the load
-      self.StartRoutine(self.WaitScaled(0.01, "routine"));  // due at 0.03
-      self.CallLater("Ping", 0.005);                        // due at 0.025: earlier, though started later
+      self.StartRoutine(self.WaitScaled(0.01, "routine"));   // due at 0.03
+      self.CallLater("Ping", 0.005);                         // due at 0.025: earlier, though started later
       self.RT().TweenSystem().DelayedCall(0.01, [this] { log.push_back("tween"); });
     } else if (self.RT().Time().frame == 2) {
       ASSERT_TRUE(b);
@@ -68,12 +68,12 @@ TEST_F(FrameOrder, EveryStepOfAFrameRunsInTheContractsOrder) {
   log.clear();
 
   // Frames of exactly one fixed step.
-  EXPECT_THAT(Step(0.02), ElementsAre("a:first", "v:first",                          // 3
+  EXPECT_THAT(Step(0.02), ElementsAre("a:first", "v:first",                                  // 3
                                       "a:physics", "v:physics", "sim:step", "sim:contacts",  // 4
-                                      "input",                                          // 5
-                                      "a:frame", "b:created", "b:activated", "v:frame",  // 6
-                                      "a:late", "v:late",                               // 9
-                                      "present"));                                      // 10
+                                      "input",                                               // 5
+                                      "a:frame", "b:created", "b:activated", "v:frame",      // 6
+                                      "a:late", "v:late",                                    // 9
+                                      "present"));                                           // 10
   EXPECT_EQ(rt.Scenes().ActiveSceneName(), "") << "a load is applied at the next frame, not the one requesting it";
 
   EXPECT_THAT(Step(0.02), ElementsAre("v:deactivated", "v:destroyed", "build", "n:created", "n:activated",  // 2
@@ -165,8 +165,8 @@ TEST_F(FrameOrder, DestructionCallsThatDestroyMoreAreFinishedInTheSameFrame) {
   };
   rt.Destroy(a.Object());
   Log frame = Step();
-  EXPECT_THAT(Since(frame, frame.size() - 4), ElementsAre("a:deactivated", "a:destroyed", "b:deactivated",
-                                                          "b:destroyed"));
+  EXPECT_THAT(Since(frame, frame.size() - 4),
+              ElementsAre("a:deactivated", "a:destroyed", "b:deactivated", "b:destroyed"));
   EXPECT_THAT(rt.LiveObjects(), IsEmpty());
 }
 
@@ -185,7 +185,8 @@ TEST_F(EngineTest, CallbackThatThrowsIsLoggedAndTheRestOfTheFrameRuns) {
   Step();
   EXPECT_THAT(Step(), ::testing::ElementsAre("faulty:frame", "next:frame", "faulty:late", "next:late"));
   std::vector<std::string> lines = trace.LogLines();
-  EXPECT_THAT(lines, ::testing::Contains(::testing::HasSubstr("Probe.OnFirstFrame on \"faulty\" failed: broken first")));
+  EXPECT_THAT(lines,
+              ::testing::Contains(::testing::HasSubstr("Probe.OnFirstFrame on \"faulty\" failed: broken first")));
   EXPECT_THAT(lines, ::testing::Contains(::testing::HasSubstr("Probe.OnFrame on \"faulty\" failed: broken frame")));
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/runtime.h"
+#include "platform/stored_settings.h"
 #include "platform/ui/button.h"
 
 namespace engine::headless {
@@ -61,27 +62,34 @@ void BuildPanelScene(Runtime& rt) {
 class Runner : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("taxi-runner-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("taxi-runner-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
 
   int Play(const std::string& script, RunOptions options = {}) {
+    return Play(script, options,
+                GameEntry{[](SceneManager& scenes) { scenes.Register("Panel", BuildPanelScene); }, "Panel"});
+  }
+
+  int Play(const std::string& script, RunOptions options, const GameEntry& game) {
     fs::path scriptFile = dir_ / "script.txt";
     std::ofstream(scriptFile) << script;
     options.scriptFile = scriptFile.string();
     options.traceFile = dir_ / "trace.jsonl";
-    GameEntry game{[](SceneManager& scenes) { scenes.Register("Panel", BuildPanelScene); }, "Panel"};
     std::ostringstream err;
     int code = engine::headless::Run(options, game, err);
     errors_ = err.str();
     records_.clear();
     std::ifstream in(dir_ / "trace.jsonl");
+    std::ostringstream text;
+    text << in.rdbuf();
+    traceText_ = text.str();
+    std::istringstream lines(traceText_);
     std::string line;
-    while (std::getline(in, line)) records_.push_back(nlohmann::json::parse(line));
+    while (std::getline(lines, line)) records_.push_back(nlohmann::json::parse(line));
     return code;
   }
 
@@ -90,17 +98,23 @@ class Runner : public ::testing::Test {
     std::vector<std::string> out;
     for (const auto& r : records_) {
       std::string kind = r["kind"];
-      if (kind == "log") out.push_back("log:" + r["text"].get<std::string>());
-      else if (kind == "press") out.push_back("press:" + r["object"].get<std::string>());
-      else if (kind == "timescale") out.push_back("timescale:" + r["value"].dump());
-      else if (kind == "pref") out.push_back("pref:" + r["key"].get<std::string>());
-      else out.push_back(kind);
+      if (kind == "log")
+        out.push_back("log:" + r["text"].get<std::string>());
+      else if (kind == "press")
+        out.push_back("press:" + r["object"].get<std::string>());
+      else if (kind == "timescale")
+        out.push_back("timescale:" + r["value"].dump());
+      else if (kind == "pref")
+        out.push_back("pref:" + r["key"].get<std::string>());
+      else
+        out.push_back(kind);
     }
     return out;
   }
 
   fs::path dir_;
   std::string errors_;
+  std::string traceText_;
   std::vector<nlohmann::json> records_;
 };
 
@@ -109,8 +123,8 @@ TEST_F(Runner, ActionsReachTheGameInScriptOrderAndTheTraceEndsWithQuitAndPrefs) 
             kExitOk)
       << errors_;
   EXPECT_EQ(Summary(), (std::vector<std::string>{"scene", "press:BumpButton", "log:Bump", "press:AddFive", "log:Add 5",
-                                                  "log:touched", "log:focus off", "log:focus on", "log:network off",
-                                                  "timescale:0.5", "pref:QuitSeen", "quit", "prefs"}));
+                                                 "log:touched", "log:focus off", "log:focus on", "log:network off",
+                                                 "timescale:0.5", "pref:QuitSeen", "quit", "prefs"}));
   EXPECT_EQ(records_[1]["target"], "Panel.Bump");
   EXPECT_EQ(records_.back()["values"]["QuitSeen"], 1);
   // Each action takes one frame.
@@ -153,9 +167,11 @@ TEST_F(Runner, AppQuittingOnItsOwnEndsTheScriptWithItsQuitCalls) {
   };
   const Case cases[] = {
       {"press Panel.Leave\nwait 1\ntouch\n", kExitOk, {"scene", "press:LeaveButton", "pref:QuitSeen", "quit", "prefs"}},
-      {"press Panel.Leave\nwait 1\npress Panel.Bump\n", kExitFailed,
+      {"press Panel.Leave\nwait 1\npress Panel.Bump\n",
+       kExitFailed,
        {"scene", "press:LeaveButton", "pref:QuitSeen", "quit", "error", "prefs"}},
-      {"press Panel.Leave\nuntil log text=Bump\n", kExitFailed,
+      {"press Panel.Leave\nuntil log text=Bump\n",
+       kExitFailed,
        {"scene", "press:LeaveButton", "pref:QuitSeen", "quit", "error", "prefs"}},
   };
   for (const Case& c : cases) {
@@ -193,10 +209,123 @@ TEST_F(Runner, DataFolderKeepsSavedSettingsAcrossRuns) {
   EXPECT_EQ(records_.back()["values"]["QuitSeen"], 1);
 }
 
+TEST_F(Runner, FloatsInPrefRecordsAreWrittenInTheirShortestForm) {
+  RunOptions options;
+  options.prefs = {{"Volume", "0.1"}, {"Speed", "16777217.0"}};
+  ASSERT_EQ(Play("wait 0.1\n", options), kExitOk) << errors_;
+  EXPECT_NE(traceText_.find(R"("kind":"pref","key":"Volume","value":0.1})"), std::string::npos) << traceText_;
+  EXPECT_NE(traceText_.find(R"("Speed":16777216.0,"Volume":0.1})"), std::string::npos) << traceText_;
+  EXPECT_EQ(traceText_.find("0.1000000"), std::string::npos) << traceText_;
+}
+
+// Draws from the runtime's generator when it starts, so the trace shows what the seed gave.
+class Dice : public ComponentOf<Dice> {
+ public:
+  static constexpr const char* kTypeName = "Dice";
+  static void DescribeOperations(Operations<Dice>&) {}
+
+ protected:
+  void OnFirstFrame() override {
+    std::string draws;
+    for (int i = 0; i < 4; ++i) draws += std::to_string(RT().Rng().Range(0, 1000)) + " ";
+    RT().Log(draws);
+  }
+};
+
+TEST_F(Runner, TheSeedDecidesTheRuntimesRandomDraws) {
+  const GameEntry game{[](SceneManager& scenes) {
+                         scenes.Register("Dice", [](Runtime& rt) { rt.CreateObject("Dice").AddComponent<Dice>(); });
+                       },
+                       "Dice"};
+  auto draws = [&](std::uint64_t seed) {
+    RunOptions options;
+    options.seed = seed;
+    EXPECT_EQ(Play("wait 0.1\n", options, game), kExitOk) << errors_;
+    for (const auto& r : records_)
+      if (r["kind"] == "log") return r["text"].get<std::string>();
+    return std::string();
+  };
+  const std::string seven = draws(7);
+  EXPECT_FALSE(seven.empty());
+  EXPECT_EQ(draws(7), seven);
+  EXPECT_NE(draws(8), seven);
+}
+
+TEST_F(Runner, AnExceptionEscapingTheFrameLoopIsLoggedTracedAndSavedThenExitsThree) {
+  // Game code is guarded; the engine's own steps are not, so a simulation step that throws leaves the frame loop.
+  struct BrokenSimulation : engine::PhysicsSimulation {
+    void Step(double) override { throw std::runtime_error("the simulation broke"); }
+    void DispatchContacts() override {}
+  };
+  static BrokenSimulation simulation;
+  const GameEntry game{[](SceneManager& scenes) {
+                         scenes.Register("Broken", [](Runtime& rt) {
+                           rt.Settings().SetInt("Coins", 40);
+                           rt.SetPhysics(&simulation);
+                         });
+                       },
+                       "Broken"};
+  RunOptions options;
+  options.dataDir = dir_ / "data";
+  options.prefs = {{"Volume", "0.5"}};
+  EXPECT_EQ(Play("wait 1\n", options, game), kExitInternal);
+  EXPECT_NE(errors_.find("internal error: the simulation broke"), std::string::npos) << errors_;
+  ASSERT_GE(records_.size(), 2u);
+  const auto& log = records_[records_.size() - 2];
+  EXPECT_EQ(log["kind"], "log");
+  EXPECT_EQ(log["text"], "internal error: the simulation broke");
+  EXPECT_EQ(records_.back()["kind"], "prefs");
+  EXPECT_EQ(records_.back()["values"]["Coins"], 40);
+
+  auto store = StoredSettings::Open(dir_ / "data" / "settings.db", nullptr);
+  EXPECT_EQ(store->GetInt("Coins"), 40) << "the final save ran";
+  EXPECT_EQ(store->GetFloat("Volume"), 0.5f);
+}
+
+TEST_F(Runner, ExpectChecksTheWorldBetweenFramesAndFailsWithWhatItFound) {
+  struct Case {
+    const char* line;
+    int exit;
+    const char* message;  // part of the failure, when it fails
+  };
+  const Case cases[] = {
+      {"expect Panel/AddThree", kExitOk, ""},
+      {"expect Panel/AddThree active=true near=0,0,0,0.5", kExitOk, ""},
+      {"expect Panel/LockedBump active=false", kExitFailed, "Panel/LockedBump is active, expected inactive"},
+      {"expect Panel/Nowhere", kExitFailed, "no object at \"Panel/Nowhere\""},
+      {"expect Nowhere/AddThree active=true", kExitFailed, "no object at"},
+      {"expect Panel near=10,0,0,2", kExitFailed, "10 m from (10, 0, 0), expected within 2 m"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Play(std::string("wait 0.1\n") + c.line + "\n"), c.exit) << c.line << "\n" << errors_;
+    if (c.exit != kExitOk) {
+      EXPECT_NE(errors_.find(c.message), std::string::npos) << errors_;
+      EXPECT_EQ(records_.back()["kind"], "prefs");
+    }
+  }
+  EXPECT_EQ(Play("press Panel.Leave\nexpect Panel/AddThree active=true\n"), kExitOk)
+      << "the world as the app left it can still be checked";
+}
+
+TEST_F(Runner, InspectWritesAnObjectRecordWithoutTakingAFrame) {
+  ASSERT_EQ(Play("wait 0.05\ninspect Panel/AddFive\ninspect Panel/Ghost\nwait 0.05\n"), kExitOk) << errors_;
+  std::vector<nlohmann::json> objects;
+  for (const auto& r : records_)
+    if (r["kind"] == "object") objects.push_back(r);
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[0]["path"], "Panel/AddFive");
+  EXPECT_EQ(objects[0]["active"], true);
+  EXPECT_EQ(objects[0]["position"], nlohmann::json::parse("[0, 0, 0]"));
+  EXPECT_EQ(objects[0]["rotation"], nlohmann::json::parse("[0, 0, 0]"));
+  EXPECT_EQ(objects[0]["f"], 3) << "after the third frame, before the fourth";
+  EXPECT_TRUE(objects[1]["active"].is_null()) << "a path that names nothing";
+}
+
 TEST(RunnerCommandLine, ParsesEveryOptionAndRejectsBadOnes) {
-  CommandLine ok = ParseCommandLine({"--scene", "GamePlay", "--data", "/tmp/d", "--config", "c.json", "--pref",
-                                     "CurrentMode=2", "--pref", "Volume=0.5", "--seed", "42", "--fps", "30",
-                                     "--script", "-", "--trace", "t.jsonl", "--max-seconds", "12.5"});
+  CommandLine ok = ParseCommandLine(
+      {"--scene", "GamePlay",   "--data",        "/tmp/d", "--config", "c.json", "--pref",   "CurrentMode=2",
+       "--pref",  "Volume=0.5", "--seed",        "42",     "--fps",    "30",     "--script", "-",
+       "--trace", "t.jsonl",    "--max-seconds", "12.5"});
   ASSERT_TRUE(ok.error.empty()) << ok.error;
   EXPECT_EQ(ok.options.scene, "GamePlay");
   EXPECT_EQ(ok.options.dataDir, fs::path("/tmp/d"));
@@ -206,10 +335,19 @@ TEST(RunnerCommandLine, ParsesEveryOptionAndRejectsBadOnes) {
   EXPECT_EQ(ok.options.scriptFile, std::optional<std::string>("-"));
   EXPECT_EQ(ok.options.maxSeconds, std::optional<double>(12.5));
 
-  const std::vector<std::vector<std::string>> bad = {
-      {"--bogus"},          {"--scene"},           {"--pref", "=3"},         {"--pref", "X=1.2.3"},
-      {"--pref", "X=3e99"}, {"--pref", "X=99999999999"}, {"--seed", "-1"}, {"--fps", "1001"},
-      {"--fps", "6.5"},     {"--max-seconds", "0"}, {"--max-seconds", "inf"}};
+  const std::vector<std::vector<std::string>> bad = {{"--bogus"},
+                                                     {"--scene"},
+                                                     {"--pref", "=3"},
+                                                     {"--pref", "X=1.2.3"},
+                                                     {"--pref", "X=3e99"},
+                                                     {"--pref", "X=99999999999"},
+                                                     {"--seed", "-1"},
+                                                     {"--fps", "1001"},
+                                                     {"--fps", "6.5"},
+                                                     {"--max-seconds", "0"},
+                                                     {"--max-seconds", "inf"},
+                                                     {"--max-seconds", "1000001"},
+                                                     {"--script", "-", "--config", "-"}};
   for (const auto& args : bad) EXPECT_FALSE(ParseCommandLine(args).error.empty()) << args[0];
 }
 

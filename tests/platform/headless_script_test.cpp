@@ -62,6 +62,23 @@ TEST(HeadlessScript, UntilTakesSeveralFieldsAndEscapedQuotes) {
   EXPECT_EQ(cmds[1].fields[0].second, "say \"hi\"");
 }
 
+TEST(HeadlessScript, ExpectAndInspectTakeAPathAndTheirChecks) {
+  auto cmds = Parse(
+      "expect GPUIController/MiniMap active=false\n"
+      "expect Taxi_1 near=-409,0,-40.4,2.5 active=true\n"
+      "inspect \"Level 3/Drop off\"\n");
+  ASSERT_EQ(cmds.size(), 3u);
+  EXPECT_EQ(cmds[0].kind, ScriptCommand::Kind::Expect);
+  EXPECT_EQ(cmds[0].path, "GPUIController/MiniMap");
+  EXPECT_EQ(cmds[0].active, std::optional<bool>(false));
+  EXPECT_FALSE(cmds[0].near.has_value());
+  ASSERT_TRUE(cmds[1].near.has_value());
+  EXPECT_EQ(*cmds[1].near, (std::array<double, 4>{-409, 0, -40.4, 2.5}));
+  EXPECT_EQ(cmds[1].active, std::optional<bool>(true));
+  EXPECT_EQ(cmds[2].kind, ScriptCommand::Kind::Inspect);
+  EXPECT_EQ(cmds[2].path, "Level 3/Drop off");
+}
+
 struct BadLine {
   const char* script;
   int line;
@@ -90,8 +107,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"press\n", 1, "Type.Method"}, BadLine{"press A.B 1 2\n", 1, "optional argument"},
                       BadLine{"touch 2\n", 1, "no argument"}, BadLine{"focus maybe\n", 1, "on or off"},
                       BadLine{"network\n", 1, "on or off"}, BadLine{"timescale -0.5\n", 1, "0 or more"},
-                      BadLine{"quit now\n", 1, "no argument"},
-                      BadLine{"until log text=\"open\n", 1, "unterminated"}),
+                      BadLine{"quit now\n", 1, "no argument"}, BadLine{"until log text=\"open\n", 1, "unterminated"},
+                      BadLine{"expect\n", 1, "object path"}, BadLine{"expect A bright=yes\n", 1, "active=true"},
+                      BadLine{"expect A near=1,2,3\n", 1, "X,Y,Z,R"}, BadLine{"expect A near=1,2,3,-1\n", 1, "R of 0"},
+                      BadLine{"inspect\n", 1, "one object path"}, BadLine{"inspect A B\n", 1, "one object path"},
+                      BadLine{"wait 1000001\n", 1, "at most 1000000"}, BadLine{"wait 1e30\n", 1, "at most 1000000"},
+                      BadLine{"until hub within 1e300\n", 1, "at most 1000000"}),
     // The script's words joined by '_', so a failing case names the line it broke on.
     [](const ::testing::TestParamInfo<BadLine>& info) {
       std::string name;
@@ -107,6 +128,32 @@ INSTANTIATE_TEST_SUITE_P(
       while (!name.empty() && name.back() == '_') name.pop_back();
       return name;
     });
+
+TEST(HeadlessScript, MessagesRepeatOnlyAnExcerptOfALongLineOrToken) {
+  const std::string token(3000, 'x');
+  const std::string lines[] = {
+      "wait " + token,
+      token,
+      "until hub " + token,
+      "until " + token + "=1",
+      "press " + token,
+      "timescale " + token,
+      "wait 1 " + std::string(5000, 'y'),
+  };
+  for (const std::string& line : lines) {
+    auto result = ParseScript("wait 1\n" + line + "\n");
+    auto* error = std::get_if<ScriptError>(&result);
+    ASSERT_NE(error, nullptr) << line.substr(0, 20);
+    EXPECT_EQ(error->line, 2);
+    EXPECT_LT(error->message.size(), 300u) << error->message.substr(0, 300);
+    EXPECT_NE(error->message.find("..."), std::string::npos) << error->message.substr(0, 300);
+  }
+  const std::string longest = "wait 1 #" + std::string(kMaxScriptLineBytes - 8, 'z');
+  EXPECT_TRUE(std::holds_alternative<std::vector<ScriptCommand>>(ParseScript(longest + "\n")));
+  auto tooLong = ParseScript(longest + "z\n");
+  ASSERT_TRUE(std::holds_alternative<ScriptError>(tooLong));
+  EXPECT_NE(std::get<ScriptError>(tooLong).message.find("longer than 4096 bytes"), std::string::npos);
+}
 
 }  // namespace
 }  // namespace engine::headless

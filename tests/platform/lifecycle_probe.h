@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <stdexcept>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,7 +46,7 @@ class Probe : public engine::ComponentOf<Probe>,
   }
 
   std::function<void(Probe&, const std::string&)> hook;  // runs after each note, to act from inside a callback
-  static inline bool hooksEnabled = true;                 // off while a fixture's runtime shuts down
+  static inline bool hooksEnabled = true;                // off while a fixture's runtime shuts down
 
   // ---- timed routines for the tests; each notes `what` when it gets past its wait ----
 

@@ -25,8 +25,8 @@ TEST_F(Lifecycle, TreeActivatedAtOnceRunsCreationAndActivationParentFirstThenFir
   EXPECT_THAT(Run(3), IsEmpty()) << "objects created inactive get no calls until activated";
 
   parent.SetActive(true);
-  EXPECT_THAT(log, ElementsAre("p1:created", "p1:activated", "p2:created", "p2:activated", "c:created",
-                               "c:activated", "g:created", "g:activated"));
+  EXPECT_THAT(log, ElementsAre("p1:created", "p1:activated", "p2:created", "p2:activated", "c:created", "c:activated",
+                               "g:created", "g:activated"));
   log.clear();
   EXPECT_THAT(Step(), ElementsAre("p1:first", "p2:first", "c:first", "g:first",  //
                                   "p1:frame", "p2:frame", "g:frame", "c:frame",  // creation order
@@ -57,8 +57,7 @@ TEST_F(Lifecycle, ChildCreatedInactiveUnderAnActiveParentWaitsUntilActivated) {
   child.SetActive(true);
   EXPECT_THAT(log, ElementsAre("c:created", "c:activated", "d:created", "d:activated"));
   log.clear();
-  EXPECT_THAT(Step(), ElementsAre("c:first", "d:first", "c:frame", "d:frame", "p:frame", "c:late", "d:late",
-                                  "p:late"));
+  EXPECT_THAT(Step(), ElementsAre("c:first", "d:first", "c:frame", "d:frame", "p:frame", "c:late", "d:late", "p:late"));
 }
 
 TEST_F(Lifecycle, DisabledComponentIsCreatedButNotActivatedUntilEnabled) {
@@ -197,8 +196,8 @@ TEST_F(Lifecycle, SceneBuilderObjectsStartOnlyAfterTheBuilderReturns) {
   rt.Scenes().Load("s");
   Step();
   EXPECT_THAT(log, ElementsAre("builder returns", "root:created", "root:activated", "child:created",
-                               "child:activated",                   // 2
-                               "root:first", "child:first",         // 3: the scene's first frame is this frame
+                               "child:activated",            // 2
+                               "root:first", "child:first",  // 3: the scene's first frame is this frame
                                "root:frame", "child:frame", "root:late", "child:late"));
 }
 
@@ -256,8 +255,8 @@ TEST_F(Lifecycle, ComponentStartedDuringAFrameGetsNoFurtherCallsOfThatFrame) {
   };
   log.clear();
   EXPECT_THAT(Step(), ElementsAre("spawner:frame", "late-comer:created", "late-comer:activated", "spawner:late"));
-  EXPECT_THAT(Step(), ElementsAre("late-comer:first", "spawner:frame", "late-comer:frame", "spawner:late",
-                                  "late-comer:late"));
+  EXPECT_THAT(Step(),
+              ElementsAre("late-comer:first", "spawner:frame", "late-comer:frame", "spawner:late", "late-comer:late"));
 }
 
 TEST_F(Lifecycle, ObjectCreatedUnderADyingParentByItsDestructionCallGoesWithIt) {

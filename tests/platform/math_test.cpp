@@ -54,8 +54,7 @@ TEST(Math, AngleAxisTurnsVectorsAboutTheAxis) {
       {90, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},   // yaw: forward turns to the right
       {90, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}},  // pitch: forward turns down
       {90, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}},   // roll
-      {180, {0, 1, 0}, {1, 0, 0}, {-1, 0, 0}},
-      {0, {0, 1, 0}, {1, 2, 3}, {1, 2, 3}},
+      {180, {0, 1, 0}, {1, 0, 0}, {-1, 0, 0}}, {0, {0, 1, 0}, {1, 2, 3}, {1, 2, 3}},
   };
   for (const Case& c : cases) EXPECT_TRUE(Near(Quat::AngleAxis(c.degrees, c.axis) * c.in, c.out)) << c.degrees;
 }
@@ -197,8 +196,9 @@ TEST(Math, CachedWorldPlacementFollowsEveryMoveAboveItAndVersionsTellWhatMoved) 
   struct Seen {
     std::uint32_t street, car, wheel, other;
   };
-  auto seen = [&] { return Seen{street.TransformVersion(), car.TransformVersion(), wheel.TransformVersion(),
-                                other.TransformVersion()}; };
+  auto seen = [&] {
+    return Seen{street.TransformVersion(), car.TransformVersion(), wheel.TransformVersion(), other.TransformVersion()};
+  };
   Seen before = seen();
   street.SetLocalPosition({0, 0, 10});
   Seen after = seen();
@@ -217,6 +217,46 @@ TEST(Math, CachedWorldPlacementFollowsEveryMoveAboveItAndVersionsTellWhatMoved) 
   EXPECT_NE(wheel.TransformVersion(), before.wheel) << "reparenting keeps the local placement, so the world moves";
   EXPECT_TRUE(Near(wheel.WorldPosition(), {1, 0, 0}));
   EXPECT_EQ(car.TransformVersion(), before.car);
+}
+
+TEST(Math, ADegenerateRotationIsStoredAsTheIdentityAndKeepsPositionsFinite) {
+  engine::Runtime rt;
+  auto& car = rt.CreateObject("car");
+  auto& wheel = rt.CreateObject("wheel", &car);
+  wheel.SetLocalPosition({1, 0, 2});
+  for (const Quat& bad : {Quat{0, 0, 0, 0}, Quat{NAN, 0, 0, 1}, Quat{0, INFINITY, 0, 0}}) {
+    car.SetLocalRotation(bad);
+    EXPECT_EQ(car.Local().localRotation, Quat::Identity());
+    EXPECT_TRUE(Near(wheel.WorldPosition(), {1, 0, 2}));
+  }
+  car.SetLocalRotation(Quat{0, 0, 0, 2});
+  EXPECT_EQ(car.Local().localRotation, Quat::Identity()) << "rotations are stored normalised";
+}
+
+TEST(Math, LookRotationPointsForwardWithUpAsCloseAsItCan) {
+  struct Case {
+    Vec3 forward, up;
+  };
+  const Case cases[] = {
+      {{0, 0, 1}, {0, 1, 0}}, {{1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}},
+      {{1, 1, 0}, {0, 1, 0}}, {{0, 1, 0}, {0, 1, 0}}, {{0, -5, 0}, {0, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    const Quat q = Quat::LookRotation(c.forward, c.up);
+    EXPECT_TRUE(Near(q * Vec3{0, 0, 1}, c.forward.Normalized()))
+        << c.forward.x << "," << c.forward.y << "," << c.forward.z;
+    EXPECT_NEAR(Quat::Dot(q, q), 1.0f, 1e-4f);
+    if (std::fabs(Vec3::Dot(c.forward.Normalized(), c.up)) < 0.99f)
+      EXPECT_NEAR(Vec3::Dot(q * Vec3{1, 0, 0}, c.up), 0.0f, 1e-4f) << "right stays level";
+  }
+  EXPECT_EQ(Quat::LookRotation({0, 0, 0}), Quat::Identity());
+  engine::Runtime rt;
+  auto& arrow = rt.CreateObject("arrow");
+  arrow.SetLocalPosition({1, 0, 1});
+  arrow.LookAt({1, 0, 5});
+  EXPECT_TRUE(Near(arrow.Forward(), {0, 0, 1}));
+  arrow.LookAt({-3, 0, 1});
+  EXPECT_TRUE(Near(arrow.Forward(), {-1, 0, 0}));
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ TEST_F(Routines, NestedRoutineRunsToItsEndBeforeTheOuterOneGoesOn) {
   Probe& p = StampedProbe("p");
   engine::RoutineHandle h = p.StartRoutine(p.Outer("x"));
   Run(10);
-  EXPECT_THAT(Matching(log, "p:x"), ElementsAre("p:x outer start", "p:x inner start", "p:x inner waited",
-                                                "p:x inner end", "p:x outer end"));
+  EXPECT_THAT(Matching(log, "p:x"),
+              ElementsAre("p:x outer start", "p:x inner start", "p:x inner waited", "p:x inner end", "p:x outer end"));
   EXPECT_EQ(frameOf["x inner waited"], 3);  // 0.05 s at 60 frames a second
   EXPECT_EQ(frameOf["x inner end"], 4);
   EXPECT_EQ(frameOf["x outer end"], 4) << "the outer routine goes on in the same step the inner one ends";
@@ -144,8 +144,8 @@ TEST_F(Routines, RoutineThatDeactivatesItsOwnObjectEndsAtItsNextWait) {
   p.StartRoutine(p.DeactivatesItself("x"));
   other.StartRoutine(other.EachFrame(5, "other tick"));  // due in the same step, after the deactivation
   log.clear();
-  EXPECT_THAT(Matching(Step(), "p:"), ElementsAre("p:first", "p:frame", "p:x deactivating", "p:deactivated",
-                                                  "p:x still in the same run"));
+  EXPECT_THAT(Matching(Step(), "p:"),
+              ElementsAre("p:first", "p:frame", "p:x deactivating", "p:deactivated", "p:x still in the same run"));
   EXPECT_EQ(rt.Routines().RunningCount(), 0u) << "the other component's routine ended as well";
   p.Object().SetActive(true);
   Run(3);

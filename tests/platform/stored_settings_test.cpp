@@ -1,5 +1,7 @@
 #include "platform/stored_settings.h"
 
+#include "platform/assert.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -21,6 +23,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -43,6 +46,8 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
 
 fs::path WithSuffix(const fs::path& path, const std::string& suffix) { return fs::path(path.native() + suffix); }
 
+bool Exists(const fs::path& path) { return fs::exists(fs::symlink_status(path)); }
+
 // Compares file contents without printing them (they are binary and large).
 ::testing::AssertionResult HasBytes(const fs::path& path, const std::string& expected) {
   if (!fs::exists(fs::symlink_status(path))) return ::testing::AssertionFailure() << path << " does not exist";
@@ -50,8 +55,8 @@ fs::path WithSuffix(const fs::path& path, const std::string& suffix) { return fs
   if (actual == expected) return ::testing::AssertionSuccess();
   std::size_t first = 0;
   while (first < actual.size() && first < expected.size() && actual[first] == expected[first]) ++first;
-  return ::testing::AssertionFailure() << path << " holds " << actual.size() << " bytes, expected "
-                                       << expected.size() << "; they differ from byte " << first;
+  return ::testing::AssertionFailure() << path << " holds " << actual.size() << " bytes, expected " << expected.size()
+                                       << "; they differ from byte " << first;
 }
 
 std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
@@ -77,13 +82,12 @@ std::string Garbage(std::size_t size, unsigned seed) {
 
 // Every test gets its own folder under the system's temporary folder, removed afterwards.
 class StoredSettings : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::random_device random;
-    dir_ = fs::temp_directory_path() /
-           ("stored_settings_test-" + std::string(info->name()) + "-" + std::to_string(::getpid()) + "-" +
-            std::to_string(random()));
+    dir_ = fs::temp_directory_path() / ("stored_settings_test-" + std::string(info->name()) + "-" +
+                                        std::to_string(::getpid()) + "-" + std::to_string(random()));
     fs::create_directories(dir_);
   }
 
@@ -162,10 +166,18 @@ TEST_F(StoredSettings, ReadsOfAbsentKeysAndOfTheWrongTypeYieldTheReadersDefault)
   auto check = [](const Store& store, const Case& c) {
     SCOPED_TRACE(c.what);
     switch (c.read) {
-      case Read::IntWithDefault: EXPECT_EQ(store.GetInt("k", 17), static_cast<int>(c.expected)); break;
-      case Read::IntWithoutDefault: EXPECT_EQ(store.GetInt("k"), static_cast<int>(c.expected)); break;
-      case Read::FloatWithDefault: EXPECT_EQ(store.GetFloat("k", 2.5f), static_cast<float>(c.expected)); break;
-      case Read::FloatWithoutDefault: EXPECT_EQ(store.GetFloat("k"), static_cast<float>(c.expected)); break;
+      case Read::IntWithDefault:
+        EXPECT_EQ(store.GetInt("k", 17), static_cast<int>(c.expected));
+        break;
+      case Read::IntWithoutDefault:
+        EXPECT_EQ(store.GetInt("k"), static_cast<int>(c.expected));
+        break;
+      case Read::FloatWithDefault:
+        EXPECT_EQ(store.GetFloat("k", 2.5f), static_cast<float>(c.expected));
+        break;
+      case Read::FloatWithoutDefault:
+        EXPECT_EQ(store.GetFloat("k"), static_cast<float>(c.expected));
+        break;
     }
     EXPECT_EQ(store.HasKey("k"), c.stored.has_value());
   };
@@ -198,8 +210,8 @@ TEST_F(StoredSettings, IntsRoundTripIncludingNegativeAndExtremeValues) {
 
 TEST_F(StoredSettings, FloatsRoundTripBitForBit) {
   using L = std::numeric_limits<float>;
-  const float values[] = {0.0f,        -0.0f,       0.1f,           1.0f / 3.0f,   -2.75f,     1e-30f,
-                          16777217.0f, L::max(),    L::lowest(),    L::min(),      -L::min(),  L::denorm_min(),
+  const float values[] = {0.0f,         -0.0f,         0.1f,           1.0f / 3.0f, -2.75f,    1e-30f,
+                          16777217.0f,  L::max(),      L::lowest(),    L::min(),    -L::min(), L::denorm_min(),
                           L::epsilon(), L::infinity(), -L::infinity(), 3.14159265f, 1.0f,      -1.0f};
   auto key = [](std::size_t i) { return "float." + std::to_string(i); };
   {
@@ -326,6 +338,25 @@ TEST_F(StoredSettings, SavedValueSurvivesTheProcessBeingKilledRightAfterSave) {
   EXPECT_FALSE(store->HasKey("unsaved.int"));
 }
 
+TEST_F(StoredSettings, UseFromAnotherThreadIsAProgrammerError) {
+  auto store = engine::StoredSettings::InMemory();
+  std::vector<std::string> asserts;
+  auto previous =
+      engine::SetAssertHandler([&](const std::string& message, const char*, int) { asserts.push_back(message); });
+  std::thread([&] {
+    store->SetInt("Coins", 5);
+    store->GetInt("Coins");
+    store->Save();
+  }).join();
+  ASSERT_EQ(asserts.size(), 3u);
+  EXPECT_NE(asserts[0].find("only on the thread that made them"), std::string::npos);
+  asserts.clear();
+  store->SetInt("Coins", 6);
+  EXPECT_EQ(store->GetInt("Coins"), 6);
+  EXPECT_TRUE(asserts.empty()) << "its own thread is fine";
+  engine::SetAssertHandler(std::move(previous));
+}
+
 TEST_F(StoredSettings, ParentFoldersAreCreated) {
   const fs::path file = dir_ / "a" / "b" / "c" / "settings.db";
   {
@@ -373,11 +404,17 @@ TEST_F(StoredSettings, DatabaseWithTheWrongSchemaIsReportedMovedAsideIntactAndRe
   };
   const Case cases[] = {
       {"a settings table of another shape",
-       [&] { RunSql(File(), "CREATE TABLE settings (name TEXT PRIMARY KEY, value INTEGER); "
-                            "INSERT INTO settings VALUES ('volume', 80);"); }},
+       [&] {
+         RunSql(File(),
+                "CREATE TABLE settings (name TEXT PRIMARY KEY, value INTEGER); "
+                "INSERT INTO settings VALUES ('volume', 80);");
+       }},
       {"another program's tables",
-       [&] { RunSql(File(), "CREATE TABLE scores (player TEXT, points INTEGER); "
-                            "INSERT INTO scores VALUES ('ann', 3);"); }},
+       [&] {
+         RunSql(File(),
+                "CREATE TABLE scores (player TEXT, points INTEGER); "
+                "INSERT INTO scores VALUES ('ann', 3);");
+       }},
       {"our table plus a foreign one",
        [&] {
          MakeStore({{"volume", 80}});
@@ -394,8 +431,11 @@ TEST_F(StoredSettings, DatabaseWithTheWrongSchemaIsReportedMovedAsideIntactAndRe
          RunSql(File(), "PRAGMA ignore_check_constraints=ON; UPDATE settings SET value = 'loud';");
        }},
       {"our table's name and columns without its constraints",
-       [&] { RunSql(File(), "PRAGMA application_id=1415673961; PRAGMA user_version=1; "
-                            "CREATE TABLE settings (key TEXT NOT NULL PRIMARY KEY, kind TEXT, value) WITHOUT ROWID;"); }},
+       [&] {
+         RunSql(File(),
+                "PRAGMA application_id=1415673961; PRAGMA user_version=1; "
+                "CREATE TABLE settings (key TEXT NOT NULL PRIMARY KEY, kind TEXT, value) WITHOUT ROWID;");
+       }},
       {"an integer out of range",
        [&] {
          MakeStore({{"volume", 80}});
@@ -477,8 +517,11 @@ TEST_F(StoredSettings, ForeignDatabaseWithAPendingWalIsMovedAsideWithoutCheckpoi
   // Another program's database whose last transaction is still in its -wal file.
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE scores (points); "
-                             "INSERT INTO scores VALUES (1);", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "PRAGMA journal_mode=WAL; CREATE TABLE scores (points); "
+                         "INSERT INTO scores VALUES (1);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
   ASSERT_EQ(sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
   sqlite3_close(db);
   const std::string main = ReadBytes(File());
@@ -517,21 +560,151 @@ TEST_F(StoredSettings, DirectoryInTheFilesPlaceIsMovedAsideIntact) {
   EXPECT_EQ(reports_.size(), 1u);
 }
 
-TEST_F(StoredSettings, UnreadableFileIsMovedAsideIntact) {
-  if (::geteuid() == 0) GTEST_SKIP() << "running as root, which can read a file of mode 000";
-  MakeStore({{"volume", 80}});
-  const std::string bytes = ReadBytes(File());
-  fs::permissions(File(), fs::perms::none);
+// ---- files that cannot be opened now, and stores that were never finished -------------------------
+
+// Runs `body` in a child process and returns its exit code (or 128 + signal).
+int InChild(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(body());
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(StoredSettings, AnIntactFileThatCannotBeOpenedIsLeftUntouchedAndTheStoreRunsInMemory) {
+  // Each obstacle makes opening fail for every user, root included, without touching the file's bytes.
+  struct Case {
+    const char* what;
+    const char* blockedCompanion;  // a folder put in this companion's place, or nullptr
+    bool noFileDescriptorLeft;     // the first open of the file fails with EMFILE
+  };
+  const Case cases[] = {
+      {"no file descriptor left", nullptr, true},
+      {"its -wal cannot be opened", "-wal", false},
+      {"its -journal cannot be read", "-journal", false},
+  };
+  // Exit codes of the child; sanitizers use 1.
+  constexpr int kRanInMemory = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    MakeStore({{"volume", 80}});
+    const std::string bytes = ReadBytes(File());
+    if (c.blockedCompanion) fs::create_directories(WithSuffix(File(), c.blockedCompanion) / "inside");
+
+    const int outcome = InChild([&] {
+      std::vector<std::string> reports;
+      if (c.noFileDescriptorLeft) {
+        const int lowestFree = ::dup(0);
+        ::close(lowestFree);
+        const rlimit limit{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 30;
+      }
+      auto store = Store::Open(File(), [&](const std::string& message) { reports.push_back(message); });
+      if (store->IsPersistent()) return 31;
+      if (reports.size() != 1 || reports[0].find(File().string()) == std::string::npos ||
+          reports[0].find("memory") == std::string::npos || reports[0].find("corrupt") != std::string::npos) {
+        return 32;
+      }
+      store->SetInt("volume", 10);
+      if (store->GetInt("volume") != 10 || store->Save()) return 33;
+      return kRanInMemory;
+    });
+    ASSERT_EQ(outcome, kRanInMemory) << "see the exit codes in the child";
+    EXPECT_TRUE(HasBytes(File(), bytes));
+    EXPECT_FALSE(Exists(WithSuffix(File(), ".corrupt-1")));
+    if (c.blockedCompanion) {
+      EXPECT_TRUE(fs::is_directory(WithSuffix(File(), c.blockedCompanion) / "inside"));
+      fs::remove_all(WithSuffix(File(), c.blockedCompanion));
+    }
+    reports_.clear();
+    EXPECT_EQ(OpenStore()->GetInt("volume"), 80) << "once the obstacle is gone the progress is there";
+    EXPECT_TRUE(reports_.empty());
+  }
+}
+
+TEST_F(StoredSettings, ASymbolicLinkToNothingIsLeftInPlace) {
+  // Such as a link into a disk that is not mounted right now.
+  const fs::path target = dir_ / "unmounted" / "settings.db";
+  fs::create_symlink(target, File());
   auto store = OpenStore();
   ASSERT_EQ(reports_.size(), 1u);
-  EXPECT_THAT(reports_[0], HasSubstr(File().string()));
-  EXPECT_THAT(reports_[0], HasSubstr("settings.db.corrupt-1"));
-  const fs::path destination = WithSuffix(File(), ".corrupt-1");
-  fs::permissions(destination, fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_TRUE(HasBytes(destination, bytes));
-  EXPECT_FALSE(store->HasKey("volume"));
-  store->SetInt("x", 1);
-  EXPECT_TRUE(store->Save());
+  EXPECT_THAT(reports_[0], HasSubstr("memory"));
+  EXPECT_FALSE(store->IsPersistent());
+  EXPECT_TRUE(fs::is_symlink(File()));
+  EXPECT_EQ(fs::read_symlink(File()), target);
+  EXPECT_FALSE(Exists(WithSuffix(File(), ".corrupt-1")));
+}
+
+// The first 20 bytes of a rollback journal header: magic, record count, nonce, the database's size in pages
+// when its transaction began.
+std::string JournalHeader(std::uint8_t pagesBefore) {
+  std::string header = "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7";
+  header += std::string(11, '\0');
+  header += static_cast<char>(pagesBefore);
+  header += std::string("\x00\x00\x02\x00\x00\x00\x10\x00", 8);
+  return header;
+}
+
+TEST_F(StoredSettings, AStoreWhoseCreationWasKilledIsCreatedAgainNotSetAside) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"killed inside the creating transaction",
+       [&] {
+         const int code = InChild([&] {
+           sqlite3* db = nullptr;
+           if (sqlite3_open(File().c_str(), &db) != SQLITE_OK) return 1;
+           if (sqlite3_exec(db, "BEGIN IMMEDIATE; PRAGMA application_id=1415673961; CREATE TABLE t (x);", nullptr,
+                            nullptr, nullptr) != SQLITE_OK) {
+             return 2;
+           }
+           ::raise(SIGKILL);
+           return 3;
+         });
+         ASSERT_EQ(code, 128 + SIGKILL);
+       }},
+      {"killed as the journal was created",
+       [&] {
+         WriteBytes(File(), "");
+         WriteBytes(WithSuffix(File(), "-journal"), "");
+       }},
+      {"a synced journal of a database that was empty",
+       [&] {
+         WriteBytes(File(), "");
+         WriteBytes(WithSuffix(File(), "-journal"), JournalHeader(0) + std::string(492, '\0'));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    reports_.clear();
+    c.make();
+    ASSERT_EQ(fs::file_size(File()), 0u);
+    ASSERT_TRUE(Exists(WithSuffix(File(), "-journal")));
+
+    auto store = OpenStore();
+    EXPECT_THAT(reports_, ::testing::IsEmpty());
+    EXPECT_TRUE(store->IsPersistent());
+    EXPECT_FALSE(Exists(WithSuffix(File(), ".corrupt-1")));
+    store->SetInt("first.launch", 1);
+    ASSERT_TRUE(store->Save());
+    store.reset();
+    EXPECT_EQ(OpenStore()->GetInt("first.launch"), 1);
+    EXPECT_THAT(reports_, ::testing::IsEmpty());
+  }
+}
+
+TEST_F(StoredSettings, AJournalThatWouldRestorePagesBesideAnEmptyFileIsStillSetAside) {
+  WriteBytes(File(), "");
+  const std::string journal = JournalHeader(3) + Garbage(4000, 9);
+  WriteBytes(WithSuffix(File(), "-journal"), journal);
+  ExpectMovedAsideAndReplaced("", "settings.db.corrupt-1");
+  EXPECT_TRUE(HasBytes(WithSuffix(File(), ".corrupt-1-journal"), journal));
 }
 
 TEST_F(StoredSettings, StoreWorksInMemoryWhenNoFileCanBeCreated) {

@@ -103,9 +103,7 @@ struct StepCase {
   int stepsPerSecond;  // per second of real time
 };
 
-void PrintTo(const StepCase& c, std::ostream* os) {
-  *os << c.fps << " fps at time scale " << c.timeScale;
-}
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.fps << " fps at time scale " << c.timeScale; }
 
 class FixedSteps : public ::testing::TestWithParam<StepCase> {};
 
@@ -181,7 +179,7 @@ TEST(FixedStep, EachStepRunsThePhysicsCallsThenTheSimulationThenItsContacts) {
   log.clear();
   rt.Frame(0.04);
   EXPECT_THAT(log, ElementsAre("a:first", "a:physics", "sim:step", "sim:contacts", "a:physics", "sim:step",
-                                         "sim:contacts", "a:frame", "a:late"));
+                               "sim:contacts", "a:frame", "a:late"));
 
   rt.SetPhysics(nullptr);
   log.clear();

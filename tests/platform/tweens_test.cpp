@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -809,6 +810,82 @@ TEST(TweenProperties, UiFillScrollColourFadeAndAnchoredPosition) {
   EXPECT_FLOAT_EQ(image.FillAmount(), 1.0f);
   EXPECT_EQ(label.GetColor(), Color::White());
   EXPECT_FLOAT_EQ(image.GetColor().a, 0.0f);
+}
+
+TEST(TweenValue, IntegersRoundHalvesAwayFromZeroAndChangeOnlyWhenTheyDo) {
+  struct Case {
+    int from, to;
+    std::vector<int> seen;  // at half-second frames of a two-second linear tween
+  };
+  const Case cases[] = {
+      {0, 2, {1, 1, 2}},      // 0.5 rounds up, 1.0 is no change, then 1.5 and 2 give 2
+      {0, -2, {-1, -1, -2}},  // halves away from zero below it too
+      {10, 10, {}},           // no change, no call
+      {0, 100, {25, 50, 75, 100}},
+  };
+  for (const Case& c : cases) {
+    Runtime rt;
+    std::vector<int> seen;
+    int value = c.from;
+    rt.TweenSystem().Value([&] { return value; }, [&](int v) { seen.push_back(value = v); }, c.to, 2.0);
+    Frames(rt, 4, 0.5);
+    Frames(rt, 2, 0.5);
+    std::vector<int> deduped;
+    for (int v : c.seen)
+      if (deduped.empty() || deduped.back() != v) deduped.push_back(v);
+    EXPECT_EQ(seen, deduped) << c.from << " to " << c.to;
+    EXPECT_EQ(value, c.to);
+  }
+}
+
+TEST(TweenProperties, RotatingTheShortWayCrossesZeroInsteadOfGoingRound) {
+  Runtime rt;
+  auto& longWay = rt.CreateObject("long");
+  auto& shortWay = rt.CreateObject("short");
+  longWay.SetLocalRotation(engine::Quat::FromEuler({0, 350, 0}));
+  shortWay.SetLocalRotation(engine::Quat::FromEuler({0, 350, 0}));
+  rt.TweenSystem().Rotate(longWay, {0, 10, 0}, 1.0);
+  rt.TweenSystem().RotateShortWay(shortWay, {0, 10, 0}, 1.0);
+  Frames(rt, 30);
+  ExpectSameRotation(shortWay.WorldRotation(), {0, 0, 0});
+  ExpectSameRotation(longWay.WorldRotation(), {0, 180, 0});
+  Frames(rt, 30);
+  ExpectSameRotation(shortWay.WorldRotation(), {0, 10, 0});
+}
+
+TEST(TweenProperties, AShakeStaysWithinItsStrengthRepeatsWithTheSeedAndComesBackToRest) {
+  auto shake = [](std::uint64_t seed, float randomness) {
+    Runtime::Options options;
+    options.seed = seed;
+    Runtime rt(std::move(options));
+    auto& rect = rt.CreateObject("badge").AddComponent<engine::ui::UiRect>();
+    rect.SetAnchoredPosition({100, 50});
+    engine::ui::ShakeAnchored(rt.TweenSystem(), rect, 1.0, 20.0f, 10, randomness);
+    std::vector<engine::ui::Vec2> path;
+    for (int i = 0; i < 61; ++i) {
+      rt.Frame(kFrame);
+      path.push_back(rect.AnchoredPosition());
+    }
+    return path;
+  };
+  const auto path = shake(7, 90);
+  float largest = 0;
+  for (const auto& p : path) largest = std::max(largest, std::hypot(p.x - 100, p.y - 50));
+  EXPECT_GT(largest, 5.0f) << "it does move";
+  EXPECT_LE(largest, 20.0f + 1e-3f);
+  EXPECT_EQ(path.back().x, 100);
+  EXPECT_EQ(path.back().y, 50);
+  const auto again = shake(7, 90);
+  for (std::size_t i = 0; i < path.size(); ++i) EXPECT_EQ(path[i].x, again[i].x) << i;
+  const auto other = shake(8, 90);
+  bool differs = false;
+  for (std::size_t i = 0; i < path.size(); ++i) differs = differs || path[i].x != other[i].x;
+  EXPECT_TRUE(differs) << "another seed, another shake";
+
+  // Without randomness every offset lies on one line through the rest position.
+  const auto line = shake(7, 0);
+  const engine::ui::Vec2 first{line[5].x - 100, line[5].y - 50};
+  for (const auto& p : line) EXPECT_NEAR(first.x * (p.y - 50) - first.y * (p.x - 100), 0.0f, 1e-2f);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include "ride/level_model.h"
 #include "scenes/game_scenes.h"
 #include "state/game_delegates.h"
-#include "state/quantora_calls.h"
 #include "state/level_delegates.h"
+#include "state/quantora_calls.h"
 #include "state/vehicle_delegates.h"
 
 namespace taxi {

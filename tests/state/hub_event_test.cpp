@@ -166,7 +166,9 @@ TEST_F(HubEventTest, MemberOperationsMayTakeConstReferences) {
 }
 
 template <class Event, class Op>
-concept Subscribable = requires(Event& event, Listener* owner, Op op) { event.Add(owner, op); };
+concept Subscribable = requires(Event& event, Listener* owner, Op op) {
+  event.Add(owner, op);
+};
 
 // A member operation has to match the event's arguments, not merely convert from them.
 static_assert(Subscribable<HubEvent<void(int)>, void (Listener::*)(int)>);
@@ -221,8 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
     Owners, HubOwnerTest,
     ::testing::Values(
         OwnerCase{"ComponentDestroyedThisFrame", [](engine::Runtime& rt, Listener& l) { rt.Destroy(l); }, false},
-        OwnerCase{"ObjectDestroyedThisFrame", [](engine::Runtime& rt, Listener& l) { rt.Destroy(l.Object()); },
-                  false},
+        OwnerCase{"ObjectDestroyedThisFrame", [](engine::Runtime& rt, Listener& l) { rt.Destroy(l.Object()); }, false},
         OwnerCase{"ComponentFreedAtFrameEnd",
                   [](engine::Runtime& rt, Listener& l) {
                     rt.Destroy(l);

@@ -71,7 +71,7 @@ TYPED_TEST(HubInstanceTest, ReloadFindsTheNewHubWithoutTheOldHandlers) {
   ASSERT_NE(old, nullptr);
   const engine::Ref<Hub> oldHandle(old);
   HubProbe<Hub>::Event(*old).Add(listener, [&] { listener.Note("heard"); });
-  HubProbe<Hub>::Event(*Hub::Instance())();
+  HubProbe<Hub>::Event (*Hub::Instance())();
   ASSERT_THAT(this->log, ElementsAre("keeper:heard"));
 
   this->LoadGamePlay();
@@ -79,7 +79,7 @@ TYPED_TEST(HubInstanceTest, ReloadFindsTheNewHubWithoutTheOldHandlers) {
   Hub* fresh = Hub::Instance();
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(fresh, this->rt.template FindFirstActive<Hub>());
-  HubProbe<Hub>::Event(*fresh)();
+  HubProbe<Hub>::Event (*fresh)();
   EXPECT_THAT(this->log, ElementsAre("keeper:heard"));
 }
 

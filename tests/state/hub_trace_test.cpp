@@ -65,9 +65,8 @@ TEST_P(HubTraceArgsTest, RecordNamesHubEventAndArgumentsInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Args, HubTraceArgsTest,
     ::testing::Values(
-        ArgsCase{"SceneObjectByName",
-                 [](HubTraceTest& t) { t.level.LevelHasSet(&t.rt.CreateObject("Level_3")); }, "LevelDelegates",
-                 "LevelHasSet", R"(["Level_3"])"},
+        ArgsCase{"SceneObjectByName", [](HubTraceTest& t) { t.level.LevelHasSet(&t.rt.CreateObject("Level_3")); },
+                 "LevelDelegates", "LevelHasSet", R"(["Level_3"])"},
         ArgsCase{"EmptySceneObjectAsNull", [](HubTraceTest& t) { t.vehicle.VehicleHasSet({}); }, "VehicleDelegates",
                  "VehicleHasSet", "[null]"},
         ArgsCase{"FreedSceneObjectAsNull",
@@ -80,14 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
                    t.vehicle.VehicleHasSet(handle);
                  },
                  "VehicleDelegates", "VehicleHasSet", "[null]"},
-        ArgsCase{"FloatAsShortestText", [](HubTraceTest& t) { t.game.ShowTimer(0.1f); }, "GameDelegates",
-                 "ShowTimer", "[0.1]"},
+        ArgsCase{"FloatAsShortestText", [](HubTraceTest& t) { t.game.ShowTimer(0.1f); }, "GameDelegates", "ShowTimer",
+                 "[0.1]"},
         ArgsCase{"WholeFloat", [](HubTraceTest& t) { t.game.ShowFuelBar(30.0f); }, "GameDelegates", "ShowFuelBar",
                  "[30.0]"},
-        ArgsCase{"StringThenBool", [](HubTraceTest& t) { t.vehicle.PlayCutScene("spy", false); },
-                 "VehicleDelegates", "PlayCutScene", R"(["spy",false])"},
-        ArgsCase{"Int", [](HubTraceTest& t) { t.game.ManageCoinBar(100); }, "GameDelegates", "ManageCoinBar",
-                 "[100]"},
+        ArgsCase{"StringThenBool", [](HubTraceTest& t) { t.vehicle.PlayCutScene("spy", false); }, "VehicleDelegates",
+                 "PlayCutScene", R"(["spy",false])"},
+        ArgsCase{"Int", [](HubTraceTest& t) { t.game.ManageCoinBar(100); }, "GameDelegates", "ManageCoinBar", "[100]"},
         ArgsCase{"NoArguments", [](HubTraceTest& t) { t.sound.GoGoSound(); }, "SoundDelegate", "GoGoSound", "[]"}),
     [](const ::testing::TestParamInfo<ArgsCase>& info) { return std::string(info.param.name); });
 
@@ -114,13 +112,13 @@ struct EventRow {
   void (*raise)();
 };
 
-#define HUB_ROW(Hub, Callback, Field, Args, ...)                                          \
-  EventRow {                                                                              \
-    #Hub, #Field, [] {                                                                    \
+#define HUB_ROW(Hub, Callback, Field, Args, ...)                                        \
+  EventRow {                                                                            \
+#Hub, #Field, [] {                                                                    \
       static_assert(std::is_same_v<Hub::Callback, __VA_ARGS__>);                          \
       static_assert(std::is_same_v<decltype(Hub::Field), HubEvent<Hub::Callback>>);       \
       Hub::Instance()->Field Args;                                                        \
-    }                                                                                     \
+    } \
   }
 
 const EventRow kEvents[] = {

@@ -3,11 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
 #include <iterator>
 #include <sstream>
 
+#include "platform/data_folder_lock.h"
+#include "platform/headless/input_file.h"
 #include "platform/headless/script.h"
 #include "platform/headless/trace_writer.h"
 #include "platform/runtime.h"
@@ -40,22 +40,6 @@ bool ParsePrefValue(const std::string& text, StoredValue& out) {
   if (!ParseInt64(text, i) || i < INT32_MIN || i > INT32_MAX) return false;
   out = StoredValue::OfInt(static_cast<int>(i));
   return true;
-}
-
-std::optional<std::string> ReadAll(const std::string& file, std::string& error) {
-  if (file == "-") {
-    std::ostringstream text;
-    text << std::cin.rdbuf();
-    return text.str();
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + file;
-    return std::nullopt;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 bool FieldMatches(const nlohmann::ordered_json& value, const std::string& expected) {
@@ -107,7 +91,13 @@ class Session {
   int RunScript(const std::vector<ScriptCommand>& commands) {
     for (const ScriptCommand& cmd : commands) {
       if (ended_) {
-        // Once the app has quit, what is left cannot happen; only the checks among it can fail.
+        // Once the app has quit, what is left cannot happen; only the checks among it can fail. Looking at the world
+        // still works: it is the world as the app left it.
+        if (cmd.kind == ScriptCommand::Kind::Expect || cmd.kind == ScriptCommand::Kind::Inspect) {
+          int code = RunCommand(cmd);
+          if (code != kExitOk) return code;
+          continue;
+        }
         if (cmd.kind != ScriptCommand::Kind::Until && cmd.kind != ScriptCommand::Kind::Press) continue;
         rt_.Quit();
         return Fail(cmd, "the app had already quit");
@@ -122,6 +112,23 @@ class Session {
     std::int64_t frames = std::llround(options_.maxSeconds.value_or(60.0) * options_.fps);
     while (!ended_ && rt_.Time().frame < frames) Step();
     return Finish();
+  }
+
+  // An exception escaped the frame loop: the world may be half-changed, so no more game code runs, but what the
+  // player had is still traced and saved.
+  int InternalError(const std::string& what) {
+    const std::string message = "internal error: " + what;
+    err_ << "taxi-sim: " << message << "\n";
+    try {
+      rt_.Log(message);
+      rt_.Settings().Save();
+      WritePrefs();
+    } catch (const std::exception& e) {
+      err_ << "taxi-sim: the final save failed too: " << e.what() << "\n";
+    } catch (...) {
+      err_ << "taxi-sim: the final save failed too\n";
+    }
+    return kExitInternal;
   }
 
  private:
@@ -148,6 +155,11 @@ class Session {
         msg << "no matching \"" << cmd.recordKind << "\" record within " << cmd.seconds << " s";
         return Fail(cmd, msg.str());
       }
+      case ScriptCommand::Kind::Expect:
+        return Expect(cmd);
+      case ScriptCommand::Kind::Inspect:
+        Inspect(cmd);
+        return kExitOk;
       default:
         action_ = &cmd;
         actionError_.clear();
@@ -206,8 +218,51 @@ class Session {
     }
   }
 
+  // Checks the world between frames; takes no frame.
+  int Expect(const ScriptCommand& cmd) {
+    const SceneObject* object = rt_.FindByPath(cmd.path);
+    if (!object) return Fail(cmd, "no object at \"" + Excerpt(cmd.path) + "\"");
+    if (cmd.active && object->ActiveInHierarchy() != *cmd.active)
+      return Fail(cmd, cmd.path + (*cmd.active ? " is inactive, expected active" : " is active, expected inactive"));
+    if (cmd.near) {
+      const auto& [x, y, z, radius] = *cmd.near;
+      const Vec3 at = object->WorldPosition();
+      const double distance =
+          Vec3::Distance(at, Vec3{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)});
+      if (!(distance <= radius)) {
+        std::ostringstream msg;
+        msg << cmd.path << " is at (" << at.x << ", " << at.y << ", " << at.z << "), " << distance << " m from (" << x
+            << ", " << y << ", " << z << "), expected within " << radius << " m";
+        return Fail(cmd, msg.str());
+      }
+    }
+    return kExitOk;
+  }
+
+  // Writes what a person would want to know of one object; a path that names nothing gives nulls.
+  void Inspect(const ScriptCommand& cmd) {
+    const SceneObject* object = rt_.FindByPath(cmd.path);
+    nlohmann::ordered_json fields;
+    fields["path"] = cmd.path;
+    if (!object) {
+      fields["active"] = nullptr;
+      fields["position"] = nullptr;
+      fields["rotation"] = nullptr;
+    } else {
+      const Vec3 p = object->WorldPosition();
+      const Vec3 r = object->WorldRotation().ToEuler();
+      fields["active"] = object->ActiveInHierarchy();
+      fields["position"] = {TraceFloat(p.x), TraceFloat(p.y), TraceFloat(p.z)};
+      fields["rotation"] = {TraceFloat(r.x), TraceFloat(r.y), TraceFloat(r.z)};
+    }
+    fields["velocity"] = nullptr;
+    fields["kinematic"] = nullptr;
+    rt_.Trace("object", std::move(fields));
+    trace_.Flush();
+  }
+
   int Fail(const ScriptCommand& cmd, const std::string& why) {
-    std::string message = cmd.text + ": " + why;
+    std::string message = Excerpt(cmd.text, 200) + ": " + why;
     nlohmann::ordered_json fields;
     fields["line"] = cmd.line;
     fields["message"] = message;
@@ -229,7 +284,7 @@ class Session {
       if (value.kind == StoredValue::Kind::Int)
         values[key] = value.intValue;
       else
-        values[key] = static_cast<double>(value.floatValue);
+        values[key] = TraceFloat(value.floatValue);
     }
     nlohmann::ordered_json fields;
     fields["values"] = std::move(values);
@@ -270,8 +325,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       cl.help = true;
       return cl;
     }
-    static const char* const kWithValue[] = {"--scene",  "--data",  "--config", "--pref",       "--seed",
-                                             "--fps",    "--script", "--trace", "--max-seconds"};
+    static const char* const kWithValue[] = {"--scene", "--data",   "--config", "--pref",       "--seed",
+                                             "--fps",   "--script", "--trace",  "--max-seconds"};
     bool known = std::find(std::begin(kWithValue), std::end(kWithValue), arg) != std::end(kWithValue);
     if (!known) {
       cl.error = "unknown option \"" + arg + "\"";
@@ -321,22 +376,27 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       o.traceFile = value;
     } else if (arg == "--max-seconds") {
       double s;
-      if (!ParseDouble(value, s) || s <= 0) {
-        cl.error = "--max-seconds expects a number above 0, got \"" + value + "\"";
+      if (!ParseDouble(value, s) || s <= 0 || s > kMaxSeconds) {
+        cl.error = "--max-seconds expects a number above 0 and at most " +
+                   std::to_string(static_cast<long long>(kMaxSeconds)) + ", got \"" + Excerpt(value) + "\"";
         return cl;
       }
       o.maxSeconds = s;
     }
   }
+  if (o.scriptFile == "-" && o.configFile == std::filesystem::path("-")) {
+    cl.error = "--script - and --config - cannot both read standard input";
+  }
   return cl;
 }
 
 int Run(const RunOptions& options, const GameEntry& game, std::ostream& err) {
-  // Everything that can be wrong with the input is found before the first frame.
+  // Every input is checked before any file is touched: a bad argument leaves the data folder, its stored
+  // settings and the trace file as they were.
   std::vector<ScriptCommand> commands;
   if (options.scriptFile) {
     std::string error;
-    auto text = ReadAll(*options.scriptFile, error);
+    auto text = ReadInputFile(*options.scriptFile, kMaxScriptBytes, error);
     if (!text) {
       err << "taxi-sim: --script: " << error << "\n";
       return kExitBadInput;
@@ -352,19 +412,37 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err) {
   ServiceConfig config;
   if (options.configFile) {
     std::string error;
-    auto text = ReadAll(options.configFile->string(), error);
+    auto text = ReadInputFile(options.configFile->string(), kMaxConfigBytes, error);
     if (!text) {
       err << "taxi-sim: --config: " << error << "\n";
       return kExitBadInput;
     }
-    try {
-      config.values = nlohmann::json::parse(*text);
-    } catch (const nlohmann::json::exception& e) {
-      err << "taxi-sim: --config " << options.configFile->string() << ": not valid JSON: " << e.what() << "\n";
+    auto parsed = ParseConfig(*text, error);
+    if (!parsed) {
+      err << "taxi-sim: --config " << options.configFile->string() << ": " << error << "\n";
       return kExitBadInput;
     }
-    if (!config.values.is_object()) {
-      err << "taxi-sim: --config " << options.configFile->string() << ": must hold a JSON object\n";
+    config.values = std::move(*parsed);
+  }
+
+  const std::string scene = options.scene.empty() ? game.firstScene : options.scene;
+  {
+    // The scenes are only known once registered, which needs a runtime; this one touches no file.
+    Runtime probe;
+    game.registerScenes(probe.Scenes());
+    if (!probe.Scenes().Has(scene)) {
+      err << "taxi-sim: --scene: no scene named \"" << Excerpt(scene) << "\"\n";
+      return kExitBadInput;
+    }
+  }
+
+  if (options.traceFile) {
+    // What can be seen without creating the file; anything else shows when it is opened.
+    std::error_code ec;
+    std::filesystem::path parent = options.traceFile->parent_path();
+    if (parent.empty()) parent = ".";
+    if (std::filesystem::is_directory(*options.traceFile, ec) || !std::filesystem::is_directory(parent, ec)) {
+      err << "taxi-sim: --trace " << options.traceFile->string() << ": cannot be written\n";
       return kExitBadInput;
     }
   }
@@ -387,6 +465,14 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err) {
     }
     dataDir = temp->Path();
   }
+  // Held until the run ends: a second launch on this folder is refused instead of racing this one's saves.
+  DataFolderLock::Failure lockFailure;
+  std::string lockMessage;
+  std::optional<DataFolderLock> lock = DataFolderLock::TryAcquire(dataDir, lockFailure, lockMessage);
+  if (!lock) {
+    err << "taxi-sim: --data: " << lockMessage << "\n";
+    return kExitBadInput;
+  }
 
   std::FILE* out = stdout;
   if (options.traceFile) {
@@ -405,37 +491,43 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err) {
 
   TraceWriter trace(out, options.fps);
   std::vector<std::string> storeMessages;
-  Runtime::Options rtOptions;
-  rtOptions.seed = options.seed;
-  rtOptions.trace = &trace;
-  rtOptions.settings = StoredSettings::Open(dataDir / "settings.db", [&](const std::string& message) {
+  auto settings = StoredSettings::Open(dataDir / "settings.db", [&](const std::string& message) {
     storeMessages.push_back(message);
     err << "taxi-sim: " << message << "\n";
   });
+  if (!settings->IsPersistent() || settings->IsReadOnly()) {
+    // A run that could keep nothing is refused; the store left any file it could not use untouched.
+    err << "taxi-sim: --data " << dataDir.string() << ": the stored settings cannot be kept there\n";
+    return kExitBadInput;
+  }
+  Runtime::Options rtOptions;
+  rtOptions.seed = options.seed;
+  rtOptions.trace = &trace;
+  rtOptions.settings = std::move(settings);
   int code;
   {
     Runtime rt(std::move(rtOptions));
-    for (const std::string& m : storeMessages) rt.Log(m);
-    rt.Statics<ServiceConfig>() = std::move(config);
-    game.registerScenes(rt.Scenes());
-    const std::string scene = options.scene.empty() ? game.firstScene : options.scene;
-    if (!rt.Scenes().Has(scene)) {
-      err << "taxi-sim: --scene: no scene named \"" << scene << "\"\n";
-      return kExitBadInput;
-    }
-    for (const auto& [key, text] : options.prefs) {
-      StoredValue value;
-      ParsePrefValue(text, value);
-      if (value.kind == StoredValue::Kind::Int)
-        rt.Settings().SetInt(key, value.intValue);
-      else
-        rt.Settings().SetFloat(key, value.floatValue);
-    }
-    if (!options.prefs.empty()) rt.Settings().Save();
-    rt.Scenes().Load(scene);
-
     Session session(options, err, trace, rt);
-    code = options.scriptFile ? session.RunScript(commands) : session.RunUnscripted();
+    try {
+      for (const std::string& m : storeMessages) rt.Log(m);
+      rt.Statics<ServiceConfig>() = std::move(config);
+      game.registerScenes(rt.Scenes());
+      for (const auto& [key, text] : options.prefs) {
+        StoredValue value;
+        ParsePrefValue(text, value);
+        if (value.kind == StoredValue::Kind::Int)
+          rt.Settings().SetInt(key, value.intValue);
+        else
+          rt.Settings().SetFloat(key, value.floatValue);
+      }
+      if (!options.prefs.empty()) rt.Settings().Save();
+      rt.Scenes().Load(scene);
+      code = options.scriptFile ? session.RunScript(commands) : session.RunUnscripted();
+    } catch (const std::exception& e) {
+      code = session.InternalError(e.what());
+    } catch (...) {
+      code = session.InternalError("an exception that is not a std::exception");
+    }
   }
   trace.Flush();
   if (trace.WriteFailed()) {

@@ -17,15 +17,15 @@ namespace engine::headless {
 //   taxi-sim [--scene NAME] [--data DIR] [--config FILE] [--pref KEY=VALUE]... [--seed N] [--fps N]
 //            [--script FILE] [--trace FILE] [--max-seconds S]
 struct RunOptions {
-  std::string scene;                                       // empty: the app's first scene
-  std::optional<std::filesystem::path> dataDir;            // empty: a temporary folder removed at exit
-  std::optional<std::filesystem::path> configFile;         // simulated services; empty: all succeed
+  std::string scene;                                // empty: the app's first scene
+  std::optional<std::filesystem::path> dataDir;     // empty: a temporary folder removed at exit
+  std::optional<std::filesystem::path> configFile;  // simulated services, "-": standard input; empty: all succeed
   std::vector<std::pair<std::string, std::string>> prefs;  // stored before the first frame, in order
   std::uint64_t seed = 1;
-  int fps = 60;                                            // frames per second of real time
-  std::optional<std::string> scriptFile;                   // "-": standard input
-  std::optional<std::filesystem::path> traceFile;          // empty: standard output
-  std::optional<double> maxSeconds;                        // run length without a script (default 60)
+  int fps = 60;                                    // frames per second of real time
+  std::optional<std::string> scriptFile;           // "-": standard input
+  std::optional<std::filesystem::path> traceFile;  // empty: standard output
+  std::optional<double> maxSeconds;                // run length without a script (default 60)
 };
 
 struct CommandLine {
@@ -45,8 +45,9 @@ struct GameEntry {
 
 // Exit codes.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;  // a failed until or press, or the time limit of a script run
-inline constexpr int kExitBadInput = 2;  // bad command line, script, config or data folder
+inline constexpr int kExitFailed = 1;    // a failed until or press, or the time limit of a script run
+inline constexpr int kExitBadInput = 2;  // bad command line, script, config or data folder (or one in use)
+inline constexpr int kExitInternal = 3;  // an exception escaped the frame loop (after the prefs record and a save)
 
 // Plays the game headless as the options say; messages go to `err`. Returns the exit code.
 int Run(const RunOptions& options, const GameEntry& game, std::ostream& err);

@@ -1,5 +1,7 @@
 #include "platform/headless/script.h"
 
+#include "platform/headless/input_file.h"
+
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -71,6 +73,10 @@ std::variant<std::vector<ScriptCommand>, ScriptError> ParseScript(const std::str
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
+    if (line.size() > kMaxScriptLineBytes) {
+      return ScriptError{number,
+                         "the line is longer than " + std::to_string(kMaxScriptLineBytes) + " bytes: " + Excerpt(line)};
+    }
     std::vector<std::string> tokens;
     std::string error;
     if (!Tokenize(line, tokens, error)) return ScriptError{number, error};
@@ -81,32 +87,39 @@ std::variant<std::vector<ScriptCommand>, ScriptError> ParseScript(const std::str
     cmd.text = line.substr(0, line.find_last_not_of(" \t\r") + 1);
     const std::string& name = tokens[0];
     const std::size_t args = tokens.size() - 1;
-    auto fail = [&](const std::string& message) { return ScriptError{number, name + ": " + message}; };
+    auto fail = [&](const std::string& message) { return ScriptError{number, Excerpt(name) + ": " + message}; };
+    // A time the runner can count in frames without overflow.
+    auto parseTime = [](const std::string& token, double& seconds) {
+      return ParseNumber(token, seconds) && seconds <= kMaxSeconds;
+    };
+    const std::string maxText = std::to_string(static_cast<long long>(kMaxSeconds));
 
     if (name == "wait") {
       cmd.kind = ScriptCommand::Kind::Wait;
       if (args != 1) return fail("expects one argument, the seconds to run (wait S)");
-      if (!ParseNumber(tokens[1], cmd.seconds) || cmd.seconds < 0)
-        return fail("seconds must be a number of 0 or more, got \"" + tokens[1] + "\"");
+      if (!parseTime(tokens[1], cmd.seconds) || cmd.seconds < 0)
+        return fail("seconds must be a number of 0 or more and at most " + maxText + ", got \"" + Excerpt(tokens[1]) +
+                    "\"");
     } else if (name == "until") {
       cmd.kind = ScriptCommand::Kind::Until;
       cmd.seconds = kDefaultUntilSeconds;
       if (args < 1) return fail("expects a record kind (until KIND [FIELD=VALUE]... [within S])");
       cmd.recordKind = tokens[1];
       if (cmd.recordKind.find('=') != std::string::npos)
-        return fail("the first argument is a record kind, got \"" + cmd.recordKind + "\"");
+        return fail("the first argument is a record kind, got \"" + Excerpt(cmd.recordKind) + "\"");
       std::size_t i = 2;
       for (; i < tokens.size(); ++i) {
         if (tokens[i] == "within") break;
         std::size_t eq = tokens[i].find('=');
         if (eq == std::string::npos || eq == 0)
-          return fail("expected FIELD=VALUE or \"within S\", got \"" + tokens[i] + "\"");
+          return fail("expected FIELD=VALUE or \"within S\", got \"" + Excerpt(tokens[i]) + "\"");
         cmd.fields.emplace_back(tokens[i].substr(0, eq), tokens[i].substr(eq + 1));
       }
       if (i < tokens.size()) {
         if (i + 2 != tokens.size()) return fail("\"within\" takes one number and ends the command");
-        if (!ParseNumber(tokens[i + 1], cmd.seconds) || cmd.seconds <= 0)
-          return fail("within: seconds must be a number above 0, got \"" + tokens[i + 1] + "\"");
+        if (!parseTime(tokens[i + 1], cmd.seconds) || cmd.seconds <= 0)
+          return fail("within: seconds must be a number above 0 and at most " + maxText + ", got \"" +
+                      Excerpt(tokens[i + 1]) + "\"");
       }
     } else if (name == "press") {
       cmd.kind = ScriptCommand::Kind::Press;
@@ -115,7 +128,7 @@ std::variant<std::vector<ScriptCommand>, ScriptError> ParseScript(const std::str
       std::size_t dot = cmd.target.find('.');
       if (dot == std::string::npos || dot == 0 || dot + 1 == cmd.target.size() ||
           cmd.target.find('.', dot + 1) != std::string::npos)
-        return fail("target must be Type.Method, got \"" + cmd.target + "\"");
+        return fail("target must be Type.Method, got \"" + Excerpt(cmd.target) + "\"");
       if (args == 2) cmd.argument = tokens[2];
     } else if (name == "touch") {
       cmd.kind = ScriptCommand::Kind::Touch;
@@ -127,12 +140,42 @@ std::variant<std::vector<ScriptCommand>, ScriptError> ParseScript(const std::str
       cmd.kind = ScriptCommand::Kind::TimeScale;
       if (args != 1) return fail("expects one number");
       if (!ParseNumber(tokens[1], cmd.value) || cmd.value < 0)
-        return fail("the time scale must be a number of 0 or more, got \"" + tokens[1] + "\"");
+        return fail("the time scale must be a number of 0 or more, got \"" + Excerpt(tokens[1]) + "\"");
     } else if (name == "quit") {
       cmd.kind = ScriptCommand::Kind::Quit;
       if (args != 0) return fail("takes no argument");
+    } else if (name == "expect") {
+      cmd.kind = ScriptCommand::Kind::Expect;
+      if (args < 1) return fail("expects an object path (expect PATH [active=true|false] [near=X,Y,Z,R])");
+      cmd.path = tokens[1];
+      for (std::size_t i = 2; i < tokens.size(); ++i) {
+        const std::string& t = tokens[i];
+        if (t == "active=true" || t == "active=false") {
+          cmd.active = t == "active=true";
+        } else if (t.rfind("near=", 0) == 0) {
+          std::array<double, 4> v{};
+          std::size_t start = 5;
+          bool ok = true;
+          for (int k = 0; k < 4 && ok; ++k) {
+            const std::size_t comma = t.find(',', start);
+            const bool last = k == 3;
+            if (last != (comma == std::string::npos)) ok = false;
+            if (!ok) break;
+            ok = ParseNumber(t.substr(start, last ? std::string::npos : comma - start), v[static_cast<std::size_t>(k)]);
+            start = comma + 1;
+          }
+          if (!ok || v[3] < 0) return fail("near takes X,Y,Z,R with R of 0 or more, got \"" + Excerpt(t) + "\"");
+          cmd.near = v;
+        } else {
+          return fail("expected active=true, active=false or near=X,Y,Z,R, got \"" + Excerpt(t) + "\"");
+        }
+      }
+    } else if (name == "inspect") {
+      cmd.kind = ScriptCommand::Kind::Inspect;
+      if (args != 1) return fail("expects one object path");
+      cmd.path = tokens[1];
     } else {
-      return ScriptError{number, "unknown command \"" + name + "\""};
+      return ScriptError{number, "unknown command \"" + Excerpt(name) + "\""};
     }
     commands.push_back(std::move(cmd));
   }

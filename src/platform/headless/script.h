@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,18 +12,21 @@ namespace engine::headless {
 
 // One line of a runner script.
 struct ScriptCommand {
-  enum class Kind { Wait, Until, Press, Touch, Focus, Network, TimeScale, Quit };
+  enum class Kind { Wait, Until, Press, Touch, Focus, Network, TimeScale, Quit, Expect, Inspect };
 
   Kind kind = Kind::Wait;
-  int line = 0;                 // 1-based line in the script
-  std::string text;             // the command as written, for messages
-  double seconds = 0;           // wait: real seconds; until: the limit (default 30)
-  std::string recordKind;       // until: trace record kind
+  int line = 0;                                             // 1-based line in the script
+  std::string text;                                         // the command as written, for messages
+  double seconds = 0;                                       // wait: real seconds; until: the limit (default 30)
+  std::string recordKind;                                   // until: trace record kind
   std::vector<std::pair<std::string, std::string>> fields;  // until: FIELD=VALUE pairs
-  std::string target;           // press: "Type.Method"
-  std::optional<std::string> argument;  // press: the binding's argument text
-  bool on = false;              // focus, network
-  double value = 0;             // timescale
+  std::string target;                                       // press: "Type.Method"
+  std::optional<std::string> argument;                      // press: the binding's argument text
+  bool on = false;                                          // focus, network
+  double value = 0;                                         // timescale
+  std::string path;                                         // expect, inspect: the object's path
+  std::optional<bool> active;                               // expect: active in the hierarchy
+  std::optional<std::array<double, 4>> near;                // expect: x, y, z and the radius in metres
 };
 
 struct ScriptError {
@@ -35,5 +40,10 @@ std::variant<std::vector<ScriptCommand>, ScriptError> ParseScript(const std::str
 
 // Default limit of `until` in seconds.
 inline constexpr double kDefaultUntilSeconds = 30.0;
+// The longest time a script or the command line may name (`wait`, `within`, --max-seconds), about 11.6 days:
+// at 1,000 frames a second that is 10^9 frames, far from any overflow.
+inline constexpr double kMaxSeconds = 1'000'000.0;
+// The longest script line, in bytes.
+inline constexpr std::size_t kMaxScriptLineBytes = 4096;
 
 }  // namespace engine::headless

@@ -24,5 +24,12 @@ Tween ColorTo(Tweens& tweens, Image& image, const Color& to, double seconds);
 Tween ColorTo(Tweens& tweens, Label& label, const Color& to, double seconds);
 Tween Fade(Tweens& tweens, Image& image, float toAlpha, double seconds);
 Tween Fade(Tweens& tweens, Label& label, float toAlpha, double seconds);
+// Shakes a UiRect's anchored position around where it is when the shake begins, and puts it back there at the end.
+// `strength` is the largest offset in reference pixels; `vibrato` the number of direction changes over the shake
+// (at least 1); `randomness` in degrees how far each new direction may stray from the opposite of the last one
+// (0 shakes back and forth on one line); with `fadeOut` the offsets shrink to nothing by the end. The directions are
+// drawn from the runtime's generator when the shake is made, so a seeded run repeats it.
+Tween ShakeAnchored(Tweens& tweens, UiRect& rect, double seconds, float strength, int vibrato = 10,
+                    float randomness = 90, bool fadeOut = true);
 
 }  // namespace engine::ui

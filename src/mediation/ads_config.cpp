@@ -1,0 +1,248 @@
+#include "mediation/ads_config.h"
+
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+namespace quantora {
+namespace {
+
+constexpr const char* kPlaceholderNames[kPlaceholderCount] = {
+    "Default",  "Menu",      "Selection", "Selection1", "Selection2", "LevelComplete", "LevelFailed",
+    "GamePlay", "GamePlay1", "AdBreak",   "Revive",     "Reward",     "SkipLevel",     "Shop",
+};
+constexpr const char* kSharedNames[kRecordCount - kPlaceholderCount] = {"BannerAds", "OpenAds", "RVInters", "Configs"};
+
+struct BoolKey {
+  const char* key;
+  bool AdType::*field;
+};
+struct IntKey {
+  const char* key;
+  int AdType::*field;
+};
+
+constexpr BoolKey kBoolKeys[] = {
+    {"Enabled", &AdType::Enabled},
+    {"DoubleAds", &AdType::DoubleAds},
+    {"Adaptive", &AdType::Adaptive},
+    {"Expandable", &AdType::Expandable},
+    {"ShowOnLaunch", &AdType::ShowOnLaunch},
+    {"ShowOnResume", &AdType::ShowOnResume},
+    {"SDKEnableLogs", &AdType::SDKEnableLogs},
+    {"SDKDoubleBannerAds", &AdType::SDKDoubleBannerAds},
+    {"SDKEnableQualityControl", &AdType::SDKEnableQualityControl},
+    {"SDKEnableTelemetraLogs", &AdType::SDKEnableTelemetraLogs},
+    {"SDKTestMode", &AdType::SDKTestMode},
+    {"SDKEnableNoInternetCheck", &AdType::SDKEnableNoInternetCheck},
+    {"SDKEnableInAppReview", &AdType::SDKEnableInAppReview},
+    {"LogAdRequests", &AdType::LogAdRequests},
+    {"LogBannerAdData", &AdType::LogBannerAdData},
+    {"SDKEnableAdBreak", &AdType::SDKEnableAdBreak},
+    {"byPassCutomRateUsDialog", &AdType::byPassCutomRateUsDialog},
+    {"SDKEnableForceUpdate", &AdType::SDKEnableForceUpdate},
+    {"LogTrailmarkExtraEvents", &AdType::LogTrailmarkExtraEvents},
+};
+constexpr IntKey kIntKeys[] = {
+    {"Network", &AdType::Network},
+    {"StartFromSession", &AdType::StartFromSession},
+    {"LaunchOpenAdSessionNumber", &AdType::LaunchOpenAdSessionNumber},
+    {"ResumeOpenAdSessionNumber", &AdType::ResumeOpenAdSessionNumber},
+    {"SDK_adTimerInter", &AdType::SDK_adTimerInter},
+    {"SDKmaxWaitToShowOpenAd", &AdType::SDKmaxWaitToShowOpenAd},
+    {"UserReviewLevelNo", &AdType::UserReviewLevelNo},
+    {"SDKAdBreakTimer", &AdType::SDKAdBreakTimer},
+    {"SDKAdsCounterForTracking", &AdType::SDKAdsCounterForTracking},
+};
+
+constexpr AdFormat kFormats[] = {AdFormat::Inter,  AdFormat::RV,      AdFormat::SimpleBanner, AdFormat::MedRect,
+                                 AdFormat::OpenAd, AdFormat::RVInter, AdFormat::Config};
+
+std::optional<AdType>& SubOf(Placeholder& p, AdFormat format) {
+  return const_cast<std::optional<AdType>&>(std::as_const(p).Sub(format));
+}
+
+// Refuses nesting deeper than the limit before the parser sees it, so a hostile text cannot cost more than its size.
+bool DepthWithin(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > limit) return false;
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+bool Fail(std::string* error, std::string why) {
+  if (error) *error = std::move(why);
+  return false;
+}
+
+bool ReadAdType(const nlohmann::json& value, const std::string& where, AdType& out, std::string* error) {
+  if (!value.is_object()) return Fail(error, where + " is not an object");
+  for (const BoolKey& k : kBoolKeys) {
+    auto it = value.find(k.key);
+    if (it == value.end()) continue;
+    if (!it->is_boolean()) return Fail(error, where + "." + k.key + " is not true or false");
+    out.*k.field = it->get<bool>();
+  }
+  for (const IntKey& k : kIntKeys) {
+    auto it = value.find(k.key);
+    if (it == value.end()) continue;
+    if (!it->is_number_integer()) return Fail(error, where + "." + k.key + " is not a whole number");
+    const auto v = it->get<std::int64_t>();
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+      return Fail(error, where + "." + k.key + " is out of range");
+    out.*k.field = static_cast<int>(v);
+  }
+  return true;
+}
+
+bool ReadPlaceholder(const nlohmann::json& value, const std::string& key, Placeholder& out, std::string* error) {
+  if (!value.is_object()) return Fail(error, key + " is not an object");
+  if (auto it = value.find("Name"); it != value.end()) {
+    if (!it->is_string()) return Fail(error, key + ".Name is not text");
+    out.Name = it->get<std::string>();
+  }
+  for (AdFormat format : kFormats) {
+    auto it = value.find(AdFormatKey(format));
+    if (it == value.end()) continue;
+    AdType type;
+    if (!ReadAdType(*it, key + "." + AdFormatKey(format), type, error)) return false;
+    SubOf(out, format) = type;
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* PlaceholderName(Placeholders placeholder) {
+  const int i = static_cast<int>(placeholder);
+  return i >= 0 && i < kPlaceholderCount ? kPlaceholderNames[i] : kPlaceholderNames[0];
+}
+
+std::optional<Placeholders> PlaceholderFromName(std::string_view name) {
+  for (int i = 0; i < kPlaceholderCount; ++i)
+    if (name == kPlaceholderNames[i]) return static_cast<Placeholders>(i);
+  return std::nullopt;
+}
+
+const char* AdFormatKey(AdFormat format) {
+  switch (format) {
+    case AdFormat::Inter:
+      return "Inter";
+    case AdFormat::RV:
+      return "RV";
+    case AdFormat::SimpleBanner:
+      return "SimpleBanner";
+    case AdFormat::MedRect:
+      return "MedRect";
+    case AdFormat::OpenAd:
+      return "OpenAd";
+    case AdFormat::RVInter:
+      return "RVInter";
+    case AdFormat::Config:
+      return "Config";
+  }
+  return "";
+}
+
+const std::optional<AdType>& Placeholder::Sub(AdFormat format) const {
+  switch (format) {
+    case AdFormat::Inter:
+      return Inter;
+    case AdFormat::RV:
+      return RV;
+    case AdFormat::SimpleBanner:
+      return SimpleBanner;
+    case AdFormat::MedRect:
+      return MedRect;
+    case AdFormat::OpenAd:
+      return OpenAd;
+    case AdFormat::RVInter:
+      return RVInter;
+    case AdFormat::Config:
+      return Config;
+  }
+  return Config;
+}
+
+const char* RecordKey(int index) {
+  if (index >= 0 && index < kPlaceholderCount) return kPlaceholderNames[index];
+  if (index >= kPlaceholderCount && index < kRecordCount) return kSharedNames[index - kPlaceholderCount];
+  return "";
+}
+
+std::optional<Root> ParseAdsConfig(std::string_view text, std::string* error) {
+  if (text.size() > kMaxDocumentBytes) {
+    Fail(error, "the document is larger than " + std::to_string(kMaxDocumentBytes) + " bytes");
+    return std::nullopt;
+  }
+  if (text.find('\0') != std::string_view::npos) {
+    Fail(error, "the document holds a NUL byte");
+    return std::nullopt;
+  }
+  if (!DepthWithin(text, kMaxDocumentDepth)) {
+    Fail(error, "the document nests deeper than " + std::to_string(kMaxDocumentDepth) + " levels");
+    return std::nullopt;
+  }
+  const nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded()) {
+    Fail(error, "the document is not valid JSON");
+    return std::nullopt;
+  }
+  if (!doc.is_object()) {
+    Fail(error, "the document is not a JSON object");
+    return std::nullopt;
+  }
+  Root root;
+  for (int i = 0; i < kRecordCount; ++i) {
+    auto it = doc.find(RecordKey(i));
+    if (it == doc.end()) continue;
+    Placeholder record;
+    if (!ReadPlaceholder(*it, RecordKey(i), record, error)) return std::nullopt;
+    root.records[static_cast<std::size_t>(i)] = std::move(record);
+  }
+  return root;
+}
+
+std::string MissingForUse(const Root& root) {
+  struct Need {
+    int record;
+    AdFormat format;
+  };
+  const Need needs[] = {
+      {0, AdFormat::Inter},
+      {0, AdFormat::RV},
+      {static_cast<int>(SharedRecord::BannerAds), AdFormat::SimpleBanner},
+      {static_cast<int>(SharedRecord::BannerAds), AdFormat::MedRect},
+      {static_cast<int>(SharedRecord::OpenAds), AdFormat::OpenAd},
+      {static_cast<int>(SharedRecord::RVInters), AdFormat::RVInter},
+      {static_cast<int>(SharedRecord::Configs), AdFormat::Config},
+  };
+  std::string missing;
+  for (const Need& n : needs) {
+    const auto& record = root.records[static_cast<std::size_t>(n.record)];
+    if (record && record->Sub(n.format)) continue;
+    if (!missing.empty()) missing += ", ";
+    missing += std::string(RecordKey(n.record)) + "." + AdFormatKey(n.format);
+  }
+  return missing;
+}
+
+}  // namespace quantora
