@@ -130,8 +130,7 @@ std::size_t SceneObject::SiblingIndex() const {
 void SceneObject::MarkSubtreeMoved() {
   worldStale_ = true;
   ++transformVersion_;
-  for (SceneObject* child : children_)
-    if (!child->worldStale_) child->MarkSubtreeMoved();
+  for (SceneObject* child : children_) child->MarkSubtreeMoved();
 }
 
 void SceneObject::UpdateWorld() const {

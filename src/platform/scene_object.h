@@ -132,10 +132,15 @@ class SceneObject {
   void Attach(std::unique_ptr<Component> component);
   // Recomputes the cached hierarchy state of this subtree from the active flags.
   void RefreshActiveInHierarchy();
-  // Marks the world placement of this subtree as stale. A stale object's descendants are all stale (reading a world
-  // placement refreshes the ancestors first), so there is nothing to do for one already stale.
+  // Marks the world placement of this subtree as stale and changes every version in it. Versions must change even
+  // where the placement is already stale: a reader may have recorded them since without reading the placement.
   void MarkMoved() {
-    if (!worldStale_) MarkSubtreeMoved();
+    if (children_.empty()) {
+      worldStale_ = true;
+      ++transformVersion_;
+    } else {
+      MarkSubtreeMoved();
+    }
   }
   void MarkSubtreeMoved();
   void UpdateWorld() const;

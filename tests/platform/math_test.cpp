@@ -219,6 +219,24 @@ TEST(Math, CachedWorldPlacementFollowsEveryMoveAboveItAndVersionsTellWhatMoved) 
   EXPECT_EQ(car.TransformVersion(), before.car);
 }
 
+// A reader that records versions without reading world placements (a physics sync that writes a pose back, say)
+// must still see every later move, of the object or of anything above it.
+TEST(Math, EveryMoveChangesTheVersionEvenWhenNoWorldPlacementWasReadBetween) {
+  engine::Runtime rt;
+  auto& car = rt.CreateObject("car");
+  auto& wheel = rt.CreateObject("wheel", &car);
+  car.SetLocalPosition({1, 0, 0});
+  const std::uint32_t carSeen = car.TransformVersion();
+  const std::uint32_t wheelSeen = wheel.TransformVersion();
+  car.SetLocalPosition({2, 0, 0});
+  EXPECT_NE(car.TransformVersion(), carSeen);
+  EXPECT_NE(wheel.TransformVersion(), wheelSeen);
+  const std::uint32_t wheelSeenAgain = wheel.TransformVersion();
+  car.SetLocalRotation(Quat::AngleAxis(30, {0, 1, 0}));
+  EXPECT_NE(wheel.TransformVersion(), wheelSeenAgain);
+  EXPECT_TRUE(Near(car.WorldPosition(), {2, 0, 0}));
+}
+
 TEST(Math, ADegenerateRotationIsStoredAsTheIdentityAndKeepsPositionsFinite) {
   engine::Runtime rt;
   auto& car = rt.CreateObject("car");
