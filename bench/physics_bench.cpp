@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "platform/physics/box_collider.h"
-#include "platform/physics/physics_world.h"
 #include "platform/physics/physics_body.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/sphere_collider.h"
 #include "platform/physics/vehicle_body.h"
 #include "platform/runtime.h"
@@ -73,8 +73,8 @@ void BuildCity(engine::Runtime& rt) {
     for (int j = 0; j < kBlocksZ && buildings < 2999; ++j, ++buildings) {
       engine::SceneObject& b = rt.CreateObject("Building", &city);
       const float height = 6.0f + static_cast<float>((i * 7 + j * 13) % 15);
-      b.SetLocalPosition({static_cast<float>(i) * kSpacing - kCityX / 2 + kSpacing,
-                          height / 2, static_cast<float>(j) * kSpacing - kCityZ / 2 + kSpacing});
+      b.SetLocalPosition({static_cast<float>(i) * kSpacing - kCityX / 2 + kSpacing, height / 2,
+                          static_cast<float>(j) * kSpacing - kCityZ / 2 + kSpacing});
       b.AddComponent<engine::BoxCollider>(engine::Vec3{kSpacing - kStreet, height, kSpacing - kStreet});
     }
   // Crossings along the first avenues, where the traffic passes.

@@ -16,8 +16,8 @@ struct ColliderRec;
 struct WorldImpl;
 }  // namespace physics_detail
 
-// Base of the collider components (BoxCollider, SphereCollider, CapsuleCollider, TriangleMeshCollider). A collider is in the
-// simulation while it is active and enabled on an object active in the hierarchy (see PhysicsWorld for what it
+// Base of the collider components (BoxCollider, SphereCollider, CapsuleCollider, TriangleMeshCollider). A collider is
+// in the simulation while it is active and enabled on an object active in the hierarchy (see PhysicsWorld for what it
 // belongs to and what it reports). Its shape takes its object's world scale (absolute values); `center` is an offset
 // in the object's local space, scaled with it. Settings may change at any time; they reach the simulation at the
 // next step or raycast.

@@ -59,9 +59,7 @@ void PhysicsBody::SetDamping(float linear, float angular) {
   Changed();
 }
 
-Vec3 PhysicsBody::Velocity() const {
-  return rec_ ? physics_detail::FromBt(rec_->rb->getLinearVelocity()) : velocity_;
-}
+Vec3 PhysicsBody::Velocity() const { return rec_ ? physics_detail::FromBt(rec_->rb->getLinearVelocity()) : velocity_; }
 
 Vec3 PhysicsBody::AngularVelocity() const {
   return rec_ ? physics_detail::FromBt(rec_->rb->getAngularVelocity()) : angularVelocity_;

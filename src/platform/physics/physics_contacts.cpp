@@ -10,8 +10,8 @@ namespace {
 std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) { return (std::uint64_t{a} << 32) | b; }
 
 PairState* FindPair(std::vector<PairState>& pairs, std::uint64_t key) {
-  auto it = std::lower_bound(pairs.begin(), pairs.end(), key,
-                             [](const PairState& p, std::uint64_t k) { return p.key < k; });
+  auto it =
+      std::lower_bound(pairs.begin(), pairs.end(), key, [](const PairState& p, std::uint64_t k) { return p.key < k; });
   return it != pairs.end() && it->key == key ? &*it : nullptr;
 }
 
@@ -66,7 +66,8 @@ bool WorldImpl::LayersMeet(const btCollisionObject* a, const btCollisionObject* 
 ColliderRec* WorldImpl::RecOf(const btCollisionObject* object, int index) const {
   if (object->getUserIndex() == kBodyObject) {
     const auto* body = static_cast<const BodyRec*>(object->getUserPointer());
-    if (index < 0 || index >= static_cast<int>(body->solids.size())) return body->solids.size() == 1 ? body->solids[0] : nullptr;
+    if (index < 0 || index >= static_cast<int>(body->solids.size()))
+      return body->solids.size() == 1 ? body->solids[0] : nullptr;
     return body->solids[index];
   }
   if (object->getUserIndex() == kColliderObject)

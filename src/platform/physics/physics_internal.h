@@ -12,8 +12,8 @@
 
 #include "platform/handle.h"
 #include "platform/physics/collider.h"
-#include "platform/physics/physics_world.h"
 #include "platform/physics/physics_body.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/vehicle_body.h"
 #include "platform/scene_object.h"
 
@@ -59,9 +59,9 @@ struct ColliderRec {
   bool trigger = false;     // as built
   bool failed = false;      // its shape could not be made (logged once)
   std::unique_ptr<btCollisionShape> shape;
-  std::shared_ptr<const void> shapeData;   // what the shape refers to (a mesh)
-  std::unique_ptr<btCollisionObject> own;  // static colliders and triggers: their own Bullet object
-  int childIndex = -1;                     // solid body colliders: index in the body's compound
+  std::shared_ptr<const void> shapeData;         // what the shape refers to (a mesh)
+  std::unique_ptr<btCollisionObject> own;        // static colliders and triggers: their own Bullet object
+  int childIndex = -1;                           // solid body colliders: index in the body's compound
   btTransform rel = btTransform::getIdentity();  // body colliders: shape pose in the body's frame
   Vec3 builtScale;
   std::uint32_t seenVersion = 0;
@@ -112,7 +112,7 @@ struct VehicleRec {
   std::unique_ptr<WheelRaycaster> raycaster;
   std::unique_ptr<btRaycastVehicle> vehicle;
   std::array<RecHandle, VehicleBody::kWheelCount> ground{};
-  int castIndex = 0;  // wheel whose ray is cast next
+  int castIndex = 0;                           // wheel whose ray is cast next
   std::vector<btCollisionObject*> candidates;  // what this step's wheel rays may hit
 };
 
@@ -191,8 +191,8 @@ struct WorldImpl {
                   const BodyRec* ignore, RayHit& out);
   // The solid colliders on layers in `layerMask` whose bounds meet a box, `ignore`'s own left out; and the closest
   // hit among such a list. A car gathers its wheels' candidates once per step and casts its four rays among them.
-  void RayCandidates(const btVector3& aabbMin, const btVector3& aabbMax, const BodyRec* ignore,
-                     std::uint32_t layerMask, std::vector<btCollisionObject*>& out);
+  void RayCandidates(const btVector3& aabbMin, const btVector3& aabbMax, const BodyRec* ignore, std::uint32_t layerMask,
+                     std::vector<btCollisionObject*>& out);
   bool RayAmong(const std::vector<btCollisionObject*>& candidates, const btVector3& from, const btVector3& to,
                 const BodyRec* ignore, RayHit& out);
 

@@ -52,8 +52,8 @@ bool RayBox(const btVector3& from, const btVector3& to, const btTransform& t, co
 }
 
 // Where a ray enters a sphere; false when it misses or starts inside.
-bool RaySphere(const btVector3& from, const btVector3& to, const btVector3& center, btScalar radius,
-               btScalar& fraction, btVector3& normal) {
+bool RaySphere(const btVector3& from, const btVector3& to, const btVector3& center, btScalar radius, btScalar& fraction,
+               btVector3& normal) {
   const btVector3 a = from - center;
   const btVector3 d = to - from;
   const btScalar c = a.length2() - radius * radius;
@@ -156,8 +156,8 @@ class RayQuery {
                        normal);
         break;
       case SPHERE_SHAPE_PROXYTYPE:
-        hitIt = RaySphere(from_, to_, pose.getOrigin(), static_cast<const btSphereShape*>(shape)->getRadius(),
-                          fraction, normal);
+        hitIt = RaySphere(from_, to_, pose.getOrigin(), static_cast<const btSphereShape*>(shape)->getRadius(), fraction,
+                          normal);
         break;
       default: {
         ClosestResult result;

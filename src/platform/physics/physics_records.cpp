@@ -73,7 +73,8 @@ btTransform RelativePose(const SceneObject& object, const SceneObject& ancestor)
     const SceneObject* parent = o->Parent();
     if (!parent) return ObjectPose(ancestor).inverse() * ObjectPose(object);
     const Transform& local = o->Local();
-    const btTransform step(SafeRotation(local.localRotation), ToBt(Vec3::Scale(parent->WorldScale(), local.localPosition)));
+    const btTransform step(SafeRotation(local.localRotation),
+                           ToBt(Vec3::Scale(parent->WorldScale(), local.localPosition)));
     t = step * t;
   }
   return t;
@@ -413,8 +414,7 @@ void WorldImpl::BuildCollider(ColliderRec* rec) {
     if (rec->trigger) {
       rec->own = std::make_unique<btCollisionObject>();
       rec->own->setCollisionShape(shape);
-      rec->own->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
-                                  btCollisionObject::CF_NO_CONTACT_RESPONSE);
+      rec->own->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
       rec->own->forceActivationState(DISABLE_DEACTIVATION);
       rec->own->setUserIndex(kColliderObject);
       rec->own->setUserPointer(rec);

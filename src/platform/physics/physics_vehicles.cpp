@@ -156,8 +156,8 @@ void WorldImpl::DriveVehicle(VehicleRec* v, btScalar dt) {
   for (int i = 0; i < v->vehicle->getNumWheels(); ++i) {
     const btWheelInfo& wheel = v->vehicle->getWheelInfo(i);
     const btVector3 mount = chassis(wheel.m_chassisConnectionPointCS);
-    const btVector3 reach =
-        mount + chassis.getBasis() * wheel.m_wheelDirectionCS * (wheel.getSuspensionRestLength() + wheel.m_wheelsRadius);
+    const btVector3 reach = mount + chassis.getBasis() * wheel.m_wheelDirectionCS *
+                                        (wheel.getSuspensionRestLength() + wheel.m_wheelsRadius);
     aabbMin.setMin(mount);
     aabbMin.setMin(reach);
     aabbMax.setMax(mount);

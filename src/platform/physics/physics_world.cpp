@@ -67,8 +67,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& 
   impl_->Flush();
   const Vec3 end = origin + direction * (maxDistance / length);
   physics_detail::RayHit hit;
-  if (!impl_->RayClosest(physics_detail::ToBt(origin), physics_detail::ToBt(end), layerMask, hitTriggers, nullptr,
-                         hit))
+  if (!impl_->RayClosest(physics_detail::ToBt(origin), physics_detail::ToBt(end), layerMask, hitTriggers, nullptr, hit))
     return {};
   RaycastHit out;
   out.collider = hit.rec->collider;

@@ -22,7 +22,7 @@ struct WorldImpl;
 struct Collision {
   Collider* collider = nullptr;      // the other collider
   Collider* thisCollider = nullptr;  // the receiver's own collider in the contact
-  PhysicsBody* body = nullptr;         // the other collider's body; null when the other collider is static
+  PhysicsBody* body = nullptr;       // the other collider's body; null when the other collider is static
   Vec3 point;                        // world position of the deepest contact point, metres
   Vec3 normal;                       // world unit vector from the other collider towards this one
   Vec3 relativeVelocity;             // this side's body velocity minus the other's, before the step, m/s
@@ -32,7 +32,7 @@ struct Collision {
 // The closest hit of a raycast.
 struct RaycastHit {
   Collider* collider = nullptr;  // valid until the end of the frame; keep a Ref to hold it longer
-  PhysicsBody* body = nullptr;     // the collider's body; null for a static collider
+  PhysicsBody* body = nullptr;   // the collider's body; null for a static collider
   Vec3 point;                    // world position, metres
   Vec3 normal;                   // world unit surface normal at the point
   float distance = 0;            // from the ray's origin to the point, metres

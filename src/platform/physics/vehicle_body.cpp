@@ -44,7 +44,8 @@ void VehicleBody::SetHandling(const VehicleHandling& handling) {
 
 void VehicleBody::LoadHandling() {
   std::vector<std::string> problems;
-  handling_ = handlingName_.empty() ? VehicleHandling{} : VehicleHandling::Load(RT().Content(), handlingName_, &problems);
+  handling_ =
+      handlingName_.empty() ? VehicleHandling{} : VehicleHandling::Load(RT().Content(), handlingName_, &problems);
   for (const std::string& p : problems) RT().Log("VehicleBody on \"" + Object().Name() + "\": " + p);
   ApplyMass();
   if (rec_ && world_) world_->impl_->VehicleChanged(*this);

@@ -77,14 +77,14 @@ class VehicleBody final : public ComponentOf<VehicleBody> {
   float MaxSteeringAngleDeg() const;
 
   struct WheelState {
-    Vec3 position;            // wheel centre, world
-    Quat rotation;            // steering and rolling, world
-    bool onGround = false;    // its ray touches a collider
-    Vec3 contactPoint;        // where, when on the ground (world)
-    Vec3 contactNormal;       // the ground's normal there
+    Vec3 position;               // wheel centre, world
+    Quat rotation;               // steering and rolling, world
+    bool onGround = false;       // its ray touches a collider
+    Vec3 contactPoint;           // where, when on the ground (world)
+    Vec3 contactNormal;          // the ground's normal there
     Collider* ground = nullptr;  // what it stands on, as seen by the last step; valid until the end of the frame
     float suspensionLength = 0;  // metres, from the mount to the wheel centre
-    float grip = 1;           // 1 when the tyre holds, less while it slides
+    float grip = 1;              // 1 when the tyre holds, less while it slides
     bool front = false;
   };
   // As left by the last step; index 0..3 (others give a default WheelState).

@@ -9,10 +9,10 @@
 #include "platform/lifecycle_probe.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/capsule_collider.h"
-#include "platform/physics/triangle_mesh_collider.h"
-#include "platform/physics/physics_world.h"
 #include "platform/physics/physics_body.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/sphere_collider.h"
+#include "platform/physics/triangle_mesh_collider.h"
 #include "platform/physics/vehicle_body.h"
 
 namespace enginetest {

@@ -126,7 +126,7 @@ TEST_F(Raycasts, HitMeshCollidersAndBodiesLandOnThem) {
 TEST_F(Raycasts, BadMeshesAndMeshesBelowBodiesAreLeftOutWithALogLine) {
   engine::SceneObject& bad = Object("Bad", {0, 0, 0});
   auto& badMesh = bad.AddComponent<engine::TriangleMeshCollider>(std::vector<engine::Vec3>{{0, 0, 0}, {1, 0, 0}},
-                                                         std::vector<std::uint32_t>{0, 1, 2});
+                                                                 std::vector<std::uint32_t>{0, 1, 2});
   engine::SceneObject& cart = Object("Cart", {0, 0, 0});
   cart.AddComponent<engine::PhysicsBody>();
   auto& underBody = cart.AddComponent<engine::TriangleMeshCollider>(

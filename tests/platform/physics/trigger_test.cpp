@@ -56,8 +56,15 @@ INSTANTIATE_TEST_SUITE_P(
     Scripts, TriggerSeries,
     ::testing::Values(
         SeriesCase{"PassesThrough",
-                   {{kFar, 1, kNone}, {3, 1, kNone}, {1, 1, kEnter}, {0.5f, 1, kStay}, {0, 1, kStay},
-                    {-0.5f, 1, kStay}, {-1, 1, kStay}, {-3, 1, kExit}, {-kFar, 1, kNone}}},
+                   {{kFar, 1, kNone},
+                    {3, 1, kNone},
+                    {1, 1, kEnter},
+                    {0.5f, 1, kStay},
+                    {0, 1, kStay},
+                    {-0.5f, 1, kStay},
+                    {-1, 1, kStay},
+                    {-3, 1, kExit},
+                    {-kFar, 1, kNone}}},
         SeriesCase{"OneStepInside", {{kFar, 1, kNone}, {0, 1, kEnter}, {kFar, 1, kExit}, {kFar, 1, kNone}}},
         SeriesCase{"StaysInside", {{0, 1, kEnter}, {0, 1, kStay}, {0.2f, 1, kStay}, {0, 1, kStay}, {0, 1, kStay}}},
         SeriesCase{"NoStaysAtTimeScaleZero",
@@ -127,8 +134,8 @@ TEST_F(Triggers, AreDeliveredAfterTheStepNeverDuringIt) {
   Mover("Ball", {0, 0, 0});
   const std::uint64_t base = World().StepCount();
   // Two fixed steps in one frame: each step's calls come after it and before the next physics-step call.
-  EXPECT_THAT(Frame(0.04), ElementsAre("step", "Zone:enter:Ball", "Ball:enter:Zone", "step", "Zone:stay:Ball",
-                                       "Ball:stay:Zone"));
+  EXPECT_THAT(Frame(0.04),
+              ElementsAre("step", "Zone:enter:Ball", "Ball:enter:Zone", "step", "Zone:stay:Ball", "Ball:stay:Zone"));
   EXPECT_THAT(stepsSeen, ElementsAre(base + 1, base + 2));
 }
 

@@ -295,44 +295,52 @@ const engine::VehicleHandling kDefaults;
 
 INSTANTIATE_TEST_SUITE_P(
     Records, HandlingRecords,
-    ::testing::Values(
-        RecordCase{"EmptyObjectIsTheDefaults", "{}", {},
-                   [](const engine::VehicleHandling& h) { EXPECT_EQ(h.topSpeedKmh, kDefaults.topSpeedKmh); }},
-        RecordCase{"EveryGroup",
-                   R"({"massKg": 900, "drive": "all", "steering": {"maxDeg": 30}, "tyres": {"grip": 3},
+    ::testing::Values(RecordCase{"EmptyObjectIsTheDefaults",
+                                 "{}",
+                                 {},
+                                 [](const engine::VehicleHandling& h) {
+                                   EXPECT_EQ(h.topSpeedKmh, kDefaults.topSpeedKmh);
+                                 }},
+                      RecordCase{"EveryGroup",
+                                 R"({"massKg": 900, "drive": "all", "steering": {"maxDeg": 30}, "tyres": {"grip": 3},
                        "suspension": {"stiffness": 40}, "wheels": {"radius": 0.3, "frontZ": 1.1, "rearZ": -1.0}})",
-                   {},
-                   [](const engine::VehicleHandling& h) {
-                     EXPECT_EQ(h.massKg, 900.0f);
-                     EXPECT_EQ(h.drive, engine::VehicleHandling::Drive::All);
-                     EXPECT_EQ(h.maxSteerDeg, 30.0f);
-                     EXPECT_EQ(h.grip, 3.0f);
-                     EXPECT_EQ(h.suspensionStiffness, 40.0f);
-                     EXPECT_EQ(h.wheelRadius, 0.3f);
-                     EXPECT_EQ(h.rearAxleZ, -1.0f);
-                     EXPECT_EQ(h.engineForceN, kDefaults.engineForceN);
-                   }},
-        RecordCase{"NotJson", "{mass: 3", {"not a JSON object"}, nullptr},
-        RecordCase{"NotAnObject", "[1, 2]", {"not a JSON object"}, nullptr},
-        RecordCase{"WrongType",
-                   R"({"topSpeedKmh": "fast", "brakeForceN": 8000})",
-                   {"\"topSpeedKmh\" is not a number"},
-                   [](const engine::VehicleHandling& h) {
-                     EXPECT_EQ(h.topSpeedKmh, kDefaults.topSpeedKmh);
-                     EXPECT_EQ(h.brakeForceN, 8000.0f);
-                   }},
-        RecordCase{"OutOfRange", R"({"tyres": {"rollInfluence": 2}})", {"\"tyres.rollInfluence\" must be at least 0"},
-                   nullptr},
-        RecordCase{"BadDrive", R"({"drive": "sideways"})", {"\"drive\" must be"}, nullptr},
-        RecordCase{"GroupNotAnObject", R"({"wheels": 4})", {"\"wheels\" is not an object"}, nullptr},
-        RecordCase{"UnknownFields", R"({"turbo": true, "steering": {"maxDeg": 30, "ratio": 2}})",
-                   {"unknown field \"turbo\"", "unknown field \"steering.ratio\""}, nullptr},
-        RecordCase{"AxlesTheWrongWayRound", R"({"wheels": {"frontZ": -1, "rearZ": 1}})",
-                   {"must be ahead of"},
-                   [](const engine::VehicleHandling& h) {
-                     EXPECT_EQ(h.frontAxleZ, kDefaults.frontAxleZ);
-                     EXPECT_EQ(h.rearAxleZ, kDefaults.rearAxleZ);
-                   }}),
+                                 {},
+                                 [](const engine::VehicleHandling& h) {
+                                   EXPECT_EQ(h.massKg, 900.0f);
+                                   EXPECT_EQ(h.drive, engine::VehicleHandling::Drive::All);
+                                   EXPECT_EQ(h.maxSteerDeg, 30.0f);
+                                   EXPECT_EQ(h.grip, 3.0f);
+                                   EXPECT_EQ(h.suspensionStiffness, 40.0f);
+                                   EXPECT_EQ(h.wheelRadius, 0.3f);
+                                   EXPECT_EQ(h.rearAxleZ, -1.0f);
+                                   EXPECT_EQ(h.engineForceN, kDefaults.engineForceN);
+                                 }},
+                      RecordCase{"NotJson", "{mass: 3", {"not a JSON object"}, nullptr},
+                      RecordCase{"NotAnObject", "[1, 2]", {"not a JSON object"}, nullptr},
+                      RecordCase{"WrongType",
+                                 R"({"topSpeedKmh": "fast", "brakeForceN": 8000})",
+                                 {"\"topSpeedKmh\" is not a number"},
+                                 [](const engine::VehicleHandling& h) {
+                                   EXPECT_EQ(h.topSpeedKmh, kDefaults.topSpeedKmh);
+                                   EXPECT_EQ(h.brakeForceN, 8000.0f);
+                                 }},
+                      RecordCase{"OutOfRange",
+                                 R"({"tyres": {"rollInfluence": 2}})",
+                                 {"\"tyres.rollInfluence\" must be at least 0"},
+                                 nullptr},
+                      RecordCase{"BadDrive", R"({"drive": "sideways"})", {"\"drive\" must be"}, nullptr},
+                      RecordCase{"GroupNotAnObject", R"({"wheels": 4})", {"\"wheels\" is not an object"}, nullptr},
+                      RecordCase{"UnknownFields",
+                                 R"({"turbo": true, "steering": {"maxDeg": 30, "ratio": 2}})",
+                                 {"unknown field \"turbo\"", "unknown field \"steering.ratio\""},
+                                 nullptr},
+                      RecordCase{"AxlesTheWrongWayRound",
+                                 R"({"wheels": {"frontZ": -1, "rearZ": 1}})",
+                                 {"must be ahead of"},
+                                 [](const engine::VehicleHandling& h) {
+                                   EXPECT_EQ(h.frontAxleZ, kDefaults.frontAxleZ);
+                                   EXPECT_EQ(h.rearAxleZ, kDefaults.rearAxleZ);
+                                 }}),
     [](const ::testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
