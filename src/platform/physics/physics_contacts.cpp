@@ -1,0 +1,317 @@
+// Contacts: which pairs may meet, what a step found touching, and the trigger and collision calls made of it.
+#include <algorithm>
+
+#include "platform/physics/physics_internal.h"
+#include "platform/runtime.h"
+
+namespace engine::physics_detail {
+namespace {
+
+std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) { return (std::uint64_t{a} << 32) | b; }
+
+PairState* FindPair(std::vector<PairState>& pairs, std::uint64_t key) {
+  auto it =
+      std::lower_bound(pairs.begin(), pairs.end(), key, [](const PairState& p, std::uint64_t k) { return p.key < k; });
+  return it != pairs.end() && it->key == key ? &*it : nullptr;
+}
+
+// What the pair rules need to know of one Bullet object.
+struct ObjectInfo {
+  const BodyRec* body = nullptr;
+  bool trigger = false;
+  bool empty = false;  // a body with no solid collider meets nothing by itself
+};
+
+ObjectInfo InfoOf(const btCollisionObject* object) {
+  if (object->getUserIndex() == kBodyObject) {
+    const auto* body = static_cast<const BodyRec*>(object->getUserPointer());
+    return {body, false, body->solids.empty()};
+  }
+  const auto* rec = static_cast<const ColliderRec*>(object->getUserPointer());
+  return {rec->body, rec->trigger, false};
+}
+
+bool Dynamic(const BodyRec* body) { return body && !body->kinematic; }
+
+}  // namespace
+
+int WorldImpl::LayerOf(const ColliderRec* rec) const {
+  const SceneObject* o = rec->body && !rec->trigger ? rec->body->object : rec->object;
+  const int layer = o->Layer();
+  return layer >= 0 && layer < kLayerCount ? layer : 0;
+}
+
+int WorldImpl::LayerOf(const btCollisionObject* object) const {
+  if (object->getUserIndex() == kBodyObject) {
+    const int layer = static_cast<const BodyRec*>(object->getUserPointer())->object->Layer();
+    return layer >= 0 && layer < kLayerCount ? layer : 0;
+  }
+  return LayerOf(static_cast<const ColliderRec*>(object->getUserPointer()));
+}
+
+bool WorldImpl::PairAllowed(const btCollisionObject* a, const btCollisionObject* b) const {
+  const ObjectInfo ia = InfoOf(a);
+  const ObjectInfo ib = InfoOf(b);
+  if (ia.body && ia.body == ib.body) return false;
+  if (!ia.body && !ib.body) return false;
+  if (ia.empty || ib.empty) return false;
+  if (ia.trigger || ib.trigger) return true;
+  return Dynamic(ia.body) || Dynamic(ib.body);
+}
+
+bool WorldImpl::LayersMeet(const btCollisionObject* a, const btCollisionObject* b) const {
+  return (layerMasks[LayerOf(a)] >> LayerOf(b)) & 1u;
+}
+
+ColliderRec* WorldImpl::RecOf(const btCollisionObject* object, int index) const {
+  if (object->getUserIndex() == kBodyObject) {
+    const auto* body = static_cast<const BodyRec*>(object->getUserPointer());
+    if (index < 0 || index >= static_cast<int>(body->solids.size()))
+      return body->solids.size() == 1 ? body->solids[0] : nullptr;
+    return body->solids[index];
+  }
+  if (object->getUserIndex() == kColliderObject)
+    return static_cast<ColliderRec*>(const_cast<void*>(object->getUserPointer()));
+  return nullptr;
+}
+
+ContactSide WorldImpl::SideOf(const ColliderRec* rec) const {
+  ContactSide side;
+  side.rec = rec->Handle();
+  side.collider = Ref<Collider>(rec->collider);
+  side.object = ObjectRef(rec->object);
+  if (rec->body) {
+    side.bodyObject = ObjectRef(rec->body->object);
+    side.body = Ref<PhysicsBody>(rec->body->component);
+  }
+  return side;
+}
+
+void WorldImpl::Gather() {
+  found.clear();
+  const int manifolds = dispatcher->getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+    const int points = m->getNumContacts();
+    if (points == 0) continue;
+    const btCollisionObject* oa = m->getBody0();
+    const btCollisionObject* ob = m->getBody1();
+    for (int j = 0; j < points; ++j) {
+      const btManifoldPoint& p = m->getContactPoint(j);
+      ColliderRec* ra = RecOf(oa, p.m_index0);
+      ColliderRec* rb = RecOf(ob, p.m_index1);
+      if (!ra || !rb || ra == rb) continue;
+      // Bullet's normal points from body 1 towards body 0; the pair's side a is the collider that joined first.
+      btVector3 normal = p.m_normalWorldOnB;
+      if (ra->serial > rb->serial) {
+        std::swap(ra, rb);
+        normal = -normal;
+      }
+      const bool trigger = ra->trigger || rb->trigger;
+      if (!trigger && !Dynamic(ra->body) && !Dynamic(rb->body)) continue;
+      found.push_back({PairKey(ra->serial, rb->serial), ra, rb, trigger, p.getDistance(), p.getPositionWorldOnB(),
+                       normal, p.getAppliedImpulse()});
+    }
+  }
+  // One entry per pair: the deepest point's place and normal, the impulses summed.
+  std::sort(found.begin(), found.end(), [](const FoundPair& x, const FoundPair& y) {
+    return x.key != y.key ? x.key < y.key : x.distance < y.distance;
+  });
+  std::size_t unique = 0;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (unique > 0 && found[unique - 1].key == found[i].key) {
+      found[unique - 1].impulse += found[i].impulse;
+      continue;
+    }
+    found[unique++] = found[i];
+  }
+  found.resize(unique);
+
+  std::vector<PairState> nextTriggers;
+  std::vector<PairState> nextCollisions;
+  nextTriggers.reserve(triggerPairs.size() + 4);
+  nextCollisions.reserve(collisionPairs.size() + 4);
+  auto event = [&](ContactEvent::Kind kind, const FoundPair& f) {
+    ContactEvent e;
+    e.kind = kind;
+    e.key = f.key;
+    e.a = SideOf(f.a);
+    e.b = SideOf(f.b);
+    e.point = FromBt(f.point);
+    e.normalOnA = FromBt(f.normalOnA);
+    const btVector3 va = f.a->body ? f.a->body->preVelocity : btVector3(0, 0, 0);
+    const btVector3 vb = f.b->body ? f.b->body->preVelocity : btVector3(0, 0, 0);
+    e.relVelA = FromBt(va - vb);
+    e.impulse = f.impulse;
+    stepEvents.push_back(std::move(e));
+  };
+  // Merge of the sorted pairs of the last step with the sorted pairs found now.
+  for (int pass = 0; pass < 2; ++pass) {
+    const bool triggers = pass == 0;
+    std::vector<PairState>& previous = triggers ? triggerPairs : collisionPairs;
+    std::vector<PairState>& next = triggers ? nextTriggers : nextCollisions;
+    std::size_t p = 0;
+    for (const FoundPair& f : found) {
+      if (f.trigger != triggers) continue;
+      for (; p < previous.size() && previous[p].key < f.key; ++p) {
+        // Gone since the last step: apart now.
+        const PairState& gone = previous[p];
+        ColliderRec* a = Lookup(gone.a);
+        ColliderRec* b = Lookup(gone.b);
+        if (a) --a->pairCount;
+        if (b) --b->pairCount;
+        if (triggers && gone.entered && a && b) {
+          ContactEvent e;
+          e.kind = ContactEvent::Kind::Exit;
+          e.key = gone.key;
+          e.a = SideOf(a);
+          e.b = SideOf(b);
+          stepEvents.push_back(std::move(e));
+        }
+      }
+      const bool known = p < previous.size() && previous[p].key == f.key;
+      // A collider destroyed this frame is skipped by the frame's later calls: its pair goes on silently until the
+      // destruction takes it out (with an exit), and it makes no new pair.
+      const bool silent = f.a->collider->IsDestroyed() || f.b->collider->IsDestroyed();
+      if (known) {
+        next.push_back(previous[p]);
+        ++p;
+        if (triggers && !silent) event(ContactEvent::Kind::Stay, f);
+      } else if (!silent && f.distance <= 0) {
+        next.push_back({f.key, f.a->Handle(), f.b->Handle(), false});
+        ++f.a->pairCount;
+        ++f.b->pairCount;
+        event(triggers ? ContactEvent::Kind::Enter : ContactEvent::Kind::CollisionStarted, f);
+      }
+    }
+    for (; p < previous.size(); ++p) {
+      const PairState& gone = previous[p];
+      ColliderRec* a = Lookup(gone.a);
+      ColliderRec* b = Lookup(gone.b);
+      if (a) --a->pairCount;
+      if (b) --b->pairCount;
+      if (triggers && gone.entered && a && b) {
+        ContactEvent e;
+        e.kind = ContactEvent::Kind::Exit;
+        e.key = gone.key;
+        e.a = SideOf(a);
+        e.b = SideOf(b);
+        stepEvents.push_back(std::move(e));
+      }
+    }
+  }
+  triggerPairs = std::move(nextTriggers);
+  collisionPairs = std::move(nextCollisions);
+}
+
+void WorldImpl::EndPairs(ColliderRec* rec) {
+  if (rec->pairCount == 0) return;
+  const std::uint32_t serial = rec->serial;
+  for (int pass = 0; pass < 2; ++pass) {
+    const bool triggers = pass == 0;
+    std::vector<PairState>& pairs = triggers ? triggerPairs : collisionPairs;
+    std::erase_if(pairs, [&](const PairState& pair) {
+      if (pair.a.serial != serial && pair.b.serial != serial) return false;
+      ColliderRec* a = Lookup(pair.a);
+      ColliderRec* b = Lookup(pair.b);
+      if (a) --a->pairCount;
+      if (b) --b->pairCount;
+      if (triggers && pair.entered && a && b) {
+        ContactEvent e;
+        e.kind = ContactEvent::Kind::Exit;
+        e.key = pair.key;
+        e.a = SideOf(a);
+        e.b = SideOf(b);
+        queue.push_back(std::move(e));
+      }
+      return true;
+    });
+  }
+}
+
+void WorldImpl::Enqueue(ContactEvent event) { queue.push_back(std::move(event)); }
+
+void WorldImpl::DrainIfIdle() {
+  if (!inStep) Drain();
+}
+
+void WorldImpl::Drain() {
+  // Calls made inside a contact call (a collider switched off in a handler) join the queue under way instead of
+  // nesting, so that no component is called again while its contact call runs.
+  if (delivering) return;
+  delivering = true;
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    const ContactEvent event = queue[i];
+    Deliver(event);
+  }
+  queue.clear();
+  delivering = false;
+}
+
+void WorldImpl::Deliver(const ContactEvent& e) {
+  if (!e.a.collider || !e.b.collider) return;
+  switch (e.kind) {
+    case ContactEvent::Kind::Enter: {
+      PairState* pair = FindPair(triggerPairs, e.key);
+      if (!pair || pair->entered) return;
+      pair->entered = true;
+      break;
+    }
+    case ContactEvent::Kind::Stay: {
+      const PairState* pair = FindPair(triggerPairs, e.key);
+      if (!pair || !pair->entered) return;
+      break;
+    }
+    case ContactEvent::Kind::CollisionStarted:
+      if (!FindPair(collisionPairs, e.key)) return;
+      break;
+    case ContactEvent::Kind::Exit:
+      break;
+  }
+  const char* name = e.kind == ContactEvent::Kind::Enter  ? "OnTriggerEntered"
+                     : e.kind == ContactEvent::Kind::Stay ? "OnTriggerStayed"
+                     : e.kind == ContactEvent::Kind::Exit ? "OnTriggerExited"
+                                                          : "OnCollisionStarted";
+  std::vector<ComponentRefBase> recipients;
+  for (int side = 0; side < 2; ++side) {
+    const ContactSide& self = side == 0 ? e.a : e.b;
+    const ContactSide& other = side == 0 ? e.b : e.a;
+    recipients.clear();
+    const SceneObject* own = self.object.Get();
+    const SceneObject* bodyObject = self.bodyObject.Get();
+    for (const SceneObject* o : {own, bodyObject == own ? nullptr : bodyObject})
+      if (o)
+        for (const auto& c : o->Components()) recipients.emplace_back(c.get());
+    for (const ComponentRefBase& ref : recipients) {
+      Component* c = ref.GetComponent();
+      Collider* otherCollider = other.collider.Get();
+      Collider* selfCollider = self.collider.Get();
+      if (!c || !otherCollider || !selfCollider || !c->IsActiveAndEnabled()) continue;
+      switch (e.kind) {
+        case ContactEvent::Kind::Enter:
+          rt.Dispatch(c, name, [&] { PhysicsWorld::CallTriggerEntered(*c, *otherCollider); });
+          break;
+        case ContactEvent::Kind::Stay:
+          rt.Dispatch(c, name, [&] { PhysicsWorld::CallTriggerStayed(*c, *otherCollider); });
+          break;
+        case ContactEvent::Kind::Exit:
+          rt.Dispatch(c, name, [&] { PhysicsWorld::CallTriggerExited(*c, *otherCollider); });
+          break;
+        case ContactEvent::Kind::CollisionStarted: {
+          Collision collision;
+          collision.collider = otherCollider;
+          collision.thisCollider = selfCollider;
+          collision.body = other.body.Get();
+          collision.point = e.point;
+          collision.normal = side == 0 ? e.normalOnA : -e.normalOnA;
+          collision.relativeVelocity = side == 0 ? e.relVelA : -e.relVelA;
+          collision.impulse = e.impulse;
+          rt.Dispatch(c, name, [&] { PhysicsWorld::CallCollisionStarted(*c, collision); });
+          break;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace engine::physics_detail

@@ -1,0 +1,284 @@
+#pragma once
+// Internal to the physics target: the world's records of colliders, bodies and vehicles, and its Bullet objects.
+
+#include <btBulletDynamicsCommon.h>
+
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/handle.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_body.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/vehicle_body.h"
+#include "platform/scene_object.h"
+
+namespace engine::physics_detail {
+
+// Bullet objects carry their record in the user pointer, and which kind of record in the user index.
+enum ObjectKind : int { kColliderObject = 1, kBodyObject = 2 };
+
+inline btVector3 ToBt(const Vec3& v) { return {v.x, v.y, v.z}; }
+inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+
+// Placements. ObjectPose is the object's world position and rotation (a degenerate rotation reads as none);
+// RelativePose is `object`'s frame in `ancestor`'s unscaled frame, from local placements only, so that it stays the
+// same, bit for bit, while the ancestor moves; Offset is a shape's centre offset at a scale.
+btQuaternion SafeRotation(const Quat& q);
+btTransform ObjectPose(const SceneObject& o);
+btTransform RelativePose(const SceneObject& object, const SceneObject& ancestor);
+btTransform Offset(const Vec3& scale, const Vec3& center);
+Vec3 Abs(const Vec3& v);
+// A vehicle's steering limit in degrees at a speed.
+float MaxSteerDeg(const VehicleHandling& h, float kmh);
+
+struct BodyRec;
+struct VehicleRec;
+
+// Names a collider record across its removal: the slot may be reused, the serial never is.
+struct RecHandle {
+  std::uint32_t slot = 0;
+  std::uint32_t serial = 0;
+};
+
+struct ColliderRec {
+  std::uint32_t slot = 0;
+  std::uint32_t serial = 0;  // order of joining; pairs and events are keyed by it
+  Collider* collider = nullptr;
+  SceneObject* object = nullptr;
+  BodyRec* body = nullptr;  // the body it belongs to; null when static (or parked)
+  bool parked = false;      // out of the simulation: its body is, or it is a mesh below a body
+  bool needsBuild = true;   // Bullet side to (re)build at the next flush
+  bool queued = false;      // in WorldImpl::dirtyColliders_
+  bool trigger = false;     // as built
+  bool failed = false;      // its shape could not be made (logged once)
+  std::unique_ptr<btCollisionShape> shape;
+  std::shared_ptr<const void> shapeData;         // what the shape refers to (a mesh)
+  std::unique_ptr<btCollisionObject> own;        // static colliders and triggers: their own Bullet object
+  int childIndex = -1;                           // solid body colliders: index in the body's compound
+  btTransform rel = btTransform::getIdentity();  // body colliders: shape pose in the body's frame
+  Vec3 builtScale;
+  std::uint32_t seenVersion = 0;
+  int staticIndex = -1;  // in WorldImpl's static lists while static and built
+  int pairCount = 0;     // trigger and collision pairs it is part of
+
+  RecHandle Handle() const { return {slot, serial}; }
+  bool Solid() const { return !trigger; }
+};
+
+struct BodyRec {
+  PhysicsBody* component = nullptr;
+  SceneObject* object = nullptr;
+  int index = -1;  // in WorldImpl::bodies_
+  std::unique_ptr<btRigidBody> rb;
+  std::unique_ptr<btCompoundShape> compound;
+  std::vector<ColliderRec*> members;  // every collider that belongs to it, built or not
+  std::vector<ColliderRec*> solids;   // as built, in compound child order
+  std::vector<ColliderRec*> triggers;
+  bool inWorld = false;
+  bool needsBuild = true;
+  bool queued = false;
+  bool kinematic = false;  // as built
+  bool wasActive = false;  // awake before the step under way
+  bool placed = false;     // its pose was taken from its object at least once
+  std::uint32_t seenVersion = 0;
+  btVector3 preVelocity{0, 0, 0};
+  VehicleRec* vehicle = nullptr;
+};
+
+struct WorldImpl;
+
+// The wheels' rays: the closest solid collider on a layer the chassis meets, the chassis itself left out.
+class WheelRaycaster final : public btVehicleRaycaster {
+ public:
+  WheelRaycaster(WorldImpl& impl, VehicleRec& vehicle) : impl_(impl), vehicle_(vehicle) {}
+  void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override;
+
+ private:
+  WorldImpl& impl_;
+  VehicleRec& vehicle_;
+};
+
+struct VehicleRec {
+  VehicleBody* component = nullptr;
+  BodyRec* body = nullptr;
+  bool needsBind = true;
+  std::unique_ptr<WheelRaycaster> raycaster;
+  std::unique_ptr<btRaycastVehicle> vehicle;
+  std::array<RecHandle, VehicleBody::kWheelCount> ground{};
+  int castIndex = 0;                           // wheel whose ray is cast next
+  std::vector<btCollisionObject*> candidates;  // what this step's wheel rays may hit
+};
+
+// One side of a contact, as delivered: resolvable after its record is gone.
+struct ContactSide {
+  RecHandle rec;
+  Ref<Collider> collider;
+  ObjectRef object;
+  ObjectRef bodyObject;  // empty for a static collider
+  Ref<PhysicsBody> body;
+};
+
+struct ContactEvent {
+  enum class Kind : std::uint8_t { Enter, Stay, Exit, CollisionStarted };
+  Kind kind = Kind::Enter;
+  std::uint64_t key = 0;
+  ContactSide a, b;  // a joined the simulation first
+  Vec3 point;
+  Vec3 normalOnA;  // from b towards a
+  Vec3 relVelA;    // a's body velocity minus b's
+  float impulse = 0;
+};
+
+struct PairState {
+  std::uint64_t key = 0;
+  RecHandle a, b;
+  bool entered = false;  // its entry was delivered (trigger pairs)
+};
+
+// A pair of colliders found touching in the last step.
+struct FoundPair {
+  std::uint64_t key;
+  ColliderRec* a;
+  ColliderRec* b;
+  bool trigger;
+  float distance;  // smallest over its contact points; negative when overlapping
+  btVector3 point;
+  btVector3 normalOnA;
+  float impulse;
+};
+
+struct Owner {
+  BodyRec* body = nullptr;
+  bool parked = false;
+  bool meshBelowBody = false;
+  bool operator==(const Owner& o) const { return body == o.body && parked == o.parked; }
+};
+
+struct RayHit {
+  ColliderRec* rec = nullptr;
+  btScalar fraction = 1;
+  btVector3 point{0, 0, 0};
+  btVector3 normal{0, 1, 0};
+};
+
+struct WorldImpl {
+  WorldImpl(PhysicsWorld& owner, Runtime& rt);
+  ~WorldImpl();
+
+  // Components joining and leaving (called from their lifecycle).
+  void AddCollider(Collider& c);
+  void RemoveCollider(Collider& c);
+  void ColliderChanged(Collider& c);
+  void AddBody(PhysicsBody& b);
+  void RemoveBody(PhysicsBody& b);
+  void BodyChanged(PhysicsBody& b);
+  void AddVehicle(VehicleBody& v);
+  void RemoveVehicle(VehicleBody& v);
+  void VehicleChanged(VehicleBody& v);
+
+  void Step(double seconds);
+  void DispatchContacts();
+  void Flush();
+  void SyncFromScene();
+  bool RayClosest(const btVector3& from, const btVector3& to, std::uint32_t layerMask, bool hitTriggers,
+                  const BodyRec* ignore, RayHit& out);
+  // The solid colliders on layers in `layerMask` whose bounds meet a box, `ignore`'s own left out; and the closest
+  // hit among such a list. A car gathers its wheels' candidates once per step and casts its four rays among them.
+  void RayCandidates(const btVector3& aabbMin, const btVector3& aabbMax, const BodyRec* ignore, std::uint32_t layerMask,
+                     std::vector<btCollisionObject*>& out);
+  bool RayAmong(const std::vector<btCollisionObject*>& candidates, const btVector3& from, const btVector3& to,
+                const BodyRec* ignore, RayHit& out);
+
+  // Records.
+  ColliderRec* NewRec(Collider& c);
+  void FreeRec(ColliderRec* rec);
+  ColliderRec* Lookup(const RecHandle& h) const;
+  Owner FindOwner(const Collider& c) const;
+  void Reassign(ColliderRec* rec, const Owner& owner);
+  void ReResolveSubtree(SceneObject& root);
+  void MarkColliderDirty(ColliderRec* rec);
+  void MarkBodyDirty(BodyRec* body);
+  void ReleaseBulletSide(ColliderRec* rec);
+  void BuildCollider(ColliderRec* rec);
+  void BuildBody(BodyRec* body);
+  void BindVehicle(VehicleRec* v);
+  void UnbindVehicle(VehicleRec* v);
+  void AddHidden(btCollisionObject* object);
+  void RemoveHidden(btCollisionObject* object);
+  void WakeAround(const btVector3& aabbMin, const btVector3& aabbMax);
+  void WakeAround(btCollisionObject* object);
+
+  // Sync.
+  void StaticMoved(ColliderRec* rec);
+  void BodyMoved(BodyRec* body);
+  void MemberMoved(BodyRec* body, ColliderRec* rec);
+  void UpdateBodyTriggers(BodyRec* body);
+  void WriteBack(BodyRec* body);
+  void DriveVehicle(VehicleRec* v, btScalar dt);
+
+  // Contacts.
+  void Gather();
+  void EndPairs(ColliderRec* rec);
+  ContactSide SideOf(const ColliderRec* rec) const;
+  void Enqueue(ContactEvent event);
+  void Drain();
+  void DrainIfIdle();
+  void Deliver(const ContactEvent& event);
+
+  // Rules.
+  int LayerOf(const ColliderRec* rec) const;
+  int LayerOf(const btCollisionObject* object) const;
+  bool PairAllowed(const btCollisionObject* a, const btCollisionObject* b) const;
+  bool LayersMeet(const btCollisionObject* a, const btCollisionObject* b) const;
+  ColliderRec* RecOf(const btCollisionObject* object, int index) const;
+
+  void Log(const std::string& text) const;
+
+  PhysicsWorld& owner;
+  Runtime& rt;
+
+  std::unique_ptr<btDefaultCollisionConfiguration> config;
+  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::unique_ptr<btOverlapFilterCallback> filter;
+  btEmptyShape emptyShape;
+
+  Vec3 gravity{0, -9.81f, 0};
+  std::array<std::uint32_t, kLayerCount> layerMasks{};
+
+  std::vector<std::unique_ptr<ColliderRec>> slots;
+  std::vector<std::uint32_t> freeSlots;
+  std::uint32_t nextSerial = 1;
+  std::size_t liveColliders = 0;
+  // Static colliders, as three parallel lists so that the per-step scan reads little.
+  std::vector<const SceneObject*> staticObjects;
+  std::vector<std::uint32_t> staticVersions;
+  std::vector<ColliderRec*> staticRecs;
+  std::vector<ColliderRec*> moved;  // scratch for the scan
+  std::vector<std::unique_ptr<BodyRec>> bodies;
+  std::vector<std::unique_ptr<VehicleRec>> vehicles;
+  std::vector<ColliderRec*> dirtyColliders;
+  std::vector<BodyRec*> dirtyBodies;
+  bool vehiclesDirty = false;
+
+  std::vector<PairState> triggerPairs;    // sorted by key
+  std::vector<PairState> collisionPairs;  // sorted by key
+  std::vector<FoundPair> found;
+  std::vector<ContactEvent> stepEvents;  // gathered by Step, delivered by DispatchContacts
+  std::vector<ContactEvent> queue;       // being delivered
+  bool delivering = false;
+  bool inStep = false;
+  std::uint64_t stepCount = 0;
+  std::vector<const btDbvtNode*> rayStack;  // scratch for raycasts
+};
+
+}  // namespace engine::physics_detail

@@ -1,0 +1,246 @@
+// Closest-hit raycasts over the broadphase, with exact tests of boxes and spheres (the common shapes, and most of
+// what the vehicles' wheels meet) and Bullet's own tests for the rest.
+#include <cmath>
+#include <vector>
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <LinearMath/btAabbUtil2.h>
+
+#include "platform/physics/physics_internal.h"
+
+namespace engine::physics_detail {
+namespace {
+
+// Where a ray from `from` to `to` enters a box of half extents `he` placed at `t`; false when it misses or starts
+// inside.
+bool RayBox(const btVector3& from, const btVector3& to, const btTransform& t, const btVector3& he, btScalar& fraction,
+            btVector3& normal) {
+  const btTransform inverse = t.inverse();
+  const btVector3 a = inverse(from);
+  const btVector3 d = inverse(to) - a;
+  if (std::fabs(a.x()) <= he.x() && std::fabs(a.y()) <= he.y() && std::fabs(a.z()) <= he.z()) return false;
+  btScalar tmin = 0, tmax = 1;
+  int axis = -1;
+  btScalar sign = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(d[i]) < btScalar(1e-12)) {
+      if (a[i] < -he[i] || a[i] > he[i]) return false;
+      continue;
+    }
+    const btScalar inv = btScalar(1) / d[i];
+    btScalar t1 = (-he[i] - a[i]) * inv;
+    btScalar t2 = (he[i] - a[i]) * inv;
+    btScalar s = -1;
+    if (t1 > t2) {
+      std::swap(t1, t2);
+      s = 1;
+    }
+    if (t1 > tmin) {
+      tmin = t1;
+      axis = i;
+      sign = s;
+    }
+    if (t2 < tmax) tmax = t2;
+    if (tmin > tmax) return false;
+  }
+  if (axis < 0) return false;
+  btVector3 local(0, 0, 0);
+  local[axis] = sign;
+  fraction = tmin;
+  normal = t.getBasis() * local;
+  return true;
+}
+
+// Where a ray enters a sphere; false when it misses or starts inside.
+bool RaySphere(const btVector3& from, const btVector3& to, const btVector3& center, btScalar radius, btScalar& fraction,
+               btVector3& normal) {
+  const btVector3 a = from - center;
+  const btVector3 d = to - from;
+  const btScalar c = a.length2() - radius * radius;
+  if (c <= 0) return false;
+  const btScalar qa = d.length2();
+  if (qa <= 0) return false;
+  const btScalar qb = 2 * a.dot(d);
+  const btScalar disc = qb * qb - 4 * qa * c;
+  if (disc < 0) return false;
+  const btScalar t = (-qb - std::sqrt(disc)) / (2 * qa);
+  if (t < 0 || t > 1) return false;
+  fraction = t;
+  normal = (a + d * t).normalized();
+  return true;
+}
+
+// Bullet's test for the other shapes, keeping the closest result.
+struct ClosestResult final : btCollisionWorld::RayResultCallback {
+  btTransform shapePose;
+  btVector3 normal{0, 1, 0};
+  bool got = false;
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+    m_closestHitFraction = r.m_hitFraction;
+    m_collisionObject = r.m_collisionObject;
+    normal = normalInWorldSpace ? r.m_hitNormalLocal : shapePose.getBasis() * r.m_hitNormalLocal;
+    got = true;
+    return r.m_hitFraction;
+  }
+};
+
+class RayQuery {
+ public:
+  RayQuery(const WorldImpl& impl, const btVector3& from, const btVector3& to, std::uint32_t mask, bool triggers,
+           const BodyRec* ignore)
+      : impl_(impl), from_(from), to_(to), mask_(mask), triggers_(triggers), ignore_(ignore) {
+    btVector3 dir = to - from;
+    length_ = dir.length();
+    dir /= length_;
+    for (int i = 0; i < 3; ++i) {
+      inverse_[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+      signs_[i] = inverse_[i] < 0;
+    }
+  }
+
+  // Walks one of the broadphase's trees, leaving out the nodes the ray misses and those beyond the closest hit so
+  // far. (Bullet's own walk takes a fresh stack for every ray, which costs more than the walk itself for the
+  // wheels' short rays.)
+  void Walk(const btDbvt& tree, std::vector<const btDbvtNode*>& stack) {
+    if (!tree.m_root) return;
+    stack.clear();
+    stack.push_back(tree.m_root);
+    btVector3 bounds[2];
+    while (!stack.empty()) {
+      const btDbvtNode* node = stack.back();
+      stack.pop_back();
+      bounds[0] = node->volume.Mins();
+      bounds[1] = node->volume.Maxs();
+      btScalar tmin = 1;
+      const btScalar reach = got ? hit.fraction * length_ : length_;
+      if (!btRayAabb2(from_, inverse_, signs_, bounds, tmin, 0, reach)) continue;
+      if (node->isinternal()) {
+        stack.push_back(node->childs[0]);
+        stack.push_back(node->childs[1]);
+      } else {
+        Process(static_cast<btCollisionObject*>(static_cast<const btBroadphaseProxy*>(node->data)->m_clientObject));
+      }
+    }
+  }
+
+  void Process(btCollisionObject* object) {
+    if (object->getUserIndex() == kColliderObject) {
+      auto* rec = static_cast<ColliderRec*>(object->getUserPointer());
+      if (rec->body && rec->body == ignore_) return;
+      if (rec->trigger && !triggers_) return;
+      if (!((mask_ >> impl_.LayerOf(rec)) & 1u) || rec->collider->IsDestroyed()) return;
+      Test(rec, object, object->getWorldTransform());
+    } else if (object->getUserIndex() == kBodyObject) {
+      auto* body = static_cast<BodyRec*>(object->getUserPointer());
+      if (body == ignore_ || body->solids.empty()) return;
+      if (!((mask_ >> impl_.LayerOf(object)) & 1u)) return;
+      const btTransform& pose = object->getWorldTransform();
+      for (ColliderRec* s : body->solids)
+        if (!s->collider->IsDestroyed()) Test(s, object, pose * s->rel);
+    }
+  }
+
+  RayHit hit;
+  bool got = false;
+
+ private:
+  void Test(ColliderRec* rec, btCollisionObject* object, const btTransform& pose) {
+    const btCollisionShape* shape = rec->shape.get();
+    btScalar fraction = 1;
+    btVector3 normal(0, 1, 0);
+    bool hitIt = false;
+    switch (shape->getShapeType()) {
+      case BOX_SHAPE_PROXYTYPE:
+        hitIt = RayBox(from_, to_, pose, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), fraction,
+                       normal);
+        break;
+      case SPHERE_SHAPE_PROXYTYPE:
+        hitIt = RaySphere(from_, to_, pose.getOrigin(), static_cast<const btSphereShape*>(shape)->getRadius(), fraction,
+                          normal);
+        break;
+      default: {
+        ClosestResult result;
+        result.shapePose = pose;
+        result.m_closestHitFraction = got ? hit.fraction : btScalar(1);
+        btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from_),
+                                        btTransform(btQuaternion::getIdentity(), to_), object, shape, pose, result);
+        if (result.got) {
+          hitIt = true;
+          fraction = result.m_closestHitFraction;
+          normal = result.normal;
+        }
+        break;
+      }
+    }
+    if (!hitIt || (got && fraction >= hit.fraction)) return;
+    got = true;
+    hit.rec = rec;
+    hit.fraction = fraction;
+    hit.point = from_.lerp(to_, fraction);
+    hit.normal = normal.fuzzyZero() ? btVector3(0, 1, 0) : normal.normalized();
+  }
+
+  const WorldImpl& impl_;
+  btVector3 from_, to_;
+  btVector3 inverse_;
+  unsigned int signs_[3];
+  btScalar length_;
+  std::uint32_t mask_;
+  bool triggers_;
+  const BodyRec* ignore_;
+};
+
+}  // namespace
+
+void WorldImpl::RayCandidates(const btVector3& aabbMin, const btVector3& aabbMax, const BodyRec* ignore,
+                              std::uint32_t layerMask, std::vector<btCollisionObject*>& out) {
+  out.clear();
+  const btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
+  for (const btDbvt* tree : {&broadphase->m_sets[0], &broadphase->m_sets[1]}) {
+    if (!tree->m_root) continue;
+    rayStack.clear();
+    rayStack.push_back(tree->m_root);
+    while (!rayStack.empty()) {
+      const btDbvtNode* node = rayStack.back();
+      rayStack.pop_back();
+      if (!Intersect(node->volume, box)) continue;
+      if (node->isinternal()) {
+        rayStack.push_back(node->childs[0]);
+        rayStack.push_back(node->childs[1]);
+        continue;
+      }
+      auto* object = static_cast<btCollisionObject*>(static_cast<const btBroadphaseProxy*>(node->data)->m_clientObject);
+      if (object->getUserIndex() == kColliderObject) {
+        const auto* rec = static_cast<const ColliderRec*>(object->getUserPointer());
+        if (rec->trigger || (rec->body && rec->body == ignore)) continue;
+      } else if (static_cast<const BodyRec*>(object->getUserPointer()) == ignore) {
+        continue;
+      }
+      if ((layerMask >> LayerOf(object)) & 1u) out.push_back(object);
+    }
+  }
+}
+
+bool WorldImpl::RayAmong(const std::vector<btCollisionObject*>& candidates, const btVector3& from, const btVector3& to,
+                         const BodyRec* ignore, RayHit& out) {
+  if ((to - from).fuzzyZero()) return false;
+  RayQuery query(*this, from, to, kAllLayers, false, ignore);
+  for (btCollisionObject* object : candidates) query.Process(object);
+  if (!query.got) return false;
+  out = query.hit;
+  return true;
+}
+
+bool WorldImpl::RayClosest(const btVector3& from, const btVector3& to, std::uint32_t layerMask, bool hitTriggers,
+                           const BodyRec* ignore, RayHit& out) {
+  if ((to - from).fuzzyZero()) return false;
+  RayQuery query(*this, from, to, layerMask, hitTriggers, ignore);
+  query.Walk(broadphase->m_sets[0], rayStack);
+  query.Walk(broadphase->m_sets[1], rayStack);
+  if (!query.got) return false;
+  out = query.hit;
+  return true;
+}
+
+}  // namespace engine::physics_detail
