@@ -1,0 +1,217 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "mediation/ads_config.h"
+#include "mediation/quantora_gate.h"
+#include "platform/component.h"
+#include "platform/handle.h"
+#include "platform/scene_manager.h"
+#include "platform/services/ad_network_a.h"
+#include "platform/services/ad_network_b.h"
+#include "platform/services/device_services.h"
+
+namespace quantora {
+
+class RewardedInterPanel;
+class TelemetraManager;
+class InterestitialsManager;
+class RVManager;
+class NetworkABanners;
+class NetworkBBanners;
+class NetworkAOpenAds;
+class NetworkBOpenAds;
+class StorefrontReviewManager;
+class NetworkARVInter;
+class OrbiskHelper;
+class Quantora_Trailmark;
+
+using UtcTime = engine::services::UtcTime;
+using Callback = std::function<void()>;
+
+// The package's controller: the one component game code talks to. It lives on a persistent object of the splash
+// scene, carries what the scene sets (scene names, unit identifiers, dialog objects), holds the package's run-time
+// state and offers the package's operations; most of them check a condition and hand over to a format manager.
+//
+// Its fields are public under the names the package's documents use: the scene builder sets the configuration ones,
+// the format managers read and write the state ones. Game code uses the get/set accessors and the operations.
+// Main thread only: callbacks of outside parties reach it through the runtime's hand-over queue.
+//
+// Each group of operations below is defined beside the manager it hands over to (quantora_*.cpp).
+class Quantora final : public engine::ComponentOf<Quantora>, public engine::FrameCalls, public Gate {
+ public:
+  static constexpr const char* kTypeName = "Quantora";
+
+  // The single controller of the current runtime: the stored one while its object lives, else the first Quantora
+  // in the loaded scenes (whose object is then kept across scene loads); null when there is none.
+  static Quantora* Instance();
+
+  // ---- Configuration, as the scene sets it ----
+  std::string sdkVersion = "Quantorix_4.3";
+  std::string SplashSceneName;
+  std::string MainMenuSceneName;
+  bool EnableOrbisk = false;
+  bool EnableLogs = true;
+  bool DoubleBannerAds = true;
+  bool EnableNoInternetCheck = false;
+  Placeholders Placeholder_Banner = Placeholders::Default;
+  Placeholders Placeholder_BigBanner = Placeholders::Default;
+  Placeholders Placeholder_RVInter = Placeholders::Default;
+  Placeholders Placeholder_Inter = Placeholders::Default;
+  Placeholders Placeholder_RV = Placeholders::Default;
+  Placeholders Placeholder_OpenAd = Placeholders::Default;
+  bool isBannerClicked = false;
+  bool EnableBannerOnInit = false;
+  bool isChildDirected = false;
+  // Unit identifiers and the SDK key are deployment settings: the splash builder copies them in from there.
+  std::string NetworkAOpenAdID, NetworkABannerID, NetworkABigBannerID, NetworkAInterID, NetworkARVideoID,
+      NetworkARVInterID;
+  std::string NetworkBSDKKey;
+  std::string NetworkBOpenAdID, NetworkBBannerUnitID, NetworkBBigBannerUnitID;
+  std::string NetworkBInterestitialUnitID;
+  std::string NetworkBInterestitialUnitIDWithoutNetworkA;
+  std::string NetworkBRewardedVideoUnitID;
+  engine::ObjectRef OrbiskHelperObj;
+  engine::ObjectRef OpenAdBG;
+  engine::ObjectRef RateUsDialog;
+  engine::Ref<RewardedInterPanel> RewardPanel;
+  engine::ObjectRef NoInternetDialog;
+  engine::ObjectRef RVInterObj;
+
+  // ---- Run-time state ----
+  bool AdShowingAtTheMoment = false;
+  bool EnableQualityControl = false;
+  std::string currentActiveSceneName;
+  UtcTime lastAdShownTime{};  // the creation time once created
+  int adTimerInter = 0;
+  bool enableTelemetraLogs = true;
+  bool AdsSDKInitialized = false;
+  int UserReviewLevelNo = 3;
+  bool bannerCalledBeforeInit = false, bannerHideCallSent = false, bigBannerHideCallSent = false,
+       bannerBeingShown = false, BigbannerBeingShown = false;
+  float maxWaitToShowOpenAd = 10;
+  bool isTestModeEnabled = false;
+  bool OpenAdCheck_BannerBeingShown = false, OpenAdCheck_BigBannerBeingShown = false;
+  bool EnableForceUpdate = true;
+  bool SDKInitCallSent = false;
+  int SDKsessionNumber = 0;
+  bool EnableAdBreak = false;
+  int AdBreakTimer = 60;
+  bool byPassCutomRateUsDialog = false;
+  bool LogTrailmarkExtraEvents = false;
+  bool LoadAdsCallNotSentAlready = false;
+  bool logOnce = true;
+  Callback SDKInitSuccessCallback;
+  bool StartTelemetraInitialization = false;
+  UtcTime SDKStartTime{};
+  bool tempBoolForTimeCheckInter = false;
+  Callback orbiskHelperRemoteFuntion;
+  bool callOrbiskRemoteOnce = false;
+  bool runOnce = false;
+  bool flg_openStorefrontReviewDialog = false;
+  bool pauseOpenAds = false;
+  engine::RoutineHandle OpenAdWaitRoutineTemp;
+  engine::RoutineHandle UpdateCheckRoutine;
+  bool logNoInternetOnceOnly = true;
+  Callback adBreakCallBack;
+  engine::RoutineHandle adBreakRoutine;
+  std::shared_ptr<engine::SceneLoad> SceneSwitchasyncOperation;
+  engine::RoutineHandle CR_OpenAdBackUpIfTelemetraFails;
+  // Revenue state (the analytics facade's).
+  double userLevelLTV = 0;
+  double previousOnedayAdRevenueCache = 0;
+  double AdRevenueByFormat = 0;
+  std::string AdFormat;
+  bool logLTV = false;
+  std::string thresholdEventName;
+
+  // ---- Controller operations ----
+  void initQuantora(engine::services::AdPositionA NetworkABannerPosition,
+                    engine::services::BannerPositionB bannerPosition, bool isDefaultBannerAdaptive);
+  bool isSDKInitialized() const { return AdsSDKInitialized; }
+  void setSDKInitCallback(Callback sdkInitCallBack) { SDKInitSuccessCallback = std::move(sdkInitCallBack); }
+  void StartTelemetraInitializations() { StartTelemetraInitialization = true; }
+  void ATTStatusRecieved(int status);
+  int getSessionNumber() const { return SDKsessionNumber; }
+  // Before every ad request: true when the network is reachable, or when it is not and the no-internet dialog is
+  // switched off (the request goes on offline).
+  bool isInternetAvailable();
+  void disableNoInternetDialog();
+  void setMainmenuScene();
+  // The package's debug log: "Quantora: MESSAGE" while EnableLogs, else one notice per run.
+  void log(const std::string& msg);
+  void LogException(const std::exception* e, const std::string& msg);
+  void _ShowAndroidToastMessage(const std::string& message);
+
+  // ---- Interstitials, rewarded videos, rewarded interstitials ----
+  bool ShowInterestitial(Placeholders placeHolderName, Callback interAdClosed = {});
+  bool isInterestitialAvailable(Placeholders placeholder);
+  bool canShowInterBecauseOfTimeCheck();
+  void showRewardedVideoAds(Placeholders placeHolderName, Callback rewardedAdCompleted,
+                            Callback rewardedFailedCallback = {});
+  bool isRewardedVideoAvailable(Placeholders placeholder);
+  void showRVInter(Placeholders placeHolderName, Callback rewardedAdCompleted, Callback rewardedFailedCallback = {});
+  void ShowRewardedInterStitialHandler(Callback Reward, const std::string& msg, Callback NoThanksAd, bool isBigBanner);
+  void enabelRVInterAds();
+  bool isRewardedInterestitialAvailble();
+
+  // ---- Banners and medium rectangles ----
+  void ShowBanner(Placeholders BannerAdPlaceholderName, engine::services::AdSizeA NetworkAAdsize,
+                  engine::services::AdPositionA NetworkAAdPosition, engine::services::BannerPositionB bannerPosition);
+  void showBigBanner(Placeholders BannerAdPlaceholderName, engine::services::AdPositionA NetworkAAdPosition,
+                     engine::services::BannerPositionB bannerPosition);
+  void hideBanner();
+  void hideBigBanner();
+  bool canShowDoubleBanners();
+
+  // ---- App-open ads ----
+  void pauseOpenAdsTemporarily();
+  void enableOpenAdsWhichWereTemporarilyPaused();
+  bool isOpenAdsPaused() const { return pauseOpenAds; }
+  bool getShowMultipleOpenAds();
+  void StartOpenAdLogic(const std::string& msg);
+  void StartOpenAdLogic_cr(float delayInSeconds);
+  void startTelemetraBackupRoutine();
+
+  // ---- Ad breaks, review and update prompts ----
+  void setAdBreakCallBack(Callback YourAdBreakFuntion, bool runOnlyOnce);
+  void stopAdBreakLogic();
+  bool ShowRateUsDialog(int currentGameLevel);
+  void openReviewDialogByStorefront();
+  void setUserReviewValue(int value);
+  void startCheckingForAnUpdate();
+
+  // ---- Analytics ----
+  void logEvent(const std::string& eventName) override;
+  void logEventWithStringValueParameter(const std::string& eventName, const std::string& parameterName,
+                                        const std::string& parameterValue);
+  void logEventWithIntValueParameter(const std::string& eventName, const std::string& parameterName,
+                                     long long parameterValue);
+  void logLevelProgression(int levelStatus, int levelType, int LevelNumber, int levelFailReason);
+  void logPowerUpUsage(int PowerUpNameStanderdized, const std::string& powerUpNameAsPerGame);
+  void updateUserLevelLTV(double value, const std::string& format);
+  void updateUserLevelLTVOnMainThread();
+
+  // ---- Remote configuration ----
+  long long getRemoteLong(const std::string& key, long long DefaultValue);
+  bool getRemoteValuebool(const std::string& key, bool DefaultValue);
+  double getValueDouble(const std::string& key, double DefaultValue);
+  std::string getValueString(const std::string& key, const std::string& DefaultValue);
+  // The game's hook that adds remote defaults (key to value, as text) and its hook run after a good fetch.
+  void setTelemetraRemoteFuntionsForGameLogic(std::function<void(std::map<std::string, std::string>&)> custom,
+                                              Callback PullGameLogicRemoteFuntion);
+  void setOrbiskFuntionsForGameLogic(Callback PullGameLogicRemoteFuntion);
+
+ protected:
+  void OnCreated() override;
+  void OnFirstFrame() override;
+  void OnFocusChanged(bool focused) override;
+  void OnFrame() override;
+  void OnDeactivated() override;
+};
+
+}  // namespace quantora
