@@ -333,7 +333,8 @@ void HttpAnalytics::Core::DoFetch(double lifetime, std::function<void(FetchStatu
   HttpRequest request;
   request.url = configUrl;
   request.headers = headers;
-  if (last.present && !last.etag.empty()) request.headers.push_back("If-None-Match: " + last.etag);
+  const bool conditional = last.present && !last.etag.empty();
+  if (conditional) request.headers.push_back("If-None-Match: " + last.etag);
   request.connectTimeoutSeconds = settings.connectTimeoutSeconds;
   request.timeoutSeconds = settings.requestTimeoutSeconds;
   request.maxResponseBytes = settings.maxConfigBytes;
@@ -345,7 +346,8 @@ void HttpAnalytics::Core::DoFetch(double lifetime, std::function<void(FetchStatu
     answer(FetchStatus::Failure);
     return;
   }
-  if (response.status == 304 && last.present) {
+  // "Not modified" means something only as the answer to a request that named what it has.
+  if (response.status == 304 && conditional) {
     fetched = last;
   } else if (response.status != 200) {
     Log("analytics: fetching the remote values failed (HTTP " + std::to_string(response.status) +
