@@ -239,10 +239,15 @@ bool EventQueue::WriteUnstored() {
       }
     });
   } catch (const DbError& e) {
-    report_(std::string("analytics: an event could not be written to the queue (") + e.what() +
-            "); it is kept in memory and written with the next one");
+    if (!writeFailing_) {
+      report_(std::string("analytics: events cannot be written to the queue (") + e.what() +
+              "); they are kept in memory and written once it works again");
+    }
+    writeFailing_ = true;
     return false;
   }
+  if (writeFailing_) report_("analytics: the queue is written again");
+  writeFailing_ = false;
   unstored_.clear();
   return true;
 }

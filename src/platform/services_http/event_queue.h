@@ -56,6 +56,7 @@ class EventQueue {
   std::mutex mutex_;
   sqlite3* db_ = nullptr;
   bool persistent_ = false;
+  bool writeFailing_ = false;   // reported once per spell
   std::deque<Entry> unstored_;  // newer than every row, waiting for a write to succeed
 };
 

@@ -39,6 +39,35 @@ std::string ReadFile(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A loopback port that refuses connections (bound, never listening) until Free hands it to an endpoint.
+class RefusingPort {
+ public:
+  RefusingPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  ~RefusingPort() { Free(); }
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  int Port() const { return port_; }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  void Free() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
 class HttpAnalyticsTest : public enginetest::EngineTest {
  protected:
   HttpAnalyticsTest() {
@@ -212,18 +241,9 @@ TEST_F(HttpAnalyticsTest, EventsCarryTheirIdNameTimeAndOrderedTypedParameters) {
 }
 
 TEST_F(HttpAnalyticsTest, EventsOfAnOfflineSpellAllArriveOnceTheEndpointAnswers) {
-  // A port that refuses connections (bound, not listening) until the endpoint takes it over.
-  const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(blocker, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::getsockname(blocker, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const int port = ntohs(address.sin_port);
-
-  auto service = Make("http://127.0.0.1:" + std::to_string(port));
+  RefusingPort offline;
+  ASSERT_GT(offline.Port(), 0);
+  auto service = Make(offline.Url());
   std::vector<std::string> names;
   for (int i = 0; i < 30; ++i) {
     names.push_back("offline_" + std::to_string(i));
@@ -234,10 +254,11 @@ TEST_F(HttpAnalyticsTest, EventsOfAnOfflineSpellAllArriveOnceTheEndpointAnswers)
   }
   ASSERT_TRUE(Until([&] { return failuresSeen >= 5; }));
   EXPECT_EQ(service->QueuedEvents(), 30u) << "nothing leaves the queue unconfirmed";
+  EXPECT_TRUE(Until([&] { return LogLinesContaining("analytics: sending events failed") > 0; }));
   EXPECT_EQ(LogLinesContaining("analytics: sending events failed"), 1) << "one line per spell, not per attempt";
 
-  ::close(blocker);
-  LocalEndpoint endpoint(port);
+  offline.Free();
+  LocalEndpoint endpoint(offline.Port());
   ASSERT_TRUE(endpoint.Bound());
   endpoint.FailNextBatches({503, 500});  // up, but not well yet
   endpoint.Start();
@@ -270,6 +291,37 @@ TEST_F(HttpAnalyticsTest, OnlyConfirmedEventsLeaveTheQueueAndRejectedOnesAreDrop
   EXPECT_TRUE(endpoint.Repeats().empty()) << "a confirmed event is never sent again";
   for (const auto& batch : endpoint.Batches()) EXPECT_LE(batch.size(), 4u);
   EXPECT_TRUE(Until([&] { return LogLinesContaining("analytics: the endpoint rejected 1 events for good") == 1; }));
+}
+
+TEST_F(HttpAnalyticsTest, AFullQueueDropsItsOldestAndA413HalvesTheBatch) {
+  RefusingPort offline;
+  ASSERT_GT(offline.Port(), 0);
+  HttpAnalyticsSettings settings = Settings(offline.Url());
+  settings.maxQueuedEvents = 8;
+  settings.batchSize = 8;
+  auto service = MakeHttpAnalytics(rt, settings);
+  ASSERT_NE(service, nullptr);
+  std::vector<std::string> names;
+  for (int i = 0; i < 11; ++i) {
+    names.push_back("event_" + std::to_string(i));
+    service->LogEvent(names.back());
+  }
+  ASSERT_TRUE(Until([&] { return service->QueuedEvents() == 8; }));
+  names.erase(names.begin(), names.begin() + 3);
+
+  offline.Free();
+  LocalEndpoint endpoint(offline.Port());
+  ASSERT_TRUE(endpoint.Bound());
+  endpoint.FailNextBatches({413});
+  endpoint.Start();
+  service->SendNow();
+  ASSERT_TRUE(Until([&] { return service->QueuedEvents() == 0; }));
+  EXPECT_EQ(StoredNames(endpoint), names) << "the newest 8, in order";
+  std::vector<std::size_t> sizes;
+  for (const auto& batch : endpoint.Batches()) sizes.push_back(batch.size());
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{8, 4, 4}));
+  // How many lines it takes depends on when the sender looked; the newest 8 arrive either way.
+  EXPECT_TRUE(Until([&] { return LogLinesContaining("analytics: the event queue is full; its ") > 0; }));
 }
 
 // The child queues events and is killed while the endpoint holds its first batch; it never hears that the batch
@@ -498,15 +550,10 @@ TEST_F(HttpAnalyticsTest, DamagedFilesInTheDataFolderAreSetAsideAndTheServiceGoe
 }
 
 TEST_F(HttpAnalyticsTest, SecretsAndTheEndpointStayOutOfTheLog) {
-  const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::getsockname(blocker, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const std::string port = std::to_string(ntohs(address.sin_port));
-  HttpAnalyticsSettings settings = Settings("http://127.0.0.1:" + port);
+  RefusingPort offline;
+  ASSERT_GT(offline.Port(), 0);
+  const std::string port = std::to_string(offline.Port());
+  HttpAnalyticsSettings settings = Settings(offline.Url());
   settings.apiKey = "deployment-token-123";
   auto service = MakeHttpAnalytics(rt, settings);
   ASSERT_NE(service, nullptr);
@@ -519,8 +566,6 @@ TEST_F(HttpAnalyticsTest, SecretsAndTheEndpointStayOutOfTheLog) {
   EXPECT_EQ(LogLinesContaining("deployment-token"), 0);
   EXPECT_EQ(LogLinesContaining(port), 0);
   EXPECT_EQ(LogLinesContaining("127.0.0.1"), 0);
-  service.reset();
-  ::close(blocker);
 }
 
 }  // namespace
