@@ -36,9 +36,10 @@ struct HttpAnalyticsSettings {
   std::size_t maxQueuedEvents = 100000;  // beyond this the oldest are dropped (with a log line)
   // How long the sender lets new events gather before it sends a batch that is not full.
   std::chrono::milliseconds gatherDelay{1000};
-  // The wait after the n-th failed send in a row (n >= 1); empty: RetryDelay below.
+  // The wait after the n-th failed send in a row (n >= 1), called on the sender's thread; empty: RetryDelay below.
   std::function<std::chrono::milliseconds(int failures)> retryDelay;
-  // Seconds since the Unix epoch (UTC), for the cache lifetime and the events' times; empty: the system clock.
+  // Seconds since the Unix epoch (UTC), for the cache lifetime and the events' times; called from any of the
+  // service's threads. Empty: the system clock.
   std::function<double()> clock;
 };
 
