@@ -337,6 +337,7 @@ void HttpAnalytics::Core::DoFetch(double lifetime, std::function<void(FetchStatu
   if (conditional) request.headers.push_back("If-None-Match: " + last.etag);
   request.connectTimeoutSeconds = settings.connectTimeoutSeconds;
   request.timeoutSeconds = settings.requestTimeoutSeconds;
+  request.caFile = settings.caFile.string();
   request.maxResponseBytes = settings.maxConfigBytes;
   HttpResponse response = requestClient.Send(request);
 
@@ -396,6 +397,7 @@ bool HttpAnalytics::Core::SendBatch(std::size_t& batchLimit, std::string& why) {
   request.headers = headers;
   request.connectTimeoutSeconds = settings.connectTimeoutSeconds;
   request.timeoutSeconds = settings.requestTimeoutSeconds;
+  request.caFile = settings.caFile.string();
   const HttpResponse response = sendClient.Send(request);
   if (!response.answered) {
     why = response.error;

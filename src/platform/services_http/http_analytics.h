@@ -24,6 +24,9 @@ struct HttpAnalyticsSettings {
   // is ever logged or traced.
   std::string endpoint;
   std::string apiKey;
+  // Certificate authorities (a PEM file) to trust in place of the system's, for an endpoint with a private
+  // certificate; empty: the system's. Certificates are always verified.
+  std::filesystem::path caFile;
   // Where the event queue ("analytics_events.db") and the last fetched values ("analytics_remote.json") live.
   std::filesystem::path dataFolder;
 

@@ -157,6 +157,7 @@ HttpResponse HttpClient::Send(const HttpRequest& request) {
   curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(request.connectTimeoutSeconds));
   curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, Milliseconds(request.timeoutSeconds));
   curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
+  if (!request.caFile.empty()) curl_easy_setopt(easy_, CURLOPT_CAINFO, request.caFile.c_str());
   curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList.get());
   curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &OnBody);
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &transfer);

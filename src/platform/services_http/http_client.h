@@ -24,6 +24,7 @@ struct HttpRequest {
   double connectTimeoutSeconds = 5;
   double timeoutSeconds = 15;  // the whole exchange
   std::size_t maxResponseBytes = 1 << 20;
+  std::string caFile;  // PEM certificate authorities to trust in place of the system's; empty: the system's
 };
 
 struct HttpResponse {

@@ -7,6 +7,10 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <atomic>
 #include <chrono>
@@ -66,6 +70,53 @@ class RefusingPort {
  private:
   int fd_ = -1;
   int port_ = 0;
+};
+
+// A self-signed certificate for 127.0.0.1, its own authority, made for one test.
+struct TestCertificate {
+  TestCertificate() {
+    key = EVP_EC_gen("P-256");
+    cert = X509_new();
+    if (!key || !cert) return;
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
+    X509_set_issuer_name(cert, name);
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
+    for (const auto& [nid, value] :
+         {std::pair{NID_subject_alt_name, "IP:127.0.0.1"}, std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+      X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+      if (extension) X509_add_ext(cert, extension, -1);
+      X509_EXTENSION_free(extension);
+    }
+    signed_ = X509_sign(cert, key, EVP_sha256()) > 0;
+  }
+  ~TestCertificate() {
+    X509_free(cert);
+    EVP_PKEY_free(key);
+  }
+  TestCertificate(const TestCertificate&) = delete;
+  TestCertificate& operator=(const TestCertificate&) = delete;
+  bool Usable() const { return signed_; }
+  bool WritePem(const fs::path& file) const {
+    FILE* out = std::fopen(file.c_str(), "w");
+    if (!out) return false;
+    const bool written = PEM_write_X509(out, cert) == 1;
+    return std::fclose(out) == 0 && written;
+  }
+
+  EVP_PKEY* key = nullptr;
+  X509* cert = nullptr;
+
+ private:
+  bool signed_ = false;
 };
 
 class HttpAnalyticsTest : public enginetest::EngineTest {
@@ -441,6 +492,38 @@ TEST_F(HttpAnalyticsTest, AFetchInsideTheCacheLifetimeMakesNoRequestThisLaunchOr
   EXPECT_EQ(hub.Analytics().GetValue("AdsConfig").AsString(), "") << "the fetched set replaces the last one whole";
   EXPECT_EQ(FetchAndActivate(hub.Analytics(), 0), FetchStatus::Success);
   EXPECT_EQ(endpoint.ConfigRequests(), 4) << "a lifetime of 0 always asks";
+}
+
+TEST_F(HttpAnalyticsTest, HttpsWorksOnlyWithACertificateTheServiceTrusts) {
+  TestCertificate certificate;
+  ASSERT_TRUE(certificate.Usable());
+  fs::create_directories(folder);
+  const fs::path authority = folder / "test-authority.pem";
+  ASSERT_TRUE(certificate.WritePem(authority));
+  LocalEndpoint endpoint(0, certificate.cert, certificate.key);
+  ASSERT_TRUE(endpoint.Bound());
+  endpoint.AnswerConfig(200, R"({"values": {"Timer": 45}})");
+  endpoint.Start();
+  {
+    // The system's authorities do not know this certificate: nothing is exchanged, and nothing is lost.
+    auto untrusting = Make(endpoint.Url());
+    untrusting->LogEvent("over_tls");
+    EXPECT_EQ(FetchAndActivate(*untrusting, 0), FetchStatus::Failure);
+    EXPECT_TRUE(Until([&] { return failuresSeen >= 1; }));
+    EXPECT_EQ(endpoint.ConfigRequests(), 0);
+    EXPECT_EQ(endpoint.StoredCount(), 0u);
+    EXPECT_EQ(untrusting->QueuedEvents(), 1u);
+  }
+  EXPECT_TRUE(Until([&] { return LogLinesContaining("analytics: fetching the remote values failed (") == 1; }));
+
+  HttpAnalyticsSettings settings = Settings(endpoint.Url());
+  settings.caFile = authority;
+  auto trusting = MakeHttpAnalytics(rt, settings);
+  ASSERT_NE(trusting, nullptr);
+  EXPECT_EQ(FetchAndActivate(*trusting, 0), FetchStatus::Success);
+  EXPECT_EQ(trusting->GetValue("Timer").AsLong(), 45);
+  ASSERT_TRUE(Until([&] { return endpoint.StoredCount() == 1 && trusting->QueuedEvents() == 0; }));
+  EXPECT_EQ(StoredNames(endpoint), std::vector<std::string>{"over_tls"});
 }
 
 TEST_F(HttpAnalyticsTest, FetchedValuesWaitForActivation) {

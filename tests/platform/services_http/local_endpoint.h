@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -21,34 +22,37 @@ namespace httptest {
 // status or holds the batch. Bind first, Start later: a test can fork while no server thread runs yet.
 class LocalEndpoint {
  public:
-  // On a free port (0), or on `port`.
-  explicit LocalEndpoint(int port = 0) {
+  // On a free port (0), or on `port`; with a certificate and its key, over TLS.
+  explicit LocalEndpoint(int port = 0, X509* certificate = nullptr, EVP_PKEY* key = nullptr)
+      : server_(certificate ? std::make_unique<httplib::SSLServer>(certificate, key)
+                            : std::make_unique<httplib::Server>()),
+        tls_(certificate != nullptr) {
     if (port == 0) {
-      port_ = server_.bind_to_any_port("127.0.0.1");
+      port_ = server_->bind_to_any_port("127.0.0.1");
     } else {
-      port_ = server_.bind_to_port("127.0.0.1", port) ? port : -1;
+      port_ = server_->bind_to_port("127.0.0.1", port) ? port : -1;
     }
     // One request per connection: a kept-alive one would hold stop() for its idle timeout.
-    server_.set_keep_alive_max_count(1);
-    server_.Get("/config", [this](const httplib::Request& req, httplib::Response& res) { OnConfig(req, res); });
-    server_.Post("/events", [this](const httplib::Request& req, httplib::Response& res) { OnEvents(req, res); });
+    server_->set_keep_alive_max_count(1);
+    server_->Get("/config", [this](const httplib::Request& req, httplib::Response& res) { OnConfig(req, res); });
+    server_->Post("/events", [this](const httplib::Request& req, httplib::Response& res) { OnEvents(req, res); });
   }
   ~LocalEndpoint() {
     Release();
     if (thread_.joinable()) {
       // stop() before the accept loop runs would be missed.
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!server_.is_running() && std::chrono::steady_clock::now() < until)
+      while (!server_->is_running() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      server_.stop();
+      server_->stop();
       thread_.join();
     }
   }
   void Start() {
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
   }
   bool Bound() const { return port_ > 0; }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string Url() const { return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_); }
 
   // What GET /config answers; with an etag, a request that names it gets 304.
   void AnswerConfig(int status, std::string body, std::string etag = "") {
@@ -182,7 +186,8 @@ class LocalEndpoint {
     res.set_content(nlohmann::json{{"accepted", accepted}, {"rejected", rejected}}.dump(), "application/json");
   }
 
-  httplib::Server server_;
+  std::unique_ptr<httplib::Server> server_;
+  bool tls_ = false;
   int port_ = -1;
   std::thread thread_;
 
