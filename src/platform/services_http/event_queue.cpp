@@ -229,7 +229,7 @@ bool EventQueue::WriteUnstored() {
   if (unstored_.empty()) return true;
   if (!db_) return false;
   try {
-    InTransaction(db_, [&] {
+    auto insertAll = [&] {
       Statement insert(db_, "INSERT OR IGNORE INTO events (id, body) VALUES (?1, ?2)");
       for (const Entry& e : unstored_) {
         insert.Bind(1, e.id);
@@ -237,7 +237,13 @@ bool EventQueue::WriteUnstored() {
         insert.Step();
         insert.Reset();
       }
-    });
+    };
+    // One statement is a transaction of its own; several are written together or not at all.
+    if (unstored_.size() == 1) {
+      insertAll();
+    } else {
+      InTransaction(db_, insertAll);
+    }
   } catch (const DbError& e) {
     if (!writeFailing_) {
       report_(std::string("analytics: events cannot be written to the queue (") + e.what() +
