@@ -11,6 +11,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -630,6 +631,28 @@ TEST_F(HttpAnalyticsTest, DamagedFilesInTheDataFolderAreSetAsideAndTheServiceGoe
   EXPECT_EQ(ReadFile(folder / "analytics_remote.json.corrupt"), R"({"values": {"Timer": )");
   EXPECT_EQ(LogLinesContaining("analytics: the event queue \"analytics_events.db\" is damaged"), 1);
   EXPECT_EQ(LogLinesContaining("analytics: the saved remote values \"analytics_remote.json\" is not a saved set"), 1);
+}
+
+TEST_F(HttpAnalyticsTest, AnotherProgramsDatabaseInThePlaceOfTheQueueIsSetAsideUntouched) {
+  fs::create_directories(folder);
+  const fs::path file = folder / "analytics_events.db";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE events (what TEXT); INSERT INTO events VALUES ('keep me')", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  const std::string before = ReadFile(file);
+
+  LocalEndpoint endpoint;
+  endpoint.Start();
+  auto service = Make(endpoint.Url());
+  service->LogEvent("ours");
+  ASSERT_TRUE(Until([&] { return endpoint.StoredCount() == 1 && service->QueuedEvents() == 0; }));
+  EXPECT_EQ(ReadFile(folder / "analytics_events.db.corrupt-1"), before);
+  EXPECT_EQ(LogLinesContaining("\"analytics_events.db\" is not an analytics event queue of this game; it was moved "
+                               "to \"analytics_events.db.corrupt-1\""),
+            1);
 }
 
 TEST_F(HttpAnalyticsTest, SecretsAndTheEndpointStayOutOfTheLog) {
