@@ -119,14 +119,17 @@ struct RemoteCache {
   Values values;
 };
 
-std::optional<RemoteCache> ReadCache(const fs::path& file, std::string& problem) {
+// Nothing (and `problem` says why) when the file holds something else, or when it cannot be read (`unreadable`).
+std::optional<RemoteCache> ReadCache(const fs::path& file, std::string& problem, bool& unreadable) {
+  unreadable = false;
   std::error_code ec;
   if (!fs::exists(file, ec)) return RemoteCache{};
   std::ifstream in(file, std::ios::binary);
   std::stringstream text;
-  text << in.rdbuf();
-  if (!in && !in.eof()) {
+  if (in) text << in.rdbuf();
+  if (!in || fs::is_directory(file, ec)) {
     problem = "cannot be read";
+    unreadable = true;
     return std::nullopt;
   }
   const std::string body = text.str();
@@ -477,6 +480,10 @@ HttpAnalytics::HttpAnalytics(HttpAnalyticsHost host, HttpAnalyticsSettings setti
   Core& c = *core_;
   c.host = std::move(host);
   c.settings = std::move(settings);
+  // Libcurl reads 0 as "wait for ever".
+  const HttpAnalyticsSettings defaults;
+  if (!(c.settings.connectTimeoutSeconds > 0)) c.settings.connectTimeoutSeconds = defaults.connectTimeoutSeconds;
+  if (!(c.settings.requestTimeoutSeconds > 0)) c.settings.requestTimeoutSeconds = defaults.requestTimeoutSeconds;
   const std::string base = TrimmedEndpoint(c.settings.endpoint);
   c.configUrl = base + "/config";
   c.eventsUrl = base + "/events";
@@ -494,9 +501,14 @@ HttpAnalytics::HttpAnalytics(HttpAnalyticsHost host, HttpAnalyticsSettings setti
   });
 
   std::string problem;
-  if (std::optional<RemoteCache> cache = ReadCache(c.remoteFile, problem)) {
+  bool unreadable = false;
+  if (std::optional<RemoteCache> cache = ReadCache(c.remoteFile, problem, unreadable)) {
     c.cache = std::move(*cache);
     c.active = c.cache.values;
+  } else if (unreadable) {
+    // Perhaps only for now: left as it is.
+    c.Log(std::string("analytics: the saved remote values \"") + kRemoteFile + "\" " + problem +
+          "; the built-in values are used");
   } else {
     // Set aside for a person to look at; the next successful fetch writes a new one.
     const fs::path aside = fs::path(c.remoteFile.native() + ".corrupt");

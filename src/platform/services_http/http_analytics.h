@@ -30,8 +30,8 @@ struct HttpAnalyticsSettings {
   // Where the event queue ("analytics_events.db") and the last fetched values ("analytics_remote.json") live.
   std::filesystem::path dataFolder;
 
-  double connectTimeoutSeconds = 5;
-  double requestTimeoutSeconds = 15;
+  double connectTimeoutSeconds = 5;      // > 0; others read as the default
+  double requestTimeoutSeconds = 15;     // the whole exchange; > 0
   std::size_t maxConfigBytes = 4 << 20;  // a larger configuration answer is refused
   std::size_t maxEventBytes = 64 << 10;  // a larger event is refused when logged
   std::size_t batchSize = 100;           // events per request
