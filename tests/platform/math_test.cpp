@@ -235,6 +235,22 @@ TEST(Math, EveryMoveChangesTheVersionEvenWhenNoWorldPlacementWasReadBetween) {
   car.SetLocalRotation(Quat::AngleAxis(30, {0, 1, 0}));
   EXPECT_NE(wheel.TransformVersion(), wheelSeenAgain);
   EXPECT_TRUE(Near(car.WorldPosition(), {2, 0, 0}));
+
+  // Only the child's version is read: moving the parent, never read and already stale, must still change it.
+  auto& bus = rt.CreateObject("bus");
+  auto& door = rt.CreateObject("door", &bus);
+  bus.SetLocalPosition({5, 0, 0});
+  const std::uint32_t doorSeen = door.TransformVersion();
+  bus.SetLocalPosition({6, 0, 0});
+  EXPECT_NE(door.TransformVersion(), doorSeen);
+  // A child moved under another parent after its version was read.
+  const std::uint32_t doorBefore = door.TransformVersion();
+  door.SetParent(&car);
+  EXPECT_NE(door.TransformVersion(), doorBefore);
+  const std::uint32_t doorUnderCar = door.TransformVersion();
+  car.SetLocalPosition({3, 0, 0});
+  EXPECT_NE(door.TransformVersion(), doorUnderCar);
+  EXPECT_TRUE(Near(door.WorldPosition(), {3, 0, 0}));
 }
 
 TEST(Math, ADegenerateRotationIsStoredAsTheIdentityAndKeepsPositionsFinite) {
