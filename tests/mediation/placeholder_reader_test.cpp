@@ -163,7 +163,8 @@ TEST_F(Reader, EveryRecordAndSubRecordSetsItsOwnNetworkFlags) {
 
   PlaceholderReader fresh;
   Root code3;
-  code3.records[0] = Placeholder{"Default", AdType{.Network = kNetworkBSecondInterstitial}};
+  code3.records[0].Name = "Default";
+  code3.records[0].Inter = AdType{.Network = kNetworkBSecondInterstitial};
   fresh.TraverseRoot(code3);
   EXPECT_TRUE(fresh.DoubleAdsEnabled);
   EXPECT_FALSE(fresh.areInterNetworkB) << "the second unit alone";

@@ -280,8 +280,9 @@ TEST(Math, LookRotationPointsForwardWithUpAsCloseAsItCan) {
     EXPECT_TRUE(Near(q * Vec3{0, 0, 1}, c.forward.Normalized()))
         << c.forward.x << "," << c.forward.y << "," << c.forward.z;
     EXPECT_NEAR(Quat::Dot(q, q), 1.0f, 1e-4f);
-    if (std::fabs(Vec3::Dot(c.forward.Normalized(), c.up)) < 0.99f)
+    if (std::fabs(Vec3::Dot(c.forward.Normalized(), c.up)) < 0.99f) {
       EXPECT_NEAR(Vec3::Dot(q * Vec3{1, 0, 0}, c.up), 0.0f, 1e-4f) << "right stays level";
+    }
   }
   EXPECT_EQ(Quat::LookRotation({0, 0, 0}), Quat::Identity());
   engine::Runtime rt;
