@@ -558,13 +558,18 @@ TEST_P(BadConfigAnswerTest, KeepsTheLastGoodValues) {
   endpoint.Start();
   HttpAnalyticsSettings settings = Settings(endpoint.Url());
   settings.maxConfigBytes = 4096;
-  settings.requestTimeoutSeconds = 0.5;
   auto service = MakeHttpAnalytics(rt, settings);
   ASSERT_NE(service, nullptr);
   ASSERT_EQ(FetchAndActivate(*service, 0), FetchStatus::Success);
   const std::string saved = ReadFile(folder / "analytics_remote.json");
 
   if (c.status == 0) {
+    // A short timeout only from here (a new launch on the same folder), so that it cannot cut the good fetch short
+    // on a loaded machine.
+    service.reset();
+    settings.requestTimeoutSeconds = 0.5;
+    service = MakeHttpAnalytics(rt, settings);
+    ASSERT_NE(service, nullptr);
     endpoint.StallConfig();
   } else {
     endpoint.AnswerConfig(c.status, c.body);
