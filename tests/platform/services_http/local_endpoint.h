@@ -34,6 +34,9 @@ class LocalEndpoint {
     }
     // One request per connection: a kept-alive one would hold stop() for its idle timeout.
     server_->set_keep_alive_max_count(1);
+    // TLS on one worker: ThreadSanitizer reports a race between two workers inside the library's own TLS code,
+    // which is not built for it to see into.
+    if (tls_) server_->new_task_queue = [] { return new httplib::ThreadPool(1); };
     server_->Get("/config", [this](const httplib::Request& req, httplib::Response& res) { OnConfig(req, res); });
     server_->Post("/events", [this](const httplib::Request& req, httplib::Response& res) { OnEvents(req, res); });
   }
