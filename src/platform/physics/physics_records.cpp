@@ -95,7 +95,7 @@ WorldImpl::WorldImpl(PhysicsWorld& owner_, Runtime& rt_) : owner(owner_), rt(rt_
   broadphase = std::make_unique<btDbvtBroadphase>();
   // Moving bounds are fattened along their motion by half their size, so that a car crossing the city updates its
   // place in the tree every few steps rather than at every one.
-  broadphase->setVelocityPrediction(getenv("PHYS_PRED") ? atof(getenv("PHYS_PRED")) : 0.5f);
+  broadphase->setVelocityPrediction(0.5f);
   filter = std::make_unique<Filter>(this);
   broadphase->getOverlappingPairCache()->setOverlapFilterCallback(filter.get());
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
