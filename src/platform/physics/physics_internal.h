@@ -3,6 +3,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
 #include <array>
@@ -114,6 +115,17 @@ struct VehicleRec {
   std::array<RecHandle, VehicleBody::kWheelCount> ground{};
   int castIndex = 0;                           // wheel whose ray is cast next
   std::vector<btCollisionObject*> candidates;  // what this step's wheel rays may hit
+  // The solid static colliders whose broadphase bounds met `region`, a box around the wheels' rays with room to
+  // move in: the static tree is walked again only when the rays leave the box or a static collider near it changes.
+  bool nearValid = false;
+  btDbvtVolume region;
+  std::vector<btCollisionObject*> nearStatics;
+};
+
+// A body's broadphase bounds, copied once per step for the wheel rays of every car.
+struct BodyBounds {
+  btDbvtVolume volume;
+  BodyRec* body;
 };
 
 // One side of a contact, as delivered: resolvable after its record is gone.
@@ -189,10 +201,15 @@ struct WorldImpl {
   void SyncFromScene();
   bool RayClosest(const btVector3& from, const btVector3& to, std::uint32_t layerMask, bool hitTriggers,
                   const BodyRec* ignore, RayHit& out);
-  // The solid colliders on layers in `layerMask` whose bounds meet a box, `ignore`'s own left out; and the closest
-  // hit among such a list. A car gathers its wheels' candidates once per step and casts its four rays among them.
-  void RayCandidates(const btVector3& aabbMin, const btVector3& aabbMax, const BodyRec* ignore, std::uint32_t layerMask,
-                     std::vector<btCollisionObject*>& out);
+  // The solid colliders on layers in `layerMask` whose broadphase bounds meet a box, the car's own left out (statics
+  // first, then bodies in their order); and the closest hit among such a list. A car gathers its wheels' candidates
+  // once per step and casts its four rays among them.
+  void WheelCandidates(VehicleRec* v, const btVector3& aabbMin, const btVector3& aabbMax, std::uint32_t layerMask);
+  // Keep the cars' static colliders current: one that appears or moves drops the caches whose region its new bounds
+  // meet (one that moved away may stay listed: its bounds are tested at every step); one that goes drops every cache
+  // that lists it.
+  void NearStaticPlaced(const btCollisionObject* object);
+  void ForgetNearStatic(const btCollisionObject* object);
   bool RayAmong(const std::vector<btCollisionObject*>& candidates, const btVector3& from, const btVector3& to,
                 const BodyRec* ignore, RayHit& out);
 
@@ -279,6 +296,8 @@ struct WorldImpl {
   bool inStep = false;
   std::uint64_t stepCount = 0;
   std::vector<const btDbvtNode*> rayStack;  // scratch for raycasts
+  std::vector<BodyBounds> bodyBounds;       // as of the step bodyBoundsStep
+  std::uint64_t bodyBoundsStep = ~std::uint64_t{0};
 };
 
 }  // namespace engine::physics_detail

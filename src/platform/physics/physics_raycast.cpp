@@ -1,5 +1,6 @@
 // Closest-hit raycasts over the broadphase, with exact tests of boxes and spheres (the common shapes, and most of
 // what the vehicles' wheels meet) and Bullet's own tests for the rest.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -193,33 +194,69 @@ class RayQuery {
 
 }  // namespace
 
-void WorldImpl::RayCandidates(const btVector3& aabbMin, const btVector3& aabbMax, const BodyRec* ignore,
-                              std::uint32_t layerMask, std::vector<btCollisionObject*>& out) {
+void WorldImpl::WheelCandidates(VehicleRec* v, const btVector3& aabbMin, const btVector3& aabbMax,
+                                std::uint32_t layerMask) {
+  std::vector<btCollisionObject*>& out = v->candidates;
   out.clear();
   const btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
-  for (const btDbvt* tree : {&broadphase->m_sets[0], &broadphase->m_sets[1]}) {
-    if (!tree->m_root) continue;
-    rayStack.clear();
-    rayStack.push_back(tree->m_root);
-    while (!rayStack.empty()) {
-      const btDbvtNode* node = rayStack.back();
-      rayStack.pop_back();
-      if (!Intersect(node->volume, box)) continue;
-      if (node->isinternal()) {
-        rayStack.push_back(node->childs[0]);
-        rayStack.push_back(node->childs[1]);
-        continue;
-      }
-      auto* object = static_cast<btCollisionObject*>(static_cast<const btBroadphaseProxy*>(node->data)->m_clientObject);
-      if (object->getUserIndex() == kColliderObject) {
+  if (!v->nearValid || !v->region.Contain(box)) {
+    // Room for a few steps of driving at city speeds before the tree is walked again.
+    const btVector3 room(2, 2, 2);
+    v->region = btDbvtVolume::FromMM(aabbMin - room, aabbMax + room);
+    v->nearStatics.clear();
+    for (const btDbvt* tree : {&broadphase->m_sets[0], &broadphase->m_sets[1]}) {
+      if (!tree->m_root) continue;
+      rayStack.clear();
+      rayStack.push_back(tree->m_root);
+      while (!rayStack.empty()) {
+        const btDbvtNode* node = rayStack.back();
+        rayStack.pop_back();
+        if (!Intersect(node->volume, v->region)) continue;
+        if (node->isinternal()) {
+          rayStack.push_back(node->childs[0]);
+          rayStack.push_back(node->childs[1]);
+          continue;
+        }
+        auto* object =
+            static_cast<btCollisionObject*>(static_cast<const btBroadphaseProxy*>(node->data)->m_clientObject);
+        if (object->getUserIndex() != kColliderObject) continue;
         const auto* rec = static_cast<const ColliderRec*>(object->getUserPointer());
-        if (rec->trigger || (rec->body && rec->body == ignore)) continue;
-      } else if (static_cast<const BodyRec*>(object->getUserPointer()) == ignore) {
-        continue;
+        if (!rec->body && !rec->trigger) v->nearStatics.push_back(object);
       }
-      if ((layerMask >> LayerOf(object)) & 1u) out.push_back(object);
+    }
+    v->nearValid = true;
+  }
+  // A static's bounds only shrink between the changes that drop the cache (Bullet moves a resting proxy to its fixed
+  // tree with its exact bounds), so the ones that meet the box now are all in the list.
+  for (btCollisionObject* object : v->nearStatics) {
+    const auto* proxy = static_cast<const btDbvtProxy*>(object->getBroadphaseHandle());
+    if (Intersect(proxy->leaf->volume, box) && ((layerMask >> LayerOf(object)) & 1u)) out.push_back(object);
+  }
+  if (bodyBoundsStep != stepCount) {
+    bodyBoundsStep = stepCount;
+    bodyBounds.clear();
+    for (const auto& b : bodies) {
+      if (!b->inWorld || b->solids.empty()) continue;
+      const auto* proxy = static_cast<const btDbvtProxy*>(b->rb->getBroadphaseHandle());
+      if (proxy) bodyBounds.push_back({proxy->leaf->volume, b.get()});
     }
   }
+  for (const BodyBounds& b : bodyBounds)
+    if (b.body != v->body && Intersect(b.volume, box) && ((layerMask >> LayerOf(b.body->rb.get())) & 1u))
+      out.push_back(b.body->rb.get());
+}
+
+void WorldImpl::NearStaticPlaced(const btCollisionObject* object) {
+  const auto* proxy = static_cast<const btDbvtProxy*>(object->getBroadphaseHandle());
+  if (!proxy) return;
+  for (const auto& v : vehicles)
+    if (v->nearValid && Intersect(v->region, proxy->leaf->volume)) v->nearValid = false;
+}
+
+void WorldImpl::ForgetNearStatic(const btCollisionObject* object) {
+  for (const auto& v : vehicles)
+    if (v->nearValid && std::find(v->nearStatics.begin(), v->nearStatics.end(), object) != v->nearStatics.end())
+      v->nearValid = false;
 }
 
 bool WorldImpl::RayAmong(const std::vector<btCollisionObject*>& candidates, const btVector3& from, const btVector3& to,

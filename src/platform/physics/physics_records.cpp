@@ -365,6 +365,7 @@ void WorldImpl::AddHidden(btCollisionObject* object) {
 }
 
 void WorldImpl::RemoveHidden(btCollisionObject* object) {
+  ForgetNearStatic(object);
   if (btBroadphaseProxy* proxy = object->getBroadphaseHandle()) {
     broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, dispatcher.get());
     broadphase->destroyProxy(proxy, dispatcher.get());
@@ -435,6 +436,7 @@ void WorldImpl::BuildCollider(ColliderRec* rec) {
   rec->own->setWorldTransform(pose);
   rec->own->setInterpolationWorldTransform(pose);
   AddHidden(rec->own.get());
+  if (!rec->trigger) NearStaticPlaced(rec->own.get());
   rec->staticIndex = static_cast<int>(staticRecs.size());
   staticObjects.push_back(rec->object);
   staticVersions.push_back(rec->seenVersion);

@@ -49,6 +49,7 @@ void WorldImpl::StaticMoved(ColliderRec* rec) {
   own->setWorldTransform(pose);
   own->setInterpolationWorldTransform(pose);
   world->updateSingleAabb(own);
+  if (!rec->trigger) NearStaticPlaced(own);
   WakeAround(own);
 }
 

@@ -66,6 +66,7 @@ void WorldImpl::UnbindVehicle(VehicleRec* v) {
   v->vehicle.reset();
   v->raycaster.reset();
   v->ground.fill({});
+  v->nearValid = false;
 }
 
 void WorldImpl::BindVehicle(VehicleRec* v) {
@@ -164,7 +165,7 @@ void WorldImpl::DriveVehicle(VehicleRec* v, btScalar dt) {
     aabbMax.setMax(reach);
   }
   const btVector3 slack(0.01f, 0.01f, 0.01f);
-  RayCandidates(aabbMin - slack, aabbMax + slack, v->body, layerMasks[LayerOf(&rb)], v->candidates);
+  WheelCandidates(v, aabbMin - slack, aabbMax + slack, layerMasks[LayerOf(&rb)]);
   v->castIndex = 0;
   v->vehicle->updateVehicle(dt);
 }
