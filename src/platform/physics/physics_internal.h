@@ -289,9 +289,12 @@ struct WorldImpl {
 
   std::vector<PairState> triggerPairs;    // sorted by key
   std::vector<PairState> collisionPairs;  // sorted by key
-  std::vector<FoundPair> found;
-  std::vector<ContactEvent> stepEvents;  // gathered by Step, delivered by DispatchContacts
-  std::vector<ContactEvent> queue;       // being delivered
+  std::vector<FoundPair> found;           // by key, one per pair
+  std::vector<FoundPair> foundPoints;     // one per pair and manifold, in Bullet's manifold order
+  std::vector<std::uint32_t> foundOrder;
+  std::array<std::vector<PairState>, 2> pairScratch;  // the next step's pairs, while Gather makes them
+  std::vector<ContactEvent> stepEvents;               // gathered by Step, delivered by DispatchContacts
+  std::vector<ContactEvent> queue;                    // being delivered
   bool delivering = false;
   bool inStep = false;
   std::uint64_t stepCount = 0;

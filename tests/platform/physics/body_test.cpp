@@ -56,6 +56,18 @@ TEST_F(Bodies, ACollisionStartsOnceOnBothSidesWithTheContactSeenFromEach) {
   EXPECT_GT(seen.relativeVelocity.y, 3.0f);
 }
 
+TEST_F(Bodies, ACollisionsImpulseIsThatOfTheWholeContact) {
+  // A crate landing flat meets the ground at four corners at once; the impulse reported is what stopped it at all
+  // of them, not one corner's share.
+  Ground();
+  engine::SceneObject& crate = Crate("Crate", {0, 2, 0}, 2);
+  Run(120);
+  ASSERT_EQ(ProbeOf(crate).collisions.size(), 1u);
+  const engine::Collision& hit = ProbeOf(crate).collisions[0];
+  // 2 kg falling at about 5.4 m/s, and held against a step's gravity.
+  EXPECT_NEAR(hit.impulse, 2 * (-hit.relativeVelocity.y + 9.81f * 0.02f), 0.3f);
+}
+
 TEST_F(Bodies, ContactCallsSeeTheStepsResultInTheScene) {
   Ground();
   engine::SceneObject& crate = Crate("Crate", {0, 2, 0});
