@@ -42,6 +42,19 @@ float MaxSteerDeg(const VehicleHandling& h, float kmh);
 struct BodyRec;
 struct VehicleRec;
 
+// What Bullet's prediction of a sleeping body's pose started from and gave, so that a step whose inputs are the same,
+// bit for bit, can keep the result instead of working it out again (see DynamicsWorld).
+struct RestingPrediction {
+  bool valid = false;
+  btScalar step = 0;
+  btTransform pose;
+  btVector3 velocity, angularVelocity;
+  btTransform predicted;
+
+  bool Matches(const btRigidBody& rb, btScalar timeStep) const;
+  void Record(const btRigidBody& rb, btScalar timeStep);
+};
+
 // Names a collider record across its removal: the slot may be reused, the serial never is.
 struct RecHandle {
   std::uint32_t slot = 0;
@@ -91,6 +104,7 @@ struct BodyRec {
   std::uint32_t seenVersion = 0;
   btVector3 preVelocity{0, 0, 0};
   VehicleRec* vehicle = nullptr;
+  RestingPrediction resting;
 };
 
 struct WorldImpl;

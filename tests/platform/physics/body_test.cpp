@@ -195,6 +195,46 @@ TEST_F(Bodies, AMovedStaticWakesTheSleepingBodyOnIt) {
   EXPECT_LT(crate.WorldPosition().y, 0.0f);
 }
 
+TEST_F(Bodies, ASleepingBodySetMovingIsDampedAndMovedFromItsFirstStep) {
+  // A floating ball asleep for a long while, then given a velocity, an impulse and a teleport: each step after that
+  // is a full one (damping, then the move), however long the ball slept before.
+  engine::SceneObject& ball = Object("Ball", {0, 5, 0});
+  auto& body = ball.AddComponent<engine::PhysicsBody>(2.0f);
+  ball.AddComponent<engine::SphereCollider>(0.5f);
+  body.SetUseGravity(false);
+  body.SetDamping(0.5f, 0.05f);
+  const float kept = std::pow(0.5f, 0.02f);  // of the velocity, per step
+  for (int i = 0; i < 400 && !body.IsSleeping(); ++i) Run(1);
+  ASSERT_TRUE(body.IsSleeping());
+  Run(100);
+  body.SetVelocity({2, 0, 0});
+  Run(1);
+  EXPECT_FALSE(body.IsSleeping());
+  EXPECT_NEAR(body.Velocity().x, 2 * kept, 1e-5f);
+  EXPECT_NEAR(ball.WorldPosition().x, 0.02f * 2 * kept, 1e-5f);
+
+  body.SetVelocity({});
+  for (int i = 0; i < 400 && !body.IsSleeping(); ++i) Run(1);
+  ASSERT_TRUE(body.IsSleeping());
+  Run(100);
+  const engine::Vec3 at = ball.WorldPosition();
+  body.AddImpulse({0, 0, 4});  // 2 m/s for 2 kg
+  Run(1);
+  EXPECT_NEAR(body.Velocity().z, 2 * kept, 1e-5f);
+  EXPECT_NEAR(ball.WorldPosition().z, at.z + 0.02f * 2 * kept, 1e-5f);
+
+  body.SetVelocity({});
+  for (int i = 0; i < 400 && !body.IsSleeping(); ++i) Run(1);
+  ASSERT_TRUE(body.IsSleeping());
+  Run(100);
+  ball.SetLocalPosition({10, 5, 0});
+  Run(1);
+  EXPECT_EQ(ball.WorldPosition(), (engine::Vec3{10, 5, 0}));
+  body.SetVelocity({0, -1, 0});
+  Run(1);
+  EXPECT_NEAR(ball.WorldPosition().y, 5 - 0.02f * kept, 1e-5f);
+}
+
 TEST_F(Bodies, DynamicBodiesWriteTheirPoseIntoTheirObjectsAndTeleportWhenMoved) {
   engine::SceneObject& crate = Crate("Crate", {0, 5, 0});
   const std::uint32_t before = crate.TransformVersion();
