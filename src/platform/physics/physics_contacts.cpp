@@ -313,7 +313,8 @@ void WorldImpl::Deliver(const ContactEvent& e) {
                      : e.kind == ContactEvent::Kind::Stay ? "OnTriggerStayed"
                      : e.kind == ContactEvent::Kind::Exit ? "OnTriggerExited"
                                                           : "OnCollisionStarted";
-  std::vector<ComponentRefBase> recipients;
+  // Deliveries never nest (Drain holds the ones asked for meanwhile), so one list serves them all.
+  std::vector<ComponentRefBase>& recipients = recipientScratch;
   for (int side = 0; side < 2; ++side) {
     const ContactSide& self = side == 0 ? e.a : e.b;
     const ContactSide& other = side == 0 ? e.b : e.a;

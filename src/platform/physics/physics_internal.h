@@ -120,6 +120,14 @@ class WheelRaycaster final : public btVehicleRaycaster {
   VehicleRec& vehicle_;
 };
 
+// A shape a car's wheel rays may hit, placed once per step for the four of them.
+struct WheelShape {
+  ColliderRec* rec;
+  btCollisionObject* object;
+  btTransform pose;
+  btTransform inverse;  // of pose, for boxes
+};
+
 struct VehicleRec {
   VehicleBody* component = nullptr;
   BodyRec* body = nullptr;
@@ -127,8 +135,8 @@ struct VehicleRec {
   std::unique_ptr<WheelRaycaster> raycaster;
   std::unique_ptr<btRaycastVehicle> vehicle;
   std::array<RecHandle, VehicleBody::kWheelCount> ground{};
-  int castIndex = 0;                           // wheel whose ray is cast next
-  std::vector<btCollisionObject*> candidates;  // what this step's wheel rays may hit
+  int castIndex = 0;               // wheel whose ray is cast next
+  std::vector<WheelShape> shapes;  // what this step's wheel rays may hit
   // The solid static colliders whose broadphase bounds met `region`, a box around the wheels' rays with room to
   // move in: the static tree is walked again only when the rays leave the box or a static collider near it changes.
   bool nearValid = false;
@@ -224,8 +232,7 @@ struct WorldImpl {
   // that lists it.
   void NearStaticPlaced(const btCollisionObject* object);
   void ForgetNearStatic(const btCollisionObject* object);
-  bool RayAmong(const std::vector<btCollisionObject*>& candidates, const btVector3& from, const btVector3& to,
-                const BodyRec* ignore, RayHit& out);
+  bool RayAmong(const std::vector<WheelShape>& shapes, const btVector3& from, const btVector3& to, RayHit& out);
 
   // Records.
   ColliderRec* NewRec(Collider& c);
@@ -310,6 +317,7 @@ struct WorldImpl {
   std::vector<ContactEvent> stepEvents;               // gathered by Step, delivered by DispatchContacts
   std::vector<ContactEvent> queue;                    // being delivered
   bool delivering = false;
+  std::vector<ComponentRefBase> recipientScratch;
   bool inStep = false;
   std::uint64_t stepCount = 0;
   std::vector<const btDbvtNode*> rayStack;  // scratch for raycasts

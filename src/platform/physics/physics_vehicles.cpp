@@ -10,7 +10,7 @@ namespace engine::physics_detail {
 void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) {
   const int wheel = vehicle_.castIndex++;
   RayHit hit;
-  const bool ok = impl_.RayAmong(vehicle_.candidates, from, to, vehicle_.body, hit);
+  const bool ok = impl_.RayAmong(vehicle_.shapes, from, to, hit);
   if (wheel >= 0 && wheel < VehicleBody::kWheelCount) vehicle_.ground[wheel] = ok ? hit.rec->Handle() : RecHandle{};
   if (!ok) return nullptr;
   result.m_hitPointInWorld = hit.point;
