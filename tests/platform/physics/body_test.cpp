@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "physics_test_support.h"
@@ -180,6 +181,36 @@ TEST_F(Bodies, StaticCollidersFollowTheirObjectsWhenTheyMove) {
   shelf.SetLocalPosition({0, 1, 0});
   Run(150);
   EXPECT_NEAR(crate.WorldPosition().y, 2.0f, 0.05f);
+}
+
+TEST_F(Bodies, EveryStaticMovedByGameCodeIsSeenAtTheNextStepWhereverItIsInTheList) {
+  // Statics are checked in blocks: a move of any of them (first, last or between, alone or with others in its block
+  // and the next) is seen by the next step, however long they stood still before.
+  constexpr int kPosts = 21;
+  std::vector<engine::SceneObject*> posts;
+  for (int i = 0; i < kPosts; ++i) {
+    engine::SceneObject& post = Object("Post" + std::to_string(i), {3.0f * static_cast<float>(i), 0, 0});
+    post.AddComponent<engine::BoxCollider>();
+    posts.push_back(&post);
+  }
+  auto topAt = [&](int i) {
+    const auto hit = World().Raycast({3.0f * static_cast<float>(i), 50, 0}, {0, -1, 0}, 100);
+    return hit ? hit->point.y : -1000.0f;
+  };
+  Run(100);
+  for (int i = 0; i < kPosts; ++i) ASSERT_NEAR(topAt(i), 0.5f, 1e-4f) << i;
+  for (int moved = 0; moved < kPosts; ++moved) {
+    posts[moved]->SetLocalPosition({3.0f * static_cast<float>(moved), 5, 0});
+    Run(1);
+    for (int i = 0; i < kPosts; ++i) EXPECT_NEAR(topAt(i), i <= moved ? 5.5f : 0.5f, 1e-4f) << moved << ", " << i;
+  }
+  const std::vector<int> together{0, 7, 8, 15, 16, 20};
+  for (int i : together) posts[i]->SetLocalPosition({3.0f * static_cast<float>(i), 10, 0});
+  Run(1);
+  for (int i = 0; i < kPosts; ++i) {
+    const bool raised = std::find(together.begin(), together.end(), i) != together.end();
+    EXPECT_NEAR(topAt(i), raised ? 10.5f : 5.5f, 1e-4f) << i;
+  }
 }
 
 TEST_F(Bodies, AMovedStaticWakesTheSleepingBodyOnIt) {
