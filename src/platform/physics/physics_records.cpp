@@ -70,6 +70,20 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
       if (resting) resting->Record(*body, timeStep);
     }
   }
+
+  // Bullet predicts every awake body's pose here only to compare its motion with the body's continuous-collision
+  // threshold; with no threshold set (none is, here) that prediction is thrown away, and only the hit fractions are
+  // reset.
+  void createPredictiveContacts(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0) {
+        btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+        return;
+      }
+    }
+    releasePredictiveContacts();
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(1);
+  }
 };
 
 bool SameBits(const btVector3& a, const btVector3& b) {
