@@ -133,30 +133,27 @@ class RayQuery {
       if (rec->body && rec->body == ignore_) return;
       if (rec->trigger && !triggers_) return;
       if (!((mask_ >> impl_.LayerOf(rec)) & 1u) || rec->collider->IsDestroyed()) return;
-      const btTransform& pose = object->getWorldTransform();
-      Test(rec, object, pose, pose.inverse());
+      Test(rec, object, object->getWorldTransform(), nullptr);
     } else if (object->getUserIndex() == kBodyObject) {
       auto* body = static_cast<BodyRec*>(object->getUserPointer());
       if (body == ignore_ || body->solids.empty()) return;
       if (!((mask_ >> impl_.LayerOf(object)) & 1u)) return;
       const btTransform& pose = object->getWorldTransform();
-      for (ColliderRec* s : body->solids) {
-        if (s->collider->IsDestroyed()) continue;
-        const btTransform shapePose = pose * s->rel;
-        Test(s, object, shapePose, shapePose.inverse());
-      }
+      for (ColliderRec* s : body->solids)
+        if (!s->collider->IsDestroyed()) Test(s, object, pose * s->rel, nullptr);
     }
   }
 
-  void Test(ColliderRec* rec, btCollisionObject* object, const btTransform& pose, const btTransform& inverse) {
+  // `inverse`, of `pose`, when the caller has it already.
+  void Test(ColliderRec* rec, btCollisionObject* object, const btTransform& pose, const btTransform* inverse) {
     const btCollisionShape* shape = rec->shape.get();
     btScalar fraction = 1;
     btVector3 normal(0, 1, 0);
     bool hitIt = false;
     switch (shape->getShapeType()) {
       case BOX_SHAPE_PROXYTYPE:
-        hitIt = RayBox(from_, to_, pose, inverse, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(),
-                       fraction, normal);
+        hitIt = RayBox(from_, to_, pose, inverse ? *inverse : pose.inverse(),
+                       static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), fraction, normal);
         break;
       case SPHERE_SHAPE_PROXYTYPE:
         hitIt = RaySphere(from_, to_, pose.getOrigin(), static_cast<const btSphereShape*>(shape)->getRadius(), fraction,
@@ -286,7 +283,7 @@ bool WorldImpl::RayAmong(const std::vector<WheelShape>& shapes, const btVector3&
                          RayHit& out) {
   if ((to - from).fuzzyZero()) return false;
   RayQuery query(*this, from, to, kAllLayers, false, nullptr);
-  for (const WheelShape& s : shapes) query.Test(s.rec, s.object, s.pose, s.inverse);
+  for (const WheelShape& s : shapes) query.Test(s.rec, s.object, s.pose, &s.inverse);
   if (!query.got) return false;
   out = query.hit;
   return true;
