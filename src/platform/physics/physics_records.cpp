@@ -1,7 +1,6 @@
 // The world's records: colliders, bodies and vehicles joining and leaving, and their Bullet side being (re)built.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/physics/physics_internal.h"
