@@ -67,4 +67,7 @@ void TraceAdDecision(std::string_view network, std::string_view format, std::str
 // Through the controller's debug log; nothing when there is no controller.
 void PackageLog(const std::string& msg);
 
+// The remote switch that guards every advertisement (true while no remote-config holder exists).
+bool AdsEnabled();
+
 }  // namespace quantora

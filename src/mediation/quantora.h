@@ -156,6 +156,8 @@ class Quantora final : public engine::ComponentOf<Quantora>, public engine::Fram
   bool isRewardedVideoAvailable(Placeholders placeholder);
   void showRVInter(Placeholders placeHolderName, Callback rewardedAdCompleted, Callback rewardedFailedCallback = {});
   void ShowRewardedInterStitialHandler(Callback Reward, const std::string& msg, Callback NoThanksAd, bool isBigBanner);
+  // NoThanksAd: declining the offer shows an interstitial (the form above counts a given callback as yes).
+  void ShowRewardedInterStitialHandler(Callback Reward, const std::string& msg, bool NoThanksAd, bool isBigBanner);
   void enabelRVInterAds();
   bool isRewardedInterestitialAvailble();
 
