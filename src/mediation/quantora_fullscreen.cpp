@@ -133,24 +133,35 @@ void Quantora::showRVInter(Placeholders placeHolderName, Callback rewardedAdComp
   }
 }
 
-void Quantora::ShowRewardedInterStitialHandler(Callback Reward, const std::string& msg, bool NoThanksAd,
-                                               bool isBigBanner) {
-  RewardedInterPanel* panel = RewardPanel.Get();
+namespace {
+
+void OpenRewardedInterOffer(Quantora& q, Callback Reward, const std::string& msg, bool NoThanksAd,
+                            Callback declined, bool isBigBanner) {
+  RewardedInterPanel* panel = q.RewardPanel.Get();
   if (!panel) {
-    if (NoThanksAd) ShowInterestitial(Placeholders::Revive);
+    if (NoThanksAd) q.ShowInterestitial(Placeholders::Revive);
+    if (declined) declined();
     return;
   }
   panel->Reward = std::move(Reward);
   if (auto* label = panel->RewardMsg.Get()) label->SetText(msg);
   panel->NothankAd = NoThanksAd;
+  panel->NoThanksCallBack = std::move(declined);
   panel->For_Big_banner = isBigBanner;
-  TraceAdDecision("A", "rewardedInterstitial", "deferred", NetworkARVInterID, "countdown");
+  TraceAdDecision("A", "rewardedInterstitial", "deferred", q.NetworkARVInterID, "countdown");
   panel->Object().SetActive(true);
+}
+
+}  // namespace
+
+void Quantora::ShowRewardedInterStitialHandler(Callback Reward, const std::string& msg, bool NoThanksAd,
+                                               bool isBigBanner) {
+  OpenRewardedInterOffer(*this, std::move(Reward), msg, NoThanksAd, nullptr, isBigBanner);
 }
 
 void Quantora::ShowRewardedInterStitialHandler(Callback Reward, const std::string& msg, Callback NoThanksAd,
                                                bool isBigBanner) {
-  ShowRewardedInterStitialHandler(std::move(Reward), msg, static_cast<bool>(NoThanksAd), isBigBanner);
+  OpenRewardedInterOffer(*this, std::move(Reward), msg, false, std::move(NoThanksAd), isBigBanner);
 }
 
 void Quantora::enabelRVInterAds() {

@@ -64,6 +64,10 @@ void RewardedInterPanel::Nothanks() {
   }
   Object().SetActive(false);
   ShowMediumRectangleAfter();
+  if (NoThanksCallBack) {
+    auto declined = NoThanksCallBack;
+    declined();
+  }
 }
 
 // ---- Network A's rewarded interstitial ----

@@ -29,6 +29,7 @@ class RewardedInterPanel final : public engine::ComponentOf<RewardedInterPanel> 
   std::function<void()> Reward;
   bool NothankAd = true;        // declining shows an interstitial
   bool For_Big_banner = false;  // the medium rectangle follows the panel
+  std::function<void()> NoThanksCallBack;  // run when the user declines, after the interstitial (if any)
 
   // The decline button's handler.
   void Nothanks();
