@@ -235,9 +235,11 @@ void NetworkARVInter::Rewarded(std::uint64_t id) {
   auto it = std::find_if(shows_.begin(), shows_.end(), [id](const Showing& s) { return s.id == id; });
   if (it == shows_.end() || it->rewarded) return;
   it->rewarded = true;
-  if (id == showingId_) adRewarded = true;
   // Reported after the close: the show was handed over as failed, but its reward is still paid, once.
-  if (it->closed) Complete(*it);
+  if (it->closed)
+    Complete(*it);
+  else if (id == showingId_)
+    adRewarded = true;
 }
 
 void NetworkARVInter::Closed(const engine::services::FullScreenAdA* ad) {
