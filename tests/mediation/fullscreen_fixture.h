@@ -3,7 +3,10 @@
 // The package launched with both ad networks initialised and the full-screen managers at hand, for the tests of
 // interstitials, rewarded videos and rewarded interstitials.
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -25,6 +28,7 @@ class FullScreenTest : public PackageTest {
              bool networkAEventsOnMain = true, int adTimerInter = 30) {
     PackageOptions o;
     o.services = services.is_null() ? nlohmann::json::object() : std::move(services);
+    fence_ = o.services.dump().find("\"other\"") != std::string::npos;
     Launch(o);
     RunSeconds(1);
     if (document) {
@@ -42,6 +46,29 @@ class FullScreenTest : public PackageTest {
     ASSERT_TRUE(RunUntil([&] { return Services().NetworkB().IsInitialized(); }, 5));
     Frames(2);
     ClearRecords();
+  }
+
+  // With callbacks on the simulation's worker thread, each frame first waits for the worker to run what it was
+  // handed, so that what it hands over arrives at that frame whatever the machine's load (simulated time runs far
+  // ahead of the worker otherwise).
+  void Frames(int count, double seconds = 1.0 / 64) {
+    for (int i = 0; i < count; ++i) {
+      if (fence_) Fence();
+      PackageTest::Frames(1, seconds);
+    }
+  }
+  void RunSeconds(double seconds) { Frames(static_cast<int>(seconds * 64 + 0.5)); }
+  bool RunUntil(const std::function<bool()>& done, double maxSeconds = 30) {
+    for (int i = 0; i < static_cast<int>(maxSeconds * 64); ++i) {
+      if (done()) return true;
+      Frames(1);
+    }
+    return done();
+  }
+  void Fence() {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    Sim().Deliver(engine::services::CallbackThread::Other, "fence", [done] { done->store(true); });
+    while (!done->load()) std::this_thread::yield();
   }
 
   static nlohmann::json BuiltInDocument() {
@@ -85,6 +112,9 @@ class FullScreenTest : public PackageTest {
   bool UntilOnScreen(bool on = true, double seconds = 5) {
     return RunUntil([&] { return AdOnScreen() == on; }, seconds);
   }
+
+ private:
+  bool fence_ = false;
 };
 
 }  // namespace packagetest
