@@ -7,8 +7,8 @@
 
 namespace quantora {
 
-void TraceAdDecision(std::string_view network, std::string_view format, std::string_view action,
-                     std::string_view unit, std::string_view reason) {
+void TraceAdDecision(std::string_view network, std::string_view format, std::string_view action, std::string_view unit,
+                     std::string_view reason) {
   engine::Runtime* rt = engine::Runtime::CurrentOrNull();
   if (!rt || !rt->Tracing()) return;
   nlohmann::ordered_json fields;

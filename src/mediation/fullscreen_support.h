@@ -61,8 +61,8 @@ class MainThreadCalls {
 };
 
 // The package's trace of a request it refused or put off: kind "ad" with the rule that decided it.
-void TraceAdDecision(std::string_view network, std::string_view format, std::string_view action,
-                     std::string_view unit, std::string_view reason);
+void TraceAdDecision(std::string_view network, std::string_view format, std::string_view action, std::string_view unit,
+                     std::string_view reason);
 
 // Through the controller's debug log; nothing when there is no controller.
 void PackageLog(const std::string& msg);

@@ -374,8 +374,7 @@ void InterestitialsManager::RetryLoad() {
   CallLater("loadInterestitials", retryDelay);
 }
 
-void InterestitialsManager::NetworkBOnInterstitialDisplayedEvent(const std::string&,
-                                                                 const engine::services::AdInfoB&) {
+void InterestitialsManager::NetworkBOnInterstitialDisplayedEvent(const std::string&, const engine::services::AdInfoB&) {
   PackageLog("NetworkB Inter Ad displayed.");
 }
 

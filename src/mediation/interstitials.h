@@ -18,14 +18,14 @@ class Quantora;
 // What an interstitial request comes to, before anything is shown: the rule that refused it, or the unit to show.
 struct InterestitialDecision {
   enum class Outcome {
-    Refused,      // `reason` says why; nothing is shown or reloaded
-    ShowDoubleAd, // network B's second unit, without the time check
+    Refused,       // `reason` says why; nothing is shown or reloaded
+    ShowDoubleAd,  // network B's second unit, without the time check
     ShowNetworkA,
     ShowNetworkB,
     NotLoaded,  // the unit of the record's network is not ready: reported as a failed show and reloaded
   };
   Outcome outcome = Outcome::Refused;
-  const char* reason = "";         // "no record", "disabled", "session", "interval", "double ad not loaded"
+  const char* reason = "";  // "no record", "disabled", "session", "interval", "double ad not loaded"
   const Placeholder* record = nullptr;
   bool networkA = false;  // the record's network is A (code 2)
   bool doubleAdPath = false;
@@ -46,8 +46,8 @@ class InterestitialsManager final : public engine::ComponentOf<InterestitialsMan
   std::function<void()> InterAdClosedCallBack;
   int retryAttempt = 0;  // failed network B loads and displays, never reset
   std::shared_ptr<engine::services::FullScreenAdA> NetworkAInterestitialAd;
-  bool interAdClosed = false;  // hand-over flag: network A's interstitial closed
-  double retryDelay = 0;       // seconds
+  bool interAdClosed = false;        // hand-over flag: network A's interstitial closed
+  double retryDelay = 0;             // seconds
   bool NetworkAAdAvailable = false;  // loading or loaded
   bool NetworkBAdAvailable = false;
   bool DoubleAdAvailable = false;
@@ -69,9 +69,8 @@ class InterestitialsManager final : public engine::ComponentOf<InterestitialsMan
   void NetworkBOnInterstitialDisplayedEvent(const std::string& unit, const engine::services::AdInfoB& info);
   void NetworkBOnInterstitialClickedEvent(const std::string& unit, const engine::services::AdInfoB& info);
   void NetworkBOnInterstitialHiddenEvent(const std::string& unit, const engine::services::AdInfoB& info);
-  void NetworkBOnInterstitialAdFailedToDisplayEvent(const std::string& unit,
-                                                     const engine::services::ErrorInfoB& error,
-                                                     const engine::services::AdInfoB& info);
+  void NetworkBOnInterstitialAdFailedToDisplayEvent(const std::string& unit, const engine::services::ErrorInfoB& error,
+                                                    const engine::services::AdInfoB& info);
   void NetworkBOnAdRevenuePaidEvent(const std::string& unit, const engine::services::AdInfoB& info);
 
   // Network A's events of the held interstitial, on the main thread.

@@ -16,6 +16,8 @@ namespace quantora {
 namespace {
 
 constexpr const char* kNotInitialized = "!!!!SDK is not Initialized. Make sure you have called init funtion.!!!";
+// The user declined consent: start-up went on without ads, and no request reaches a network.
+constexpr const char* kNoConsent = "Ads cannot be requested without the user's consent.";
 
 }  // namespace
 
@@ -32,6 +34,11 @@ bool Quantora::ShowInterestitial(Placeholders placeHolderName, Callback interAdC
       log(kNotInitialized);
       TraceAdDecision("", "interstitial", "refused", "", "not initialised");
       RT().RequestQuit();
+      return false;
+    }
+    if (!CanRequestAds()) {
+      log(kNoConsent);
+      TraceAdDecision("", "interstitial", "refused", "", "consent");
       return false;
     }
     InterestitialsManager* manager = InterestitialsManager::Instance();
@@ -80,6 +87,12 @@ void Quantora::showRewardedVideoAds(Placeholders placeHolderName, Callback rewar
       _ShowAndroidToastMessage("Rewarded Videos are Not Available. Check your Internet Connection.");
       return;
     }
+    if (!CanRequestAds()) {
+      log(kNoConsent);
+      TraceAdDecision("", "rewarded", "refused", "", "consent");
+      _ShowAndroidToastMessage("Rewarded Videos are Not Available. Check your internet connection.");
+      return;
+    }
     RVManager* manager = RVManager::Instance();
     if (!manager) log("RV MANAGER IS NULL.");
     if (!manager || !manager->showRewardedVideoAds(std::move(rewardedAdCompleted), std::move(rewardedFailedCallback)))
@@ -111,6 +124,12 @@ void Quantora::showRVInter(Placeholders placeHolderName, Callback rewardedAdComp
       _ShowAndroidToastMessage("Rewarded Videos are Not Available. Check your internet connection.");
       return;
     }
+    if (!CanRequestAds()) {
+      log(kNoConsent);
+      TraceAdDecision("", "rewardedInterstitial", "refused", "", "consent");
+      _ShowAndroidToastMessage("Rewarded Videos are Not Available. Check your internet connection.");
+      return;
+    }
     PlaceholderReader& reader = PlaceholderReader::Instance();
     const Placeholder* record = reader.getPlceHolderObj(reader.RVInterPlaceholder);
     const bool enabled = record && record->RVInter && record->RVInter->Enabled;
@@ -135,8 +154,8 @@ void Quantora::showRVInter(Placeholders placeHolderName, Callback rewardedAdComp
 
 namespace {
 
-void OpenRewardedInterOffer(Quantora& q, Callback Reward, const std::string& msg, bool NoThanksAd,
-                            Callback declined, bool isBigBanner) {
+void OpenRewardedInterOffer(Quantora& q, Callback Reward, const std::string& msg, bool NoThanksAd, Callback declined,
+                            bool isBigBanner) {
   RewardedInterPanel* panel = q.RewardPanel.Get();
   if (!panel) {
     if (NoThanksAd) q.ShowInterestitial(Placeholders::Revive);

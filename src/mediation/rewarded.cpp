@@ -190,8 +190,7 @@ void RVManager::OnFrame() {
   if (!rewardedVideoAdClosed) return;
   rewardedVideoAdClosed = false;
   Show* show = FindShow(closedShowId_);
-  if (!show || !show->earned || !show->callback)
-    PackageLog("Rewarded Video Ad is not completed or callback is Null.");
+  if (!show || !show->earned || !show->callback) PackageLog("Rewarded Video Ad is not completed or callback is Null.");
   // An earned show is paid (or, without a callback, spent) here; an unearned one waits for a late reward.
   if (show) ShowClosed(*show);
 }

@@ -28,11 +28,11 @@ class RVManager final : public engine::ComponentOf<RVManager>, public engine::Fr
 
   static RVManager* Instance() { return FindManagerInstance<RVManager>(); }
 
-  std::function<void()> rewardedVideoAdCallbackAction;  // the latest show's completion callback
-  bool rewardedVideoAdisCompleted = false;              // the latest show's reward has been earned
-  bool rewardedVideoAdClosed = false;                   // hand-over flag: network A's video closed
-  int retryAttempt = 0;                                 // failed network B loads, never reset
-  double retryDelay = 0;                                // seconds
+  std::function<void()> rewardedVideoAdCallbackAction;               // the latest show's completion callback
+  bool rewardedVideoAdisCompleted = false;                           // the latest show's reward has been earned
+  bool rewardedVideoAdClosed = false;                                // hand-over flag: network A's video closed
+  int retryAttempt = 0;                                              // failed network B loads, never reset
+  double retryDelay = 0;                                             // seconds
   std::shared_ptr<engine::services::FullScreenAdA> rewardedVideoAd;  // network A's loaded video
 
   // True when a video has been shown for the controller's Placeholder_RV.

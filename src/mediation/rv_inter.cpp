@@ -187,8 +187,7 @@ void NetworkARVInter::RegisterEventHandlers(const std::shared_ptr<engine::servic
     paid.format = Tm::AdFormats::RewardedInterestitial;
     paid.networkA = value;
     HandOverPaidAd(queue, std::move(paid), [value] {
-      PackageLog("Rewarded interstitial ad paid " + std::to_string(value.valueMicros) + " " + value.currencyCode +
-                 ".");
+      PackageLog("Rewarded interstitial ad paid " + std::to_string(value.valueMicros) + " " + value.currencyCode + ".");
     });
   };
   h.impression = [main] {

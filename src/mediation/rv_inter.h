@@ -27,8 +27,8 @@ class RewardedInterPanel final : public engine::ComponentOf<RewardedInterPanel> 
   engine::Ref<engine::ui::Label> RewardMsg;  // the offer's text
   int i = 5;                                 // seconds left
   std::function<void()> Reward;
-  bool NothankAd = true;        // declining shows an interstitial
-  bool For_Big_banner = false;  // the medium rectangle follows the panel
+  bool NothankAd = true;                   // declining shows an interstitial
+  bool For_Big_banner = false;             // the medium rectangle follows the panel
   std::function<void()> NoThanksCallBack;  // run when the user declines, after the interstitial (if any)
 
   // The decline button's handler.
@@ -54,7 +54,7 @@ class NetworkARVInter final : public engine::ComponentOf<NetworkARVInter>, publi
   static NetworkARVInter* Instance() { return FindManagerInstance<NetworkARVInter>(); }
 
   std::shared_ptr<engine::services::FullScreenAdA> _rewardedInterstitialAd;
-  int retryAttempt = 0;  // never reset
+  int retryAttempt = 0;   // never reset
   double retryDelay = 0;  // seconds
   bool CurrentlyTheAdIsBeingLoaded = false;
   bool adCompleted = false, adFailed = false;  // results for the next frame

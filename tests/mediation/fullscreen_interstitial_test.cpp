@@ -128,6 +128,25 @@ TEST_F(Interstitials, RefusalsNameTheirRuleAndShownRequestsNone) {
   EXPECT_EQ(LastReason(), "interval");
 }
 
+TEST_F(Interstitials, AUserWhoDeclinedConsentGetsNoFullScreenRequestThrough) {
+  Start();
+  LoadAll();
+  Controller().consentDeclined = true;
+  ClearRecords();
+  EXPECT_FALSE(Show(Placeholders::Selection));
+  int calls = 0;
+  Controller().showRewardedVideoAds(
+      Placeholders::Reward, [&] { ++calls; }, [&] { ++calls; });
+  Controller().showRVInter(
+      Placeholders::Revive, [&] { ++calls; }, [&] { ++calls; });
+  RunSeconds(1);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(NetworkActions("show"), 0);
+  auto d = Decisions();
+  ASSERT_EQ(d.size(), 3u);
+  for (const auto& r : d) EXPECT_EQ(r["reason"], "consent");
+}
+
 TEST_F(Interstitials, AnUnreadyUnitIsReportedAsAFailedShowAndReloaded) {
   Start({{"adNetworkB", {{"interstitial", {{"fill", {false, true}}}}}}});
   Inter().loadNetworkBAd();

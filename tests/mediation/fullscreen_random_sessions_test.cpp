@@ -127,7 +127,7 @@ void RunOneRuntime(std::uint64_t seed, Totals& totals) {
 
   std::vector<int> paid(kSessionsPerRuntime, 0);
   const Placeholders interPlacements[] = {Placeholders::Selection, Placeholders::LevelFailed, Placeholders::GamePlay,
-                                          Placeholders::Revive, Placeholders::Default, Placeholders::Menu};
+                                          Placeholders::Revive,    Placeholders::Default,     Placeholders::Menu};
   const Placeholders rvPlacements[] = {Placeholders::Reward, Placeholders::Revive, Placeholders::Shop};
   auto& sim = hub.Sim();
   for (int k = 0; k < kSessionsPerRuntime; ++k) {

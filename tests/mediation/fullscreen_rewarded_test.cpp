@@ -68,10 +68,10 @@ TEST_P(RewardOrders, AWatchedVideoPaysOnceAndAClosedOneNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothNetworksBothOrdersBothThreads, RewardOrders,
-                         ::testing::Values(Order{true, true, false}, Order{true, false, false},
-                                           Order{true, true, true}, Order{true, false, true},
-                                           Order{false, true, false}, Order{false, false, false},
-                                           Order{false, true, true}, Order{false, false, true}),
+                         ::testing::Values(Order{true, true, false}, Order{true, false, false}, Order{true, true, true},
+                                           Order{true, false, true}, Order{false, true, false},
+                                           Order{false, false, false}, Order{false, true, true},
+                                           Order{false, false, true}),
                          [](const ::testing::TestParamInfo<Order>& info) {
                            return std::string(info.param.networkA ? "NetworkA" : "NetworkB") +
                                   (info.param.rewardFirst ? "RewardFirst" : "CloseFirst") +
@@ -147,10 +147,12 @@ TEST_F(RewardedVideos, NothingLoadedCallsTheFailureCallbackBeforeTheToastAndLoad
   LoadAll();
   ClearRecords();
   bool failed = false, toastBefore = false;
-  Request(false, [] {}, [&] {
-    failed = true;
-    toastBefore = Toast().has_value();
-  });
+  Request(
+      false, [] {},
+      [&] {
+        failed = true;
+        toastBefore = Toast().has_value();
+      });
   EXPECT_TRUE(failed);
   EXPECT_FALSE(toastBefore);
   EXPECT_EQ(Toast(), std::optional<std::string>("Rewarded Videos are Not Available. Check your internet connection."));
@@ -164,7 +166,8 @@ TEST_F(RewardedVideos, ADisabledPlacementShowsTheToastWithoutTheFailureCallback)
   Start();
   LoadAll();
   bool failed = false;
-  Controller().showRewardedVideoAds(Placeholders::Menu, [] {}, [&] { failed = true; });
+  Controller().showRewardedVideoAds(
+      Placeholders::Menu, [] {}, [&] { failed = true; });
   EXPECT_FALSE(failed);
   EXPECT_EQ(Toast(), std::optional<std::string>("Rewarded Videos are Not Available. Check your internet connection."));
   EXPECT_EQ(Decisions().back()["reason"], "disabled");
@@ -189,7 +192,8 @@ TEST_F(RewardedVideos, OfflineWithTheCheckOffProceedsAndFailsAsNotAvailable) {
   LoadAll();
   RT().Device().networkReachable = false;
   bool failed = false;
-  Request(true, [] {}, [&] { failed = true; });
+  Request(
+      true, [] {}, [&] { failed = true; });
   EXPECT_TRUE(failed);
   EXPECT_EQ(Toast(), std::optional<std::string>("Rewarded Videos are Not Available. Check your internet connection."));
 }

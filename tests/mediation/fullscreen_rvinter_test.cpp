@@ -105,7 +105,8 @@ TEST_F(RewardedInterstitials, AnAdClosedBeforeItsEndCallsTheFailureCallbackOnThe
   Start();
   Enable();
   int paid = 0, failed = 0;
-  Controller().showRVInter(Placeholders::Revive, [&] { ++paid; }, [&] { ++failed; });
+  Controller().showRVInter(
+      Placeholders::Revive, [&] { ++paid; }, [&] { ++failed; });
   ASSERT_TRUE(UntilOnScreen());
   Sim().CloseAd();
   ASSERT_TRUE(RunUntil([&] { return Manager().adFailed || failed > 0; }, 2));
@@ -120,7 +121,8 @@ TEST_F(RewardedInterstitials, ARewardReportedAfterTheClosePaysOnce) {
         /*networkAEventsOnMain=*/false);
   Enable();
   int paid = 0;
-  Controller().showRVInter(Placeholders::Revive, [&] { ++paid; }, nullptr);
+  Controller().showRVInter(
+      Placeholders::Revive, [&] { ++paid; }, nullptr);
   ASSERT_TRUE(UntilOnScreen());
   Sim().WatchAdToEnd();
   ASSERT_TRUE(UntilOnScreen(false));
@@ -138,7 +140,8 @@ TEST_F(RewardedInterstitials, AnEarnedShowDoesNotPayTheNextUnearnedOne) {
   ASSERT_TRUE(UntilOnScreen(false));
   ASSERT_TRUE(RunUntil([&] { return Controller().isRewardedInterestitialAvailble(); }, 5));
   int paid = 0, failed = 0;
-  Controller().showRVInter(Placeholders::Revive, [&] { ++paid; }, [&] { ++failed; });
+  Controller().showRVInter(
+      Placeholders::Revive, [&] { ++paid; }, [&] { ++failed; });
   ASSERT_TRUE(UntilOnScreen());
   Sim().CloseAd();
   ASSERT_TRUE(UntilOnScreen(false));
@@ -154,7 +157,8 @@ TEST_F(RewardedInterstitials, FailedShowsReloadAfterTwoFourAndEightSeconds) {
   Frames(3);
   int failed = 0;
   for (double delay : {2.0, 4.0, 8.0}) {
-    Controller().showRVInter(Placeholders::Revive, [] {}, [&] { ++failed; });
+    Controller().showRVInter(
+        Placeholders::Revive, [] {}, [&] { ++failed; });
     EXPECT_EQ(Sim().ToastOnScreen(),
               std::optional<std::string>("Rewarded Videos are Not Available. Check your Internet Connection."));
     Frames(2);
@@ -176,7 +180,8 @@ TEST_F(RewardedInterstitials, OnNetworkBTheyAreServedAsRewardedVideosWithTheSame
   RV().loadRewardedVideoAds();
   Frames(3);
   int paid = 0;
-  Controller().showRVInter(Placeholders::Revive, [&] { ++paid; }, nullptr);
+  Controller().showRVInter(
+      Placeholders::Revive, [&] { ++paid; }, nullptr);
   EXPECT_EQ(Controller().Placeholder_RV, Placeholders::Revive);
   ASSERT_TRUE(UntilOnScreen());
   EXPECT_EQ(UnitOnScreen(), "test-b-rewarded");
@@ -189,7 +194,8 @@ TEST_F(RewardedInterstitials, OnNetworkBTheyAreServedAsRewardedVideosWithTheSame
 TEST_F(RewardedInterstitials, ADisabledRecordShowsNothingAndCallsNoCallback) {
   Start({}, [](nlohmann::json& d) { d["RVInters"]["RVInter"]["Enabled"] = false; });
   int calls = 0;
-  Controller().showRVInter(Placeholders::Revive, [&] { ++calls; }, [&] { ++calls; });
+  Controller().showRVInter(
+      Placeholders::Revive, [&] { ++calls; }, [&] { ++calls; });
   RunSeconds(1);
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(LogLinesContaining("Quantora: Rewarded Inters are Nor NetworkA or They are Not Enabled."), 1);

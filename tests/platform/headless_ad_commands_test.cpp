@@ -85,9 +85,7 @@ class AdCommands : public ::testing::Test {
     }
     return code;
   }
-  int Count(const std::string& action) const {
-    return static_cast<int>(std::count(ads_.begin(), ads_.end(), action));
-  }
+  int Count(const std::string& action) const { return static_cast<int>(std::count(ads_.begin(), ads_.end(), action)); }
 
   fs::path dir_;
   std::string errors_;
