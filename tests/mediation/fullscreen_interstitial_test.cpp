@@ -259,6 +259,7 @@ TEST_F(Interstitials, ANetworkAAdThatFailsToShowIsLetGoAndAnotherLoaded) {
   ASSERT_TRUE(RunUntil([&] { return NetworkActions("failedToShow", kUnitA) == 1; }, 2));
   Frames(3);
   EXPECT_EQ(NetworkActions("load", kUnitA), 2) << "the failed ad was reloaded";
+  RunSeconds(16);  // the end of the app-open pause may be a timed one
   EXPECT_FALSE(Controller().isOpenAdsPaused());
   ClearRecords();
   // A failed show does not move the last-ad time: the next request is shown.

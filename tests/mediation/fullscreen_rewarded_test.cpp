@@ -187,6 +187,24 @@ TEST_F(RewardedVideos, LoadsForEitherNetworkKeepALoadedNetworkAVideo) {
   EXPECT_TRUE(Controller().isRewardedVideoAvailable(Placeholders::Reward));
 }
 
+TEST_F(RewardedVideos, ANetworkAVideoThatFailsToShowEndsTheAppOpenPauseAndLoadsAnother) {
+  Start({{"adNetworkA", {{"rewarded", {{"showFailure", {true, false}}}}}}});
+  LoadAll();
+  int paid = 0;
+  Request(true, [&] { ++paid; });
+  EXPECT_TRUE(Controller().isOpenAdsPaused());
+  ASSERT_TRUE(RunUntil([&] { return NetworkActions("failedToShow", kUnitA) == 1; }, 2));
+  RunSeconds(16);  // the end of the app-open pause may be a timed one
+  EXPECT_FALSE(Controller().isOpenAdsPaused());
+  EXPECT_EQ(NetworkActions("load", kUnitA), 2);
+  EXPECT_EQ(RV().PendingShows(), 0u) << "the failed show can earn nothing";
+  Request(true, [&] { ++paid; });
+  ASSERT_TRUE(UntilOnScreen());
+  Sim().WatchAdToEnd();
+  Settle();
+  EXPECT_EQ(paid, 1);
+}
+
 TEST_F(RewardedVideos, OfflineWithTheCheckOffProceedsAndFailsAsNotAvailable) {
   Start({{"adNetworkA", {{"rewarded", {{"fill", "never"}}}}}});
   LoadAll();
