@@ -1,4 +1,4 @@
-#include "mediation/fullscreen_objects.h"
+#include "mediation/package_objects.h"
 
 #include "mediation/interstitials.h"
 #include "mediation/quantora.h"

@@ -4,7 +4,6 @@
 #include "analytics/orbisk_remote_config.h"
 #include "analytics/quantora_trailmark.h"
 #include "mediation/deployment_settings.h"
-#include "mediation/fullscreen_objects.h"
 #include "mediation/no_internet_dialog.h"
 #include "mediation/quantora.h"
 #include "platform/runtime.h"
