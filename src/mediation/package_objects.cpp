@@ -36,11 +36,11 @@ Quantora& BuildPackageObjects(engine::Runtime& rt, const PackageSceneValues& val
 
   q.RateUsDialog = &rt.CreateObject("RateUsDialog", &root, false);
   q.OpenAdBG = &rt.CreateObject("OpenAdBG", &root, false);
-  rt.CreateObject("RVInterPanel", &root, false);
-  q.RVInterObj = &rt.CreateObject("RVInterObj", &root);
+  AddRewardedInterstitialObjects(rt, root, q);
   for (const char* manager : {"InterestitialsManager", "RVManager", "NetworkABanners", "NetworkBBanners",
                               "NetworkAOpenAds", "NetworkBOpenAds", "StorefrontReviewManager"})
     rt.CreateObject(manager, &root);
+  AddFullScreenManagers(root);
 
   engine::SceneObject& remote = rt.CreateObject("OrbiskRemoteConfig");
   remote.AddComponent<OrbiskRemoteConfig>().Default_Values.EnableAds = values.EnableAds;

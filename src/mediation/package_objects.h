@@ -37,4 +37,12 @@ struct PackageSceneValues {
 // Unit identifiers and keys come from the deployment settings. Returns the controller.
 Quantora& BuildPackageObjects(engine::Runtime& rt, const PackageSceneValues& values = {});
 
+// Parts of the above, defined beside the managers they add (fullscreen_objects.cpp): the rewarded-interstitial
+// objects under the controller's root, "RVInterPanel" (inactive; the offer panel with its labels "msg" and
+// "RewardMsg" and its decline button "NoThanks") and "RVInterObj" (inactive until the controller turns the format
+// on), wired into the controller; and the interstitial and rewarded-video managers on their objects
+// "InterestitialsManager" and "RVManager".
+void AddRewardedInterstitialObjects(engine::Runtime& rt, engine::SceneObject& root, Quantora& q);
+void AddFullScreenManagers(engine::SceneObject& root);
+
 }  // namespace quantora

@@ -249,6 +249,8 @@ class Quantora final : public engine::ComponentOf<Quantora>, public engine::Fram
   bool isRewardedVideoAvailable(Placeholders placeholder);
   void showRVInter(Placeholders placeHolderName, Callback rewardedAdCompleted, Callback rewardedFailedCallback = {});
   void ShowRewardedInterStitialHandler(Callback Reward, const std::string& msg, Callback NoThanksAd, bool isBigBanner);
+  // NoThanksAd true: declining the offer shows an interstitial at Revive; the form above runs its callback instead.
+  void ShowRewardedInterStitialHandler(Callback Reward, const std::string& msg, bool NoThanksAd, bool isBigBanner);
   void enabelRVInterAds();
   bool isRewardedInterestitialAvailble();
 

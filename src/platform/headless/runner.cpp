@@ -13,6 +13,7 @@
 #include "platform/physics/physics_body.h"
 #include "platform/runtime.h"
 #include "platform/service_config.h"
+#include "platform/services/service_hub.h"
 #include "platform/stored_settings.h"
 #include "platform/ui/button.h"
 
@@ -214,9 +215,32 @@ class Session {
       case ScriptCommand::Kind::Quit:
         rt_.RequestQuit();
         return;
+      case ScriptCommand::Kind::Ad:
+        ActOnAd(cmd);
+        return;
       default:
         return;
     }
+  }
+
+  // The person's action on the full-screen ad on screen; its events come at the next simulation step.
+  void ActOnAd(const ScriptCommand& cmd) {
+    services::Simulation& sim = services::ServiceHub::Of(rt_).Sim();
+    const std::optional<services::ScreenAd> ad = sim.FullScreenAd();
+    if (!ad) {
+      actionError_ = "no full-screen ad is on screen to " + cmd.adAction;
+      return;
+    }
+    bool acted = false;
+    if (cmd.adAction == "close")
+      acted = sim.CloseAd();
+    else if (cmd.adAction == "reward")
+      acted = sim.WatchAdToEnd();
+    else if (cmd.adAction == "click")
+      acted = sim.ClickAd();
+    else if (cmd.adAction == "fail")
+      acted = sim.FailAd();
+    if (!acted) actionError_ = "the full-screen ad on screen did not take \"" + cmd.adAction + "\"";
   }
 
   // Checks the world between frames; takes no frame.

@@ -170,6 +170,11 @@ std::variant<std::vector<ScriptCommand>, ScriptError> ParseScript(const std::str
           return fail("expected active=true, active=false or near=X,Y,Z,R, got \"" + Excerpt(t) + "\"");
         }
       }
+    } else if (name == "ad") {
+      cmd.kind = ScriptCommand::Kind::Ad;
+      if (args != 1 || (tokens[1] != "close" && tokens[1] != "reward" && tokens[1] != "click" && tokens[1] != "fail"))
+        return fail("expects close, reward, click or fail (ad close|reward|click|fail)");
+      cmd.adAction = tokens[1];
     } else if (name == "inspect") {
       cmd.kind = ScriptCommand::Kind::Inspect;
       if (args != 1) return fail("expects one object path");

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+#include "platform/handle.h"
+#include "platform/runtime.h"
+
+namespace quantora {
+
+// The per-runtime slot of a manager's static Instance: the stored one while it lives, else the first active one
+// found in the loaded scenes.
+template <class T>
+struct InstanceSlot {
+  engine::Ref<T> ref;
+};
+
+template <class T>
+T* FindManagerInstance() {
+  engine::Runtime* rt = engine::Runtime::CurrentOrNull();
+  if (!rt) return nullptr;
+  InstanceSlot<T>& slot = rt->Statics<InstanceSlot<T>>();
+  T* held = slot.ref.Get();
+  if (held && !held->IsDestroyed()) return held;
+  slot.ref = rt->template FindFirstActive<T>();
+  return slot.ref.Get();
+}
+
+// Runs a network's callback on the main thread: at once when it came there, else through the hand-over queue.
+// The component is looked up again on the main thread, so a callback for one that has gone meanwhile does nothing.
+template <class T>
+class MainThreadCalls {
+ public:
+  MainThreadCalls() = default;
+  explicit MainThreadCalls(T& owner)
+      : queue_(owner.RT().HandOver()), thread_(std::this_thread::get_id()), owner_(&owner) {}
+
+  const std::shared_ptr<engine::HandOverQueue>& Queue() const { return queue_; }
+
+  // `work(T&)` on the main thread; it sees its owner only while the owner lives.
+  template <class F>
+  void Run(F&& work) const {
+    if (!queue_) return;
+    if (std::this_thread::get_id() == thread_) {
+      if (T* owner = owner_.Get()) work(*owner);
+      return;
+    }
+    queue_->Post([owner = owner_, work = std::forward<F>(work)]() mutable {
+      if (T* o = owner.Get()) work(*o);
+    });
+  }
+
+ private:
+  std::shared_ptr<engine::HandOverQueue> queue_;
+  std::thread::id thread_;
+  engine::Ref<T> owner_;
+};
+
+// The package's trace of a request it refused or put off: kind "ad" with the rule that decided it.
+void TraceAdDecision(std::string_view network, std::string_view format, std::string_view action, std::string_view unit,
+                     std::string_view reason);
+
+// Through the controller's debug log; nothing when there is no controller.
+void PackageLog(const std::string& msg);
+
+// The remote switch that guards every advertisement (true while no remote-config holder exists).
+bool AdsEnabled();
+
+}  // namespace quantora

@@ -1,0 +1,369 @@
+#include "mediation/rewarded.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analytics/telemetra_manager.h"
+#include "mediation/placeholder_reader.h"
+#include "mediation/quantora.h"
+#include "platform/services/service_hub.h"
+
+namespace quantora {
+namespace {
+
+using engine::services::AdFormatA;
+using engine::services::AdFormatB;
+using engine::services::ServiceHub;
+using Tm = TelemetraManager;
+
+// Shows kept while their outcome is open; an older one whose reward never came is forgotten.
+constexpr std::size_t kMaxOpenShows = 8;
+
+}  // namespace
+
+void RVManager::DescribeOperations(engine::Operations<RVManager>& ops) {
+  ops.Add("loadRewardedVideoAds", &RVManager::loadRewardedVideoAds);
+}
+
+void RVManager::OnCreated() {
+  main_ = MainThreadCalls<RVManager>(*this);
+  auto self = engine::Ref<RVManager>(this);
+  engine::services::FullScreenHandlersB h;
+  h.loaded = [self](const std::string& unit, const engine::services::AdInfoB& info) {
+    if (auto* m = self.Get()) m->NetworkBOnRewardedAdLoadedEvent(unit, info);
+  };
+  h.loadFailed = [self](const std::string& unit, const engine::services::ErrorInfoB& e) {
+    if (auto* m = self.Get()) m->NetworkBOnRewardedAdLoadFailedEvent(unit, e);
+  };
+  h.displayFailed = [self](const std::string& unit, const engine::services::ErrorInfoB& e,
+                           const engine::services::AdInfoB& info) {
+    if (auto* m = self.Get()) m->NetworkBOnRewardedAdDisplayFailedEvent(unit, e, info);
+  };
+  h.hidden = [self](const std::string& unit, const engine::services::AdInfoB& info) {
+    if (auto* m = self.Get()) m->NetworkBOnRewardedAdHiddenEvent(unit, info);
+  };
+  h.rewardReceived = [self](const std::string& unit, const engine::services::RewardB& reward,
+                            const engine::services::AdInfoB& info) {
+    if (auto* m = self.Get()) m->NetworkBOnRewardedAdReceivedRewardEvent(unit, reward, info);
+  };
+  h.clicked = [self](const std::string& unit, const engine::services::AdInfoB& info) {
+    if (auto* m = self.Get()) m->NetworkBOnRewardedAdClickedEvent(unit, info);
+  };
+  auto queue = main_.Queue();
+  h.revenuePaid = [queue](const std::string&, const engine::services::AdInfoB& info) {
+    PaidAd paid;
+    paid.format = Tm::AdFormats::RewardedVideo;
+    paid.networkB = info;
+    paid.fullScreen = true;
+    HandOverPaidAd(queue, std::move(paid));
+  };
+  subscription_ = ServiceHub::Of(RT()).NetworkB().Subscribe(AdFormatB::Rewarded, std::move(h));
+}
+
+void RVManager::OnDestroyed() {
+  if (subscription_) ServiceHub::Of(RT()).NetworkB().Unsubscribe(subscription_);
+  subscription_ = 0;
+  if (rewardedVideoAd) rewardedVideoAd->Destroy();
+  if (showingAd_) showingAd_->Destroy();
+  rewardedVideoAd.reset();
+  showingAd_.reset();
+}
+
+bool RVManager::showRewardedVideoAds(std::function<void()> rewardedAdCompleted,
+                                     std::function<void()> rewardedFailedCallback) {
+  Quantora* q = Quantora::Instance();
+  if (!q) return false;
+  const std::string placement = PlaceholderName(q->Placeholder_RV);
+  if (!q->AdsSDKInitialized) {
+    q->log("SDK is not Initialized. Make sure you have called init function.");
+    TraceAdDecision("", "rewarded", "refused", "", "not initialised");
+    return false;
+  }
+  const Placeholder* record = PlaceholderReader::Instance().getPlceHolderObj(q->Placeholder_RV, AdFormat::RV);
+  if (!record || !record->RV) {
+    q->log("RV Json Object is Null. Check JSON");
+    TraceAdDecision("", "rewarded", "refused", "", "no record");
+    return false;
+  }
+  const bool networkA = record->RV->Network == kNetworkA;
+  const std::string& unit = networkA ? q->NetworkARVideoID : q->NetworkBRewardedVideoUnitID;
+  const char* network = networkA ? "A" : "B";
+  if (!record->RV->Enabled) {
+    q->log("RV are Disabled from Json for Placeholder: " + placement);
+    TraceAdDecision(network, "rewarded", "refused", unit, "disabled");
+    return false;
+  }
+  if (networkA) {
+    if (rewardedVideoAd && rewardedVideoAd->CanShowAd()) {
+      q->pauseOpenAdsTemporarily();
+      const std::uint64_t id = StartShow(true, std::move(rewardedAdCompleted));
+      if (showingAd_) showingAd_->Destroy();
+      showingAd_ = std::move(rewardedVideoAd);
+      rewardedVideoAd.reset();
+      networkAShowId_ = id;
+      const MainThreadCalls<RVManager> main = main_;
+      showingAd_->Show([main, id](const engine::services::RewardA&) {
+        main.Run([id](RVManager& m) {
+          if (Show* show = m.FindShow(id)) m.RewardEarned(*show);
+        });
+      });
+      return true;
+    }
+  } else {
+    auto& networkB = ServiceHub::Of(RT()).NetworkB();
+    if (networkB.IsReady(AdFormatB::Rewarded, q->NetworkBRewardedVideoUnitID)) {
+      q->pauseOpenAdsTemporarily();
+      networkB.Show(AdFormatB::Rewarded, q->NetworkBRewardedVideoUnitID);
+      StartShow(false, std::move(rewardedAdCompleted));
+      return true;
+    }
+  }
+  TraceAdDecision(network, "rewarded", "refused", unit, "not loaded");
+  if (rewardedFailedCallback) rewardedFailedCallback();
+  Tm::Instance().logNetworkBData(Tm::AdStatus::AdFailedToShow, Tm::AdFormats::RewardedVideo, q->Placeholder_RV);
+  loadRewardedVideoAds();
+  return false;
+}
+
+std::uint64_t RVManager::StartShow(bool networkA, std::function<void()> callback) {
+  // A new show starts with its reward not earned, whatever the last one left behind.
+  Show show;
+  show.id = nextShowId_++;
+  show.networkA = networkA;
+  show.callback = std::move(callback);
+  shows_.push_back(std::move(show));
+  while (shows_.size() > kMaxOpenShows) shows_.pop_front();
+  SyncLatestFields();
+  return shows_.back().id;
+}
+
+RVManager::Show* RVManager::FindShow(std::uint64_t id) {
+  for (Show& s : shows_)
+    if (s.id == id) return &s;
+  return nullptr;
+}
+
+RVManager::Show* RVManager::LatestUnearnedNetworkBShow() {
+  for (auto it = shows_.rbegin(); it != shows_.rend(); ++it)
+    if (!it->networkA && !it->earned) return &*it;
+  return nullptr;
+}
+
+void RVManager::SyncLatestFields() {
+  if (shows_.empty()) {
+    rewardedVideoAdisCompleted = false;
+    rewardedVideoAdCallbackAction = nullptr;
+    return;
+  }
+  rewardedVideoAdisCompleted = shows_.back().earned;
+  rewardedVideoAdCallbackAction = shows_.back().callback;
+}
+
+void RVManager::RewardEarned(Show& show) {
+  if (show.earned) return;
+  show.earned = true;
+  SyncLatestFields();
+  // A reward reported after its close pays now.
+  if (show.closed) Settle(show.id);
+}
+
+void RVManager::ShowClosed(Show& show) {
+  show.closed = true;
+  if (show.earned) Settle(show.id);
+}
+
+void RVManager::Settle(std::uint64_t id) {
+  auto it = std::find_if(shows_.begin(), shows_.end(), [id](const Show& s) { return s.id == id; });
+  if (it == shows_.end()) return;
+  std::function<void()> callback = std::move(it->callback);
+  const bool networkA = it->networkA;
+  shows_.erase(it);
+  SyncLatestFields();
+  if (networkA && id == networkAShowId_ && showingAd_) {
+    showingAd_->Destroy();
+    showingAd_.reset();
+  }
+  if (callback) callback();
+}
+
+void RVManager::OnFrame() {
+  if (!rewardedVideoAdClosed) return;
+  rewardedVideoAdClosed = false;
+  Show* show = FindShow(closedShowId_);
+  if (!show || !show->earned || !show->callback) PackageLog("Rewarded Video Ad is not completed or callback is Null.");
+  // An earned show is paid (or, without a callback, spent) here; an unearned one waits for a late reward.
+  if (show) ShowClosed(*show);
+}
+
+void RVManager::loadRewardedVideoAds() {
+  Quantora* q = Quantora::Instance();
+  if (!q) return;
+  const PlaceholderReader& reader = PlaceholderReader::Instance();
+  if (reader.areRewardedNetworkA) {
+    Tm::Instance().logNetworkAData(Tm::AdStatus::AdRequest, Tm::AdFormats::RewardedVideo, q->Placeholder_RV);
+    loadNetworkARewardedAds();
+  }
+  if (reader.areRewardedNetworkB) {
+    Tm::Instance().logNetworkBData(Tm::AdStatus::AdRequest, Tm::AdFormats::RewardedVideo, q->Placeholder_RV);
+    ServiceHub::Of(RT()).NetworkB().Load(AdFormatB::Rewarded, q->NetworkBRewardedVideoUnitID);
+  }
+}
+
+void RVManager::loadNetworkARewardedAds() {
+  Quantora* q = Quantora::Instance();
+  if (!q) return;
+  // A loaded video that has not been shown is kept, and a load under way is not started again: every load path
+  // (closes, failed shows of either network, availability queries, network B's retries) comes through here.
+  if (networkALoading_ || (rewardedVideoAd && rewardedVideoAd->CanShowAd())) return;
+  if (rewardedVideoAd) rewardedVideoAd->Destroy();
+  rewardedVideoAd.reset();
+  networkALoading_ = true;
+  const MainThreadCalls<RVManager> main = main_;
+  ServiceHub::Of(RT()).NetworkA().Load(
+      AdFormatA::Rewarded, q->NetworkARVideoID, engine::services::AdRequestA{},
+      [main](std::shared_ptr<engine::services::FullScreenAdA> ad, std::optional<engine::services::AdErrorA> error) {
+        main.Run([ad = std::move(ad), error = std::move(error)](RVManager& m) {
+          m.networkALoading_ = false;
+          PackageLog("Loading RewardedVideoAd");
+          if (error || !ad) {
+            if (ad) ad->Destroy();
+            PackageLog(error ? error->message : std::string("no ad"));
+            return;
+          }
+          if (m.rewardedVideoAd) m.rewardedVideoAd->Destroy();
+          m.rewardedVideoAd = ad;
+          m.AttachNetworkAHandlers(ad);
+        });
+      });
+}
+
+void RVManager::AttachNetworkAHandlers(const std::shared_ptr<engine::services::FullScreenAdA>& ad) {
+  const MainThreadCalls<RVManager> main = main_;
+  const engine::services::FullScreenAdA* which = ad.get();
+  engine::services::FullScreenHandlersA h;
+  h.opened = [main] { main.Run([](RVManager&) { PackageLog("NetworkA RewardedAd opened."); }); };
+  h.impression = [main] { main.Run([](RVManager&) { PackageLog("NetworkA RewardedAd recorded an impression."); }); };
+  h.clicked = [main] {
+    main.Run([](RVManager&) {
+      if (Quantora* q = Quantora::Instance())
+        Tm::Instance().logNetworkAData(Tm::AdStatus::AdClick, Tm::AdFormats::RewardedVideo, q->Placeholder_RV);
+    });
+  };
+  h.failedToShow = [main, which](const engine::services::AdErrorA& error) {
+    main.Run([which, error](RVManager& m) { m.NetworkAFailedToShow(which, error); });
+  };
+  h.closed = [main, which] { main.Run([which](RVManager& m) { m.NetworkAClosed(which); }); };
+  auto queue = main_.Queue();
+  h.paid = [queue](const engine::services::AdValueA& value) {
+    PaidAd paid;
+    paid.format = Tm::AdFormats::RewardedVideo;
+    paid.networkA = value;
+    paid.fullScreen = true;
+    HandOverPaidAd(queue, std::move(paid), [] { PackageLog("NetworkA Ad Paid."); });
+  };
+  ad->SetHandlers(std::move(h));
+}
+
+void RVManager::NetworkAFailedToShow(const engine::services::FullScreenAdA* ad,
+                                     const engine::services::AdErrorA& error) {
+  PackageLog(error.message);
+  // Nothing is on screen: the app-open pause ends, the show can earn nothing, and a new video is loaded.
+  if (Quantora* q = Quantora::Instance()) q->enableOpenAdsWhichWereTemporarilyPaused();
+  if (showingAd_.get() == ad) {
+    const std::uint64_t id = networkAShowId_;
+    auto it = std::find_if(shows_.begin(), shows_.end(), [id](const Show& s) { return s.id == id; });
+    if (it != shows_.end() && !it->earned) shows_.erase(it);
+    SyncLatestFields();
+    showingAd_->Destroy();
+    showingAd_.reset();
+  }
+  loadRewardedVideoAds();
+}
+
+void RVManager::NetworkAClosed(const engine::services::FullScreenAdA* ad) {
+  Quantora* q = Quantora::Instance();
+  if (!q) return;
+  PackageLog("NetworkA RewardedAd closed.");
+  if (showingAd_.get() == ad) closedShowId_ = networkAShowId_;
+  q->lastAdShownTime = ServiceHub::Of(RT()).UtcClock().UtcNow();
+  loadRewardedVideoAds();
+  q->AdShowingAtTheMoment = false;
+  rewardedVideoAdClosed = true;
+  q->enableOpenAdsWhichWereTemporarilyPaused();
+}
+
+bool RVManager::isRewardedVideoAdAvailable(Placeholders placeholer) {
+  Quantora* q = Quantora::Instance();
+  if (!q) return false;
+  const Placeholder* record = PlaceholderReader::Instance().getPlceHolderObj(placeholer, AdFormat::RV);
+  if (!record || !record->RV) {
+    q->log("RV Json Object is Null. Check JSON");
+    return false;
+  }
+  if (!record->RV->Enabled) {
+    q->log("RV are Disabled from Json for Placeholder: " + std::string(PlaceholderName(placeholer)));
+    return false;
+  }
+  if (record->RV->Network == kNetworkA) {
+    if (rewardedVideoAd && rewardedVideoAd->CanShowAd()) return true;
+    loadRewardedVideoAds();
+    q->log("NetworkA RewardedAd is Null");
+    return false;
+  }
+  if (ServiceHub::Of(RT()).NetworkB().IsReady(AdFormatB::Rewarded, q->NetworkBRewardedVideoUnitID)) return true;
+  loadRewardedVideoAds();
+  return false;
+}
+
+void RVManager::NetworkBOnRewardedAdLoadedEvent(const std::string&, const engine::services::AdInfoB&) {
+  PackageLog("NetworkB RewardedAd loaded.");
+}
+
+void RVManager::NetworkBOnRewardedAdLoadFailedEvent(const std::string&, const engine::services::ErrorInfoB& error) {
+  PackageLog(error.message);
+  ++retryAttempt;
+  retryDelay = std::pow(2.0, std::min(6, retryAttempt));
+  CallLater("loadRewardedVideoAds", retryDelay);
+}
+
+void RVManager::NetworkBOnRewardedAdDisplayFailedEvent(const std::string&, const engine::services::ErrorInfoB& error,
+                                                       const engine::services::AdInfoB&) {
+  if (Quantora* q = Quantora::Instance()) q->enableOpenAdsWhichWereTemporarilyPaused();
+  PackageLog(error.message);
+  // The show that failed can earn nothing.
+  for (auto it = shows_.rbegin(); it != shows_.rend(); ++it) {
+    if (!it->networkA && !it->earned && !it->closed) {
+      shows_.erase(std::next(it).base());
+      SyncLatestFields();
+      break;
+    }
+  }
+}
+
+void RVManager::NetworkBOnRewardedAdHiddenEvent(const std::string&, const engine::services::AdInfoB&) {
+  Quantora* q = Quantora::Instance();
+  if (!q) return;
+  PackageLog("NetworkB RewardedAd hidden.");
+  q->lastAdShownTime = ServiceHub::Of(RT()).UtcClock().UtcNow();
+  loadRewardedVideoAds();
+  q->AdShowingAtTheMoment = false;
+  for (auto it = shows_.rbegin(); it != shows_.rend(); ++it) {
+    if (!it->networkA && !it->closed) {
+      ShowClosed(*it);
+      break;
+    }
+  }
+  q->enableOpenAdsWhichWereTemporarilyPaused();
+}
+
+void RVManager::NetworkBOnRewardedAdReceivedRewardEvent(const std::string&, const engine::services::RewardB&,
+                                                        const engine::services::AdInfoB&) {
+  if (Show* show = LatestUnearnedNetworkBShow()) RewardEarned(*show);
+}
+
+void RVManager::NetworkBOnRewardedAdClickedEvent(const std::string&, const engine::services::AdInfoB& info) {
+  if (Quantora* q = Quantora::Instance())
+    Tm::Instance().logNetworkBData(Tm::AdStatus::AdClick, Tm::AdFormats::RewardedVideo, q->Placeholder_RV, info);
+}
+
+}  // namespace quantora

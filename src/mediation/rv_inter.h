@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mediation/ads_config.h"
+#include "mediation/fullscreen_support.h"
+#include "platform/component.h"
+#include "platform/handle.h"
+#include "platform/routine.h"
+#include "platform/services/ad_network_a.h"
+#include "platform/ui/label.h"
+
+namespace quantora {
+
+// The rewarded-interstitial offer: counts down from 5 in real seconds once shown, then shows the ad (or, with ads
+// switched off, grants the reward at once), unless the user declines first.
+class RewardedInterPanel final : public engine::ComponentOf<RewardedInterPanel> {
+ public:
+  static constexpr const char* kTypeName = "RewardedInterPanel";
+  static void DescribeOperations(engine::Operations<RewardedInterPanel>& ops);
+
+  engine::Ref<engine::ui::Label> msg;        // the seconds left
+  engine::Ref<engine::ui::Label> RewardMsg;  // the offer's text
+  int i = 5;                                 // seconds left
+  std::function<void()> Reward;
+  bool NothankAd = true;                   // declining shows an interstitial
+  bool For_Big_banner = false;             // the medium rectangle follows the panel
+  std::function<void()> NoThanksCallBack;  // run when the user declines, after the interstitial (if any)
+
+  // The decline button's handler.
+  void Nothanks();
+
+  void VisitRefs(engine::RefVisitor& visitor) override;
+
+ protected:
+  void OnActivated() override;
+
+ private:
+  engine::Routine StartTimer();
+  void ShowMediumRectangleAfter();
+};
+
+// Network A's rewarded interstitial: keeps one loaded, shows it, and hands each result to the caller on the main
+// thread one frame after the network reported it. Inactive until the controller activates its object.
+class NetworkARVInter final : public engine::ComponentOf<NetworkARVInter>, public engine::FrameCalls {
+ public:
+  static constexpr const char* kTypeName = "NetworkARVInter";
+  static void DescribeOperations(engine::Operations<NetworkARVInter>& ops);
+
+  static NetworkARVInter* Instance() { return FindManagerInstance<NetworkARVInter>(); }
+
+  std::shared_ptr<engine::services::FullScreenAdA> _rewardedInterstitialAd;
+  int retryAttempt = 0;   // never reset
+  double retryDelay = 0;  // seconds
+  bool CurrentlyTheAdIsBeingLoaded = false;
+  bool adCompleted = false, adFailed = false;  // results for the next frame
+  bool invokeLoadCall = false;                 // schedule a reload next frame
+  bool adRewarded = false;                     // the ad on screen has earned its reward
+  std::function<void()> rvCompletedCallBack, rvFailedCallBack;
+
+  void loadNetworkARVInter();
+  // True when an ad was shown.
+  bool showNetworkARVInter(Placeholders placeHolderName, std::function<void()> rewardedAdCompleted,
+                           std::function<void()> rewardedFailedCallback);
+  bool isRewardedIntertitialAvailable() const;
+  void invokeLoadAd();
+  void RegisterEventHandlers(const std::shared_ptr<engine::services::FullScreenAdA>& ad);
+  void UnRegisterEventHandlers(const std::shared_ptr<engine::services::FullScreenAdA>& ad);
+
+ protected:
+  void OnCreated() override;
+  void OnFrame() override;
+  void OnDestroyed() override;
+
+ private:
+  // The callbacks of one show, so that a result reaches the show it belongs to, once.
+  struct Showing {
+    std::uint64_t id = 0;
+    std::function<void()> completed, failed;
+    bool rewarded = false;
+    bool closed = false;
+    bool settled = false;
+  };
+  void Rewarded(std::uint64_t id);
+  void Closed(const engine::services::FullScreenAdA* ad);
+  void FailedToOpen(const engine::services::FullScreenAdA* ad, const engine::services::AdErrorA& error);
+  void Complete(Showing& show);
+  void Fail(Showing& show);
+
+  MainThreadCalls<NetworkARVInter> main_;
+  std::uint64_t nextShowId_ = 1;
+  std::vector<Showing> shows_;  // the latest few, oldest first
+  std::vector<std::function<void()>> completedResults_, failedResults_;
+  const engine::services::FullScreenAdA* showingAd_ = nullptr;
+  std::uint64_t showingId_ = 0;
+};
+
+}  // namespace quantora
