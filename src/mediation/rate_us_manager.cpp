@@ -1,0 +1,63 @@
+#include "mediation/rate_us_manager.h"
+
+#include "mediation/quantora.h"
+#include "platform/scene_object.h"
+
+namespace quantora {
+namespace {
+
+constexpr const char* kNotNow = "Not Now";
+constexpr const char* kSubmit = "Submit";
+
+}  // namespace
+
+void RateUSManager::OnActivated() {
+  for (const engine::ObjectRef& star : filledStars)
+    if (star) star->SetActive(false);
+  const engine::Ref<RateUSManager> self(this);
+  if (CloseBtn)
+    CloseBtn->AddClickListener([self] {
+      if (self) self->closePanel();
+    });
+  if (NotNowBtn)
+    NotNowBtn->AddClickListener([self] {
+      if (self) self->closeButtonPressed();
+    });
+  if (NotNowButtonTxt) NotNowButtonTxt->SetText(kNotNow);
+}
+
+void RateUSManager::OnDeactivated() {
+  if (NotNowBtn) NotNowBtn->ClearClickListeners();
+}
+
+void RateUSManager::onRateClicked(int index) {
+  mIndex = index;
+  for (std::size_t i = 0; i < filledStars.size(); ++i)
+    if (filledStars[i]) filledStars[i]->SetActive(static_cast<int>(i) < index);
+  if (NotNowButtonTxt) NotNowButtonTxt->SetText(kSubmit);
+}
+
+void RateUSManager::Hide() {
+  Object().SetActive(false);
+  if (parentObj) parentObj->SetActive(false);
+}
+
+void RateUSManager::closePanel() { Hide(); }
+
+void RateUSManager::closeButtonPressed() {
+  // Read before hiding: the label is the dialog's record of whether a star was chosen.
+  const bool submitted = NotNowButtonTxt && NotNowButtonTxt->Text() == kSubmit;
+  const int stars = mIndex;
+  Hide();
+  if (!submitted) return;
+  if (Quantora* q = Quantora::Instance()) q->logEvent("UserRatedInGame");
+  if (Quantora* q = Quantora::Instance()) q->setUserReviewValue(1);
+  if (stars == 4 || stars == 5) {
+    if (Quantora* q = Quantora::Instance()) q->openReviewDialogByStorefront();
+    if (Quantora* q = Quantora::Instance()) q->logEvent("GoodRatingGiven");
+  } else if (Quantora* q = Quantora::Instance()) {
+    q->logEvent("BadRatingGiven");
+  }
+}
+
+}  // namespace quantora
