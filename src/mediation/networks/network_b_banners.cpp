@@ -50,9 +50,12 @@ void NetworkBBanners::ShowBanner(BannerPositionB bannerPosition, bool canBannerB
   engine::services::AdNetworkB& network = Services().NetworkB();
   if (!network.IsInitialized()) {
     q->bannerCalledBeforeInit = true;
+    owedBanner_ = true;
+    CurrentBannerTypeIsAdaptive = canBannerBeAdaptive;
     q->log(" Calling Show Banner SDK is not Initialized. Make sure you have called init funtion.");
     return;
   }
+  owedBanner_ = false;
   const std::string& unit = q->NetworkBBannerUnitID;
   network.CreateBanner(unit, bannerPosition);
   if (canBannerBeAdaptive) {
@@ -71,11 +74,19 @@ void NetworkBBanners::hideBanner() {
   if (!q) return;
   q->bannerHideCallSent = true;
   q->bannerBeingShown = false;
+  owedBanner_ = false;
   try {
     Services().NetworkB().DestroyBanner(q->NetworkBBannerUnitID);
   } catch (const std::exception& e) {
     q->log(std::string("Exception While Hiding Banner ") + e.what());
   }
+}
+
+void NetworkBBanners::OnNetworkInitialised() {
+  Quantora* q = Quantora::Instance();
+  if (!q || !owedBanner_ || !q->AdsSDKInitialized) return;
+  q->log("Showing the Banner asked for before NetworkB was Initialized.");
+  ShowBanner(CurrentSimpleBannerPosition, CurrentBannerTypeIsAdaptive);
 }
 
 void NetworkBBanners::showBigBanner(BannerPositionB bigBannerPosition) {

@@ -18,7 +18,7 @@ class NetworkBBanners final : public engine::ComponentOf<NetworkBBanners> {
 
   engine::services::BannerPositionB CurrentSimpleBannerPosition = engine::services::BannerPositionB::TopCenter;
   engine::services::BannerPositionB CurrentBigBannerPosition = engine::services::BannerPositionB::BottomLeft;
-  bool CurrentBannerTypeIsAdaptive = false;
+  bool CurrentBannerTypeIsAdaptive = false;  // whether the banner asked for last is adaptive
 
   // Before the network has initialised the banner is owed (bannerCalledBeforeInit) and shown by the controller's
   // initialisation; a medium rectangle is dropped.
@@ -26,6 +26,9 @@ class NetworkBBanners final : public engine::ComponentOf<NetworkBBanners> {
   void hideBanner();
   void showBigBanner(engine::services::BannerPositionB bigBannerPosition);
   void hideBigBanner();
+  // Network B has initialised: a banner asked for before, while the package was already initialised, is shown now
+  // (the controller's initialisation shows the ones asked for before it).
+  void OnNetworkInitialised();
 
   // The network's events, on the main thread (revenue is handed over from whichever thread it comes on).
   void SimpleHandleOnAdLoaded(const std::string& unit, const engine::services::AdInfoB& info);
@@ -43,6 +46,7 @@ class NetworkBBanners final : public engine::ComponentOf<NetworkBBanners> {
   void OnDestroyed() override;
 
  private:
+  bool owedBanner_ = false;  // asked for before the network could serve it, and not hidden since
   int bannerSubscription_ = 0;
   int bigBannerSubscription_ = 0;
 };

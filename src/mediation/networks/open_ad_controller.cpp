@@ -189,6 +189,7 @@ void OpenAdController::InitialiseNetworkB(bool doNotSell, std::function<void()> 
         else
           network.SetCreativeDebuggerEnabled(false);
         NetworkBSDKInitted = true;
+        if (NetworkBBanners* banners = NetworkBBanners::Instance()) banners->OnNetworkInitialised();
       }));
 }
 
