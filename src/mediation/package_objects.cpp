@@ -4,8 +4,14 @@
 #include "analytics/orbisk_remote_config.h"
 #include "analytics/quantora_trailmark.h"
 #include "mediation/deployment_settings.h"
+#include "mediation/networks/network_a_banners.h"
+#include "mediation/networks/network_a_open_ads.h"
+#include "mediation/networks/network_b_banners.h"
+#include "mediation/networks/network_b_open_ads.h"
 #include "mediation/no_internet_dialog.h"
 #include "mediation/quantora.h"
+#include "mediation/rate_us_manager.h"
+#include "mediation/review.h"
 #include "platform/runtime.h"
 
 namespace quantora {
@@ -34,13 +40,16 @@ Quantora& BuildPackageObjects(engine::Runtime& rt, const PackageSceneValues& val
   noInternet.portrait = &rt.CreateObject("portrait", &dialog, false);
   q.NoInternetDialog = &dialog;
 
-  q.RateUsDialog = &rt.CreateObject("RateUsDialog", &root, false);
+  q.RateUsDialog = &BuildRateUsDialog(rt, root);
   q.OpenAdBG = &rt.CreateObject("OpenAdBG", &root, false);
   rt.CreateObject("RVInterPanel", &root, false);
   q.RVInterObj = &rt.CreateObject("RVInterObj", &root);
-  for (const char* manager : {"InterestitialsManager", "RVManager", "NetworkABanners", "NetworkBBanners",
-                              "NetworkAOpenAds", "NetworkBOpenAds", "StorefrontReviewManager"})
-    rt.CreateObject(manager, &root);
+  for (const char* manager : {"InterestitialsManager", "RVManager"}) rt.CreateObject(manager, &root);
+  rt.CreateObject("NetworkABanners", &root).AddComponent<NetworkABanners>();
+  rt.CreateObject("NetworkBBanners", &root).AddComponent<NetworkBBanners>();
+  rt.CreateObject("NetworkAOpenAds", &root).AddComponent<NetworkAOpenAds>();
+  rt.CreateObject("NetworkBOpenAds", &root).AddComponent<NetworkBOpenAds>();
+  rt.CreateObject("StorefrontReviewManager", &root).AddComponent<StorefrontReviewManager>();
 
   engine::SceneObject& remote = rt.CreateObject("OrbiskRemoteConfig");
   remote.AddComponent<OrbiskRemoteConfig>().Default_Values.EnableAds = values.EnableAds;

@@ -78,6 +78,21 @@ void Quantora::setUserReviewValue(int value) {
   RT().Settings().Save();
 }
 
+void Quantora::prepareStoreReview() {
+  if (StorefrontReviewManager* review = StorefrontReviewManager::Instance()) review->loadData();
+}
+
+void Quantora::showStorefrontReviewFlow() {
+  if (StorefrontReviewManager* review = StorefrontReviewManager::Instance())
+    review->ShowRateUsDialog();
+  else
+    log("StorefrontReviewManager is missing.");
+}
+
+void Quantora::setInAppReviewEnabled(bool enabled) {
+  if (StorefrontReviewManager* review = StorefrontReviewManager::Instance()) review->EnableInAppReview = enabled;
+}
+
 void Quantora::startCheckingForAnUpdate() {
   struct UpdateRoutines {
     static engine::Routine Check(Quantora& q) {

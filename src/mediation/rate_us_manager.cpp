@@ -1,6 +1,8 @@
 #include "mediation/rate_us_manager.h"
 
+#include "mediation/empty_star_model.h"
 #include "mediation/quantora.h"
+#include "platform/runtime.h"
 #include "platform/scene_object.h"
 
 namespace quantora {
@@ -58,6 +60,26 @@ void RateUSManager::closeButtonPressed() {
   } else if (Quantora* q = Quantora::Instance()) {
     q->logEvent("BadRatingGiven");
   }
+}
+
+engine::SceneObject& BuildRateUsDialog(engine::Runtime& rt, engine::SceneObject& parent) {
+  engine::SceneObject& dialog = rt.CreateObject("RateUsDialog", &parent, /*active=*/false);
+  auto& manager = dialog.AddComponent<RateUSManager>();
+  engine::SceneObject& stars = rt.CreateObject("Stars", &dialog);
+  for (int i = 1; i <= 5; ++i) {
+    engine::SceneObject& star = rt.CreateObject("Star" + std::to_string(i), &stars);
+    star.AddComponent<engine::ui::Button>();
+    auto& model = star.AddComponent<EmptyStarModel>();
+    model.manager = &manager;
+    model.currentIndex = i;
+    manager.filledStars.push_back(&rt.CreateObject("Filled", &star, /*active=*/false));
+  }
+  engine::SceneObject& notNow = rt.CreateObject("NotNowButton", &dialog);
+  manager.NotNowBtn = &notNow.AddComponent<engine::ui::Button>();
+  manager.NotNowButtonTxt = &rt.CreateObject("Label", &notNow).AddComponent<engine::ui::Label>();
+  manager.CloseBtn = &rt.CreateObject("CloseButton", &dialog).AddComponent<engine::ui::Button>();
+  manager.parentObj = &dialog;
+  return dialog;
 }
 
 }  // namespace quantora

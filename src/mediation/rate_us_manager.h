@@ -7,6 +7,11 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 
+namespace engine {
+class Runtime;
+class SceneObject;
+}  // namespace engine
+
 namespace quantora {
 
 // The in-game rate dialog that the review prompt shows when it does not go straight to the store: five stars, a
@@ -45,5 +50,9 @@ class RateUSManager final : public engine::ComponentOf<RateUSManager> {
  private:
   void Hide();
 };
+
+// The rate dialog under `parent`, inactive: five star buttons over their filled images, the dismiss button with its
+// label, and the close button. Returns its object.
+engine::SceneObject& BuildRateUsDialog(engine::Runtime& rt, engine::SceneObject& parent);
 
 }  // namespace quantora

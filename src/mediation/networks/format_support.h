@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "analytics/telemetra_manager.h"
 #include "mediation/ads_config.h"
 #include "platform/component.h"
 #include "platform/handle.h"
@@ -31,21 +32,21 @@ void PackageLog(const std::string& message);
 // True while the active scene is the controller's splash scene.
 bool SplashSceneActive();
 
-// What the banner and app-open controllers report to the analytics facade, in its own terms (the value names are
-// those of its AdStatus and AdFormats).
-enum class ReportStatus { AdRequest, AdClick, AdPaid, AdFailedToShow };
-enum class ReportFormat { Banner, MedRect, OpenAd, Interestitial, RewardedVideo, RewardedInterestitial };
+// What the banner and app-open controllers report to the analytics facade.
+using ReportStatus = TelemetraManager::AdStatus;
+using ReportFormat = TelemetraManager::AdFormats;
 // An ad event of network A; `paid` only with AdPaid.
 void ReportNetworkA(ReportStatus status, ReportFormat format, Placeholders placement,
                     const engine::services::AdValueA* paid = nullptr);
 // An ad event of network B; `record` with clicks and paid events.
 void ReportNetworkB(ReportStatus status, ReportFormat format, Placeholders placement,
                     const engine::services::AdInfoB* record = nullptr);
-// A paid ad of network A: the attribution revenue report, then AdPaid (which feeds the lifetime value). Main thread.
-void PaidNetworkA(ReportFormat format, Placeholders placement, const engine::services::AdValueA& value);
-// A paid ad of network B: "ad_impression" and AdPaid while the primary service is ready, then, always, the
-// attribution report. Main thread.
-void PaidNetworkB(ReportFormat format, Placeholders placement, const engine::services::AdInfoB& record);
+// A paid event from a network's handler, on any thread: the whole event goes to the main thread through `queue`
+// (the owner's Runtime::HandOver), where it is reported with the format's current placement and `also` runs.
+void HandOverPaid(const std::shared_ptr<engine::HandOverQueue>& queue, ReportFormat format,
+                  const engine::services::AdValueA& value, std::function<void()> also = {});
+void HandOverPaid(const std::shared_ptr<engine::HandOverQueue>& queue, ReportFormat format,
+                  const engine::services::AdInfoB& record, std::function<void()> also = {});
 
 // The launch decision of the analytics facade: this session is late enough for a launch app-open ad and the
 // configuration asks for one.

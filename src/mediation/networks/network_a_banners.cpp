@@ -83,10 +83,9 @@ engine::services::BannerHandlersA NetworkABanners::HandlersFor(const std::shared
       big ? BigHandleOnAdClosed() : SimpleHandleOnAdClosed();
     });
   };
-  // Revenue of a view already replaced was still earned: it is reported whatever happened to the view since.
-  h.paid = [main, this, big](const engine::services::AdValueA& value) {
-    main.Run([this, big, value] { big ? onBigBannerAdPaid(value) : onBannerAdPaid(value); });
-  };
+  // Revenue of a view already replaced was still earned: it is reported whatever happened to the view since. The
+  // whole paid event is handed to the main thread, from whichever thread it comes.
+  h.paid = [queue = RT().HandOver(), big](const engine::services::AdValueA& value) { ReportPaid(queue, big, value); };
   return h;
 }
 
@@ -186,10 +185,7 @@ void NetworkABanners::SimpleHandleOnAdOpened() {
 void NetworkABanners::SimpleHandleOnAdClosed() { PackageLog("BannerHandleAdClosed event received"); }
 
 void NetworkABanners::onBannerAdPaid(const engine::services::AdValueA& value) {
-  Quantora* q = Quantora::Instance();
-  if (!q) return;
-  q->log("onBannerAdPaid " + PaidText(value));
-  PaidNetworkA(ReportFormat::Banner, q->Placeholder_Banner, value);
+  ReportPaid(RT().HandOver(), false, value);
 }
 
 void NetworkABanners::BigHandleOnAdLoaded() {
@@ -221,10 +217,13 @@ void NetworkABanners::BigHandleOnAdOpened() {
 void NetworkABanners::BigHandleOnAdClosed() { PackageLog("BigBannerHandleAdClosed event received"); }
 
 void NetworkABanners::onBigBannerAdPaid(const engine::services::AdValueA& value) {
-  Quantora* q = Quantora::Instance();
-  if (!q) return;
-  q->log("onBigBannerAdPaid " + PaidText(value));
-  PaidNetworkA(ReportFormat::MedRect, q->Placeholder_BigBanner, value);
+  ReportPaid(RT().HandOver(), true, value);
+}
+
+void NetworkABanners::ReportPaid(const std::shared_ptr<engine::HandOverQueue>& queue, bool big,
+                                 const engine::services::AdValueA& value) {
+  const std::string line = (big ? "onBigBannerAdPaid " : "onBannerAdPaid ") + PaidText(value);
+  HandOverPaid(queue, big ? ReportFormat::MedRect : ReportFormat::Banner, value, [line] { PackageLog(line); });
 }
 
 }  // namespace quantora

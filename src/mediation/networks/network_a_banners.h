@@ -41,6 +41,7 @@ class NetworkABanners final : public engine::ComponentOf<NetworkABanners> {
   void SimpleHandleOnAdFailedToLoad(const engine::services::AdErrorA& error);
   void SimpleHandleOnAdOpened();
   void SimpleHandleOnAdClosed();
+  // Paid events may come from any thread: they only hand the event over.
   void onBannerAdPaid(const engine::services::AdValueA& value);
   void BigHandleOnAdLoaded();
   void BigHandleOnAdFailedToLoad(const engine::services::AdErrorA& error);
@@ -55,6 +56,8 @@ class NetworkABanners final : public engine::ComponentOf<NetworkABanners> {
  private:
   // Handlers bound to one view: events of a view that has since been replaced or hidden are dropped.
   engine::services::BannerHandlersA HandlersFor(const std::shared_ptr<engine::services::BannerViewA>& view, bool big);
+  static void ReportPaid(const std::shared_ptr<engine::HandOverQueue>& queue, bool big,
+                         const engine::services::AdValueA& value);
   static void Drop(std::shared_ptr<engine::services::BannerViewA>& view);
 };
 

@@ -36,7 +36,10 @@ engine::services::FullScreenHandlersA NetworkAOpenAds::HandlersFor(const std::sh
     return live && live == appOpenAd;
   };
   engine::services::FullScreenHandlersA h;
-  h.paid = [main, this](const engine::services::AdValueA& value) { main.Run([this, value] { HandleAdPaid(value); }); };
+  // The whole paid event is handed to the main thread, from whichever thread it comes.
+  h.paid = [queue = RT().HandOver()](const engine::services::AdValueA& value) {
+    HandOverPaid(queue, ReportFormat::OpenAd, value);
+  };
   h.impression = [main, current, this] {
     main.Run([current, this] {
       if (current()) HandleAdImpressionRecorded();
@@ -154,9 +157,7 @@ void NetworkAOpenAds::ReportShowRequest() {
 }
 
 void NetworkAOpenAds::HandleAdPaid(const engine::services::AdValueA& value) {
-  Quantora* q = Quantora::Instance();
-  if (!q) return;
-  PaidNetworkA(ReportFormat::OpenAd, q->Placeholder_OpenAd, value);
+  HandOverPaid(RT().HandOver(), ReportFormat::OpenAd, value);
 }
 
 void NetworkAOpenAds::HandleAdImpressionRecorded() { PackageLog("App open ad recorded an impression."); }

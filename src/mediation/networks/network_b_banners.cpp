@@ -15,22 +15,23 @@ void NetworkBBanners::OnCreated() { ClaimInstance(*this); }
 
 void NetworkBBanners::OnFirstFrame() {
   engine::services::AdNetworkB& network = Services().NetworkB();
-  const MainThreadHandOver main(*this);
   engine::services::BannerHandlersB banner;
   banner.loaded = [this](const std::string& unit, const AdInfoB& info) { SimpleHandleOnAdLoaded(unit, info); };
   banner.loadFailed = [this](const std::string& unit, const ErrorInfoB& e) { SimpleHandleOnAdFailedToLoad(unit, e); };
   banner.clicked = [this](const std::string& unit, const AdInfoB& info) { onBannerClicked(unit, info); };
   // Revenue may come from another thread: the whole paid event is handed over.
-  banner.revenuePaid = main.Wrap<const std::string&, const AdInfoB&>(
-      [this](const std::string& unit, const AdInfoB& info) { OnAdRevenuePaidEventBanner(unit, info); });
+  banner.revenuePaid = [queue = RT().HandOver()](const std::string&, const AdInfoB& info) {
+    HandOverPaid(queue, ReportFormat::Banner, info);
+  };
   bannerSubscription_ = network.SubscribeBanner(engine::services::AdFormatB::Banner, std::move(banner));
 
   engine::services::BannerHandlersB big;
   big.loaded = [this](const std::string& unit, const AdInfoB& info) { BigHandleOnAdLoaded(unit, info); };
   big.loadFailed = [this](const std::string& unit, const ErrorInfoB& e) { BigHandleOnAdFailedToLoad(unit, e); };
   big.clicked = [this](const std::string& unit, const AdInfoB& info) { onBigBannerClicked(unit, info); };
-  big.revenuePaid = main.Wrap<const std::string&, const AdInfoB&>(
-      [this](const std::string& unit, const AdInfoB& info) { OnAdRevenuePaidEventBigBanner(unit, info); });
+  big.revenuePaid = [queue = RT().HandOver()](const std::string&, const AdInfoB& info) {
+    HandOverPaid(queue, ReportFormat::MedRect, info);
+  };
   bigBannerSubscription_ = network.SubscribeBanner(engine::services::AdFormatB::MediumRectangle, std::move(big));
 }
 
@@ -132,9 +133,7 @@ void NetworkBBanners::SimpleHandleOnAdFailedToLoad(const std::string& unit, cons
 }
 
 void NetworkBBanners::OnAdRevenuePaidEventBanner(const std::string& unit, const AdInfoB& info) {
-  Quantora* q = Quantora::Instance();
-  if (!q) return;
-  PaidNetworkB(ReportFormat::Banner, q->Placeholder_Banner, info);
+  HandOverPaid(RT().HandOver(), ReportFormat::Banner, info);
 }
 
 void NetworkBBanners::onBannerClicked(const std::string& unit, const AdInfoB& info) {
@@ -168,9 +167,7 @@ void NetworkBBanners::BigHandleOnAdFailedToLoad(const std::string& unit, const E
 }
 
 void NetworkBBanners::OnAdRevenuePaidEventBigBanner(const std::string& unit, const AdInfoB& info) {
-  Quantora* q = Quantora::Instance();
-  if (!q) return;
-  PaidNetworkB(ReportFormat::MedRect, q->Placeholder_BigBanner, info);
+  HandOverPaid(RT().HandOver(), ReportFormat::MedRect, info);
 }
 
 void NetworkBBanners::onBigBannerClicked(const std::string& unit, const AdInfoB& info) {

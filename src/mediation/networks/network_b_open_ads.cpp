@@ -18,7 +18,6 @@ void NetworkBOpenAds::OnCreated() {
 }
 
 void NetworkBOpenAds::OnFirstFrame() {
-  const MainThreadHandOver main(*this);
   engine::services::FullScreenHandlersB h;
   h.displayed = [this](const std::string& unit, const AdInfoB& info) { OnAppOpenDisplayedEvent(unit, info); };
   h.displayFailed = [this](const std::string& unit, const ErrorInfoB& error, const AdInfoB& info) {
@@ -28,8 +27,9 @@ void NetworkBOpenAds::OnFirstFrame() {
   h.loadFailed = [this](const std::string& unit, const ErrorInfoB& error) { OnAppOpenLoadFailedEvent(unit, error); };
   h.loaded = [this](const std::string& unit, const AdInfoB& info) { OnAppOpenLoadedEvent(unit, info); };
   // Revenue may come from another thread: the whole paid event is handed over.
-  h.revenuePaid = main.Wrap<const std::string&, const AdInfoB&>(
-      [this](const std::string& unit, const AdInfoB& info) { OnAppOpenRevenuePaidEvent(unit, info); });
+  h.revenuePaid = [queue = RT().HandOver()](const std::string&, const AdInfoB& info) {
+    HandOverPaid(queue, ReportFormat::OpenAd, info);
+  };
   h.clicked = [this](const std::string& unit, const AdInfoB& info) { OnAppOpenClickedEvent(unit, info); };
   subscription_ = Services().NetworkB().Subscribe(AdFormatB::AppOpen, std::move(h));
 }
@@ -155,9 +155,7 @@ void NetworkBOpenAds::OnAppOpenLoadedEvent(const std::string& unit, const AdInfo
 }
 
 void NetworkBOpenAds::OnAppOpenRevenuePaidEvent(const std::string& unit, const AdInfoB& info) {
-  Quantora* q = Quantora::Instance();
-  if (!q) return;
-  PaidNetworkB(ReportFormat::OpenAd, q->Placeholder_OpenAd, info);
+  HandOverPaid(RT().HandOver(), ReportFormat::OpenAd, info);
 }
 
 void NetworkBOpenAds::OnAppOpenClickedEvent(const std::string& unit, const AdInfoB& info) {

@@ -170,11 +170,10 @@ void OpenAdController::InitialiseNetworkA(std::function<void()> onInitialised) {
 
 void OpenAdController::InitialiseNetworkB(bool doNotSell, std::function<void()> onInitialised) {
   Quantora* q = Quantora::Instance();
-  engine::services::ServiceHub& services = Services();
-  engine::services::AdNetworkB& network = services.NetworkB();
+  engine::services::AdNetworkB& network = Services().NetworkB();
   network.SetSdkKey(q->NetworkBSDKKey);
   // What the user answered, not a blanket yes.
-  network.SetHasUserConsent(services.Consent().CanRequestAds());
+  network.SetHasUserConsent(q->hasUserConsent);
   network.SetUserId("USER_ID");
   network.SetIsAgeRestrictedUser(q->isChildDirected);
   if (doNotSell) network.SetDoNotSell(q->isChildDirected);
