@@ -10,7 +10,7 @@ void StorefrontReviewManager::OnCreated() { ClaimInstance(*this); }
 
 void StorefrontReviewManager::loadData() {
   if (!EnableInAppReview) {
-    PackageLog("Cannot Show inApp Review its Disabled.");
+    FormatLog("Cannot Show inApp Review its Disabled.");
     return;
   }
   StartRoutine(RequestReviewFlow());
@@ -21,7 +21,7 @@ engine::Routine StorefrontReviewManager::RequestReviewFlow() {
   auto request = _reviewManager->RequestReviewFlow();
   co_await engine::WaitUntil{[&request] { return request->IsDone(); }};
   if (request->Error() != StoreError::None) {
-    PackageLog(std::string("inAppReviewDialog Error While Loading.: ") + engine::services::ErrorName(request->Error()));
+    FormatLog(std::string("inAppReviewDialog Error While Loading.: ") + engine::services::ErrorName(request->Error()));
     co_return;
   }
   _playReviewInfo = request->Value();
@@ -30,12 +30,12 @@ engine::Routine StorefrontReviewManager::RequestReviewFlow() {
 bool StorefrontReviewManager::ShowRateUsDialog() {
   Quantora* q = Quantora::Instance();
   if (!EnableInAppReview) {
-    PackageLog("Cannot Show inApp Review its Disabled.");
+    FormatLog("Cannot Show inApp Review its Disabled.");
     return false;
   }
   // Checked before pausing app-open ads: a flow that cannot launch must not leave them paused.
   if (!_reviewManager || !_playReviewInfo) {
-    PackageLog(
+    FormatLog(
         "inAppReviewDialog: Review Manager is Null or _playReviewInfo is Null because it has Failed or Shown once.");
     return false;
   }
@@ -47,10 +47,10 @@ bool StorefrontReviewManager::ShowRateUsDialog() {
 
 engine::Routine StorefrontReviewManager::LaunchReviewFlow() {
   if (!EnableInAppReview) {
-    PackageLog("Cannot Show inApp Review its Disabled.");
+    FormatLog("Cannot Show inApp Review its Disabled.");
     co_return;
   }
-  PackageLog("inAppReviewDialog: Tyring to launch Review Dialog.");
+  FormatLog("inAppReviewDialog: Tyring to launch Review Dialog.");
   const engine::services::ReviewInfo info = *_playReviewInfo;
   // Used once whatever the outcome.
   _playReviewInfo.reset();
@@ -58,11 +58,11 @@ engine::Routine StorefrontReviewManager::LaunchReviewFlow() {
   co_await engine::WaitUntil{[&launch] { return launch->IsDone(); }};
   Quantora* q = Quantora::Instance();
   if (launch->Error() != StoreError::None) {
-    PackageLog(std::string("inAppReviewDialog Error While Showing..: ") + engine::services::ErrorName(launch->Error()));
+    FormatLog(std::string("inAppReviewDialog Error While Showing..: ") + engine::services::ErrorName(launch->Error()));
     if (q) q->logEvent("inAppReviewDialogFailed");
     co_return;
   }
-  PackageLog("inAppReviewDialog Showing");
+  FormatLog("inAppReviewDialog Showing");
   if (q) {
     q->pauseOpenAdsTemporarily();
     q->enableOpenAdsWhichWereTemporarilyPaused();

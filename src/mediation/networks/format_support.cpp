@@ -10,7 +10,7 @@ engine::services::UtcTime UtcNow() { return Services().UtcClock().UtcNow(); }
 
 double SecondsSince(engine::services::UtcTime from) { return engine::services::SecondsBetween(from, UtcNow()); }
 
-void PackageLog(const std::string& message) {
+void FormatLog(const std::string& message) {
   if (Quantora* q = Quantora::Instance()) q->log(message);
 }
 

@@ -28,7 +28,7 @@ engine::services::UtcTime UtcNow();
 // Seconds since `from` on the wall clock (negative when `from` is later).
 double SecondsSince(engine::services::UtcTime from);
 // The package's debug log; dropped while there is no controller.
-void PackageLog(const std::string& message);
+void FormatLog(const std::string& message);
 // True while the active scene is the controller's splash scene.
 bool SplashSceneActive();
 
@@ -58,21 +58,21 @@ bool TakeStartUpDecision();
 // The static `Instance` of a per-network controller, one per runtime: the stored component while it lives, else
 // the first active one in the loaded scenes (then stored).
 template <class T>
-struct InstanceSlot {
+struct ControllerSlot {
   engine::Ref<T> ref;
 };
 template <class T>
 T* RuntimeInstance() {
   engine::Runtime* rt = engine::Runtime::CurrentOrNull();
   if (!rt) return nullptr;
-  InstanceSlot<T>& slot = rt->Statics<InstanceSlot<T>>();
+  ControllerSlot<T>& slot = rt->Statics<ControllerSlot<T>>();
   if (!slot.ref) slot.ref = rt->FindFirstActive<T>();
   return slot.ref.Get();
 }
 // On creation: becomes the instance when none lives.
 template <class T>
 void ClaimInstance(T& component) {
-  InstanceSlot<T>& slot = component.RT().template Statics<InstanceSlot<T>>();
+  ControllerSlot<T>& slot = component.RT().template Statics<ControllerSlot<T>>();
   if (!slot.ref) slot.ref = &component;
 }
 

@@ -168,7 +168,7 @@ void NetworkABanners::SimpleHandleOnAdLoaded() {
 }
 
 void NetworkABanners::SimpleHandleOnAdFailedToLoad(const engine::services::AdErrorA& error) {
-  PackageLog("BannerHandleFailedToReceiveAd event received with message: " + error.message);
+  FormatLog("BannerHandleFailedToReceiveAd event received with message: " + error.message);
 }
 
 void NetworkABanners::SimpleHandleOnAdOpened() {
@@ -182,7 +182,7 @@ void NetworkABanners::SimpleHandleOnAdOpened() {
   ReportNetworkA(ReportStatus::AdClick, ReportFormat::Banner, q->Placeholder_Banner);
 }
 
-void NetworkABanners::SimpleHandleOnAdClosed() { PackageLog("BannerHandleAdClosed event received"); }
+void NetworkABanners::SimpleHandleOnAdClosed() { FormatLog("BannerHandleAdClosed event received"); }
 
 void NetworkABanners::onBannerAdPaid(const engine::services::AdValueA& value) {
   ReportPaid(RT().HandOver(), false, value);
@@ -201,7 +201,7 @@ void NetworkABanners::BigHandleOnAdLoaded() {
 }
 
 void NetworkABanners::BigHandleOnAdFailedToLoad(const engine::services::AdErrorA& error) {
-  PackageLog("BigBannerHandleFailedToReceiveAd event received with message: " + error.message);
+  FormatLog("BigBannerHandleFailedToReceiveAd event received with message: " + error.message);
 }
 
 void NetworkABanners::BigHandleOnAdOpened() {
@@ -214,7 +214,7 @@ void NetworkABanners::BigHandleOnAdOpened() {
   ReportNetworkA(ReportStatus::AdClick, ReportFormat::MedRect, q->Placeholder_BigBanner);
 }
 
-void NetworkABanners::BigHandleOnAdClosed() { PackageLog("BigBannerHandleAdClosed event received"); }
+void NetworkABanners::BigHandleOnAdClosed() { FormatLog("BigBannerHandleAdClosed event received"); }
 
 void NetworkABanners::onBigBannerAdPaid(const engine::services::AdValueA& value) {
   ReportPaid(RT().HandOver(), true, value);
@@ -223,7 +223,7 @@ void NetworkABanners::onBigBannerAdPaid(const engine::services::AdValueA& value)
 void NetworkABanners::ReportPaid(const std::shared_ptr<engine::HandOverQueue>& queue, bool big,
                                  const engine::services::AdValueA& value) {
   const std::string line = (big ? "onBigBannerAdPaid " : "onBannerAdPaid ") + PaidText(value);
-  HandOverPaid(queue, big ? ReportFormat::MedRect : ReportFormat::Banner, value, [line] { PackageLog(line); });
+  HandOverPaid(queue, big ? ReportFormat::MedRect : ReportFormat::Banner, value, [line] { FormatLog(line); });
 }
 
 }  // namespace quantora

@@ -93,7 +93,7 @@ bool NetworkAOpenAds::IsOpenAdAvailable() {
   const double hours = SecondsSince(loadTime) / 3600.0;
   std::ostringstream line;
   line << "NetworkA OpenAd age: " << hours << " hours, ad held: " << (appOpenAd ? "True" : "False");
-  PackageLog(line.str());
+  FormatLog(line.str());
   return appOpenAd && hours < kFreshHours;
 }
 
@@ -104,7 +104,7 @@ void NetworkAOpenAds::InternalOpeanAdOnStartup() {
     if (AnyFormatOnNetworkB())
       InitialiseNetworkB(true, {});
     else
-      PackageLog("Inters & RV from NetworkA.");
+      FormatLog("Inters & RV from NetworkA.");
   });
 }
 
@@ -160,7 +160,7 @@ void NetworkAOpenAds::HandleAdPaid(const engine::services::AdValueA& value) {
   HandOverPaid(RT().HandOver(), ReportFormat::OpenAd, value);
 }
 
-void NetworkAOpenAds::HandleAdImpressionRecorded() { PackageLog("App open ad recorded an impression."); }
+void NetworkAOpenAds::HandleAdImpressionRecorded() { FormatLog("App open ad recorded an impression."); }
 
 void NetworkAOpenAds::HandleAdClicked() {
   Quantora* q = Quantora::Instance();

@@ -63,7 +63,7 @@ void NetworkBOpenAds::InternalOpeanAdOnStartup() {
     if (AnyFormatOnNetworkA())
       InitialiseNetworkA([this] { NetworkASDKInnit = true; });
     else
-      PackageLog("NetworkA Not Inited for Banners.");
+      FormatLog("NetworkA Not Inited for Banners.");
   });
 }
 
@@ -73,7 +73,7 @@ void NetworkBOpenAds::InitialiseWithoutLaunchAd() {
   if (AnyFormatOnNetworkA())
     InitialiseNetworkA([this] { NetworkASDKInnit = true; });
   else
-    PackageLog("NetworkA Not Inited for Banners.");
+    FormatLog("NetworkA Not Inited for Banners.");
 }
 
 void NetworkBOpenAds::LoadNetworkAFirstAds() {

@@ -43,7 +43,7 @@ void OpenAdController::RunFirstLoad(const char* name, const std::function<void()
   if (load)
     load();
   else
-    PackageLog(std::string("No first load is registered for ") + name + ".");
+    FormatLog(std::string("No first load is registered for ") + name + ".");
 }
 
 void OpenAdController::LoadNetworkBRewardedVideo() {
@@ -272,13 +272,13 @@ void OpenAdController::HandleLoaded() {
 }
 
 void OpenAdController::HandleLoadFailed(const std::string& message) {
-  PackageLog("Failed to load the open ad. (reason: {0}) " + message);
+  FormatLog("Failed to load the open ad. (reason: {0}) " + message);
   if (SplashSceneActive()) flg_stopSceneWaitRoutines = true;
 }
 
 void OpenAdController::HandleDisplayed() {
   isShowingOpenAd = true;
-  PackageLog("Displayed app open ad");
+  FormatLog("Displayed app open ad");
 }
 
 void OpenAdController::HandleClosed() {
