@@ -4,14 +4,9 @@
 #include "analytics/orbisk_remote_config.h"
 #include "analytics/quantora_trailmark.h"
 #include "mediation/deployment_settings.h"
-#include "mediation/networks/network_a_banners.h"
-#include "mediation/networks/network_a_open_ads.h"
-#include "mediation/networks/network_b_banners.h"
-#include "mediation/networks/network_b_open_ads.h"
+#include "mediation/format_objects.h"
 #include "mediation/no_internet_dialog.h"
 #include "mediation/quantora.h"
-#include "mediation/rate_us_manager.h"
-#include "mediation/review.h"
 #include "platform/runtime.h"
 
 namespace quantora {
@@ -40,16 +35,13 @@ Quantora& BuildPackageObjects(engine::Runtime& rt, const PackageSceneValues& val
   noInternet.portrait = &rt.CreateObject("portrait", &dialog, false);
   q.NoInternetDialog = &dialog;
 
-  q.RateUsDialog = &BuildRateUsDialog(rt, root);
+  q.RateUsDialog = &rt.CreateObject("RateUsDialog", &root, false);
   q.OpenAdBG = &rt.CreateObject("OpenAdBG", &root, false);
   rt.CreateObject("RVInterPanel", &root, false);
   q.RVInterObj = &rt.CreateObject("RVInterObj", &root);
-  for (const char* manager : {"InterestitialsManager", "RVManager"}) rt.CreateObject(manager, &root);
-  rt.CreateObject("NetworkABanners", &root).AddComponent<NetworkABanners>();
-  rt.CreateObject("NetworkBBanners", &root).AddComponent<NetworkBBanners>();
-  rt.CreateObject("NetworkAOpenAds", &root).AddComponent<NetworkAOpenAds>();
-  rt.CreateObject("NetworkBOpenAds", &root).AddComponent<NetworkBOpenAds>();
-  rt.CreateObject("StorefrontReviewManager", &root).AddComponent<StorefrontReviewManager>();
+  for (const char* manager : {"InterestitialsManager", "RVManager", "NetworkABanners", "NetworkBBanners",
+                              "NetworkAOpenAds", "NetworkBOpenAds", "StorefrontReviewManager"})
+    rt.CreateObject(manager, &root);
 
   engine::SceneObject& remote = rt.CreateObject("OrbiskRemoteConfig");
   remote.AddComponent<OrbiskRemoteConfig>().Default_Values.EnableAds = values.EnableAds;
@@ -59,6 +51,7 @@ Quantora& BuildPackageObjects(engine::Runtime& rt, const PackageSceneValues& val
   trailmark.TrailmarkDevKey = deployment.Get("attribution.devKey");
   trailmark.ItunesID = deployment.Get("attribution.appId");
 
+  AddBannerAndPromptManagers(rt, root, q);
   if (values.configure) values.configure(q);
   root.SetActive(true);
   return q;

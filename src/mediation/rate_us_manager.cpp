@@ -62,8 +62,7 @@ void RateUSManager::closeButtonPressed() {
   }
 }
 
-engine::SceneObject& BuildRateUsDialog(engine::Runtime& rt, engine::SceneObject& parent) {
-  engine::SceneObject& dialog = rt.CreateObject("RateUsDialog", &parent, /*active=*/false);
+void BuildRateUsDialog(engine::Runtime& rt, engine::SceneObject& dialog) {
   auto& manager = dialog.AddComponent<RateUSManager>();
   engine::SceneObject& stars = rt.CreateObject("Stars", &dialog);
   for (int i = 1; i <= 5; ++i) {
@@ -79,7 +78,6 @@ engine::SceneObject& BuildRateUsDialog(engine::Runtime& rt, engine::SceneObject&
   manager.NotNowButtonTxt = &rt.CreateObject("Label", &notNow).AddComponent<engine::ui::Label>();
   manager.CloseBtn = &rt.CreateObject("CloseButton", &dialog).AddComponent<engine::ui::Button>();
   manager.parentObj = &dialog;
-  return dialog;
 }
 
 }  // namespace quantora

@@ -51,8 +51,8 @@ class RateUSManager final : public engine::ComponentOf<RateUSManager> {
   void Hide();
 };
 
-// The rate dialog under `parent`, inactive: five star buttons over their filled images, the dismiss button with its
-// label, and the close button. Returns its object.
-engine::SceneObject& BuildRateUsDialog(engine::Runtime& rt, engine::SceneObject& parent);
+// Makes `dialog` the rate dialog: five star buttons over their filled images, the dismiss button with its label,
+// and the close button.
+void BuildRateUsDialog(engine::Runtime& rt, engine::SceneObject& dialog);
 
 }  // namespace quantora

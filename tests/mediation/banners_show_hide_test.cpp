@@ -161,10 +161,11 @@ TEST_P(BannerSessions, StartFromSessionHoldsEachFormatBackUntilThatSession) {
   RunSeconds(0.5);
 
   EXPECT_EQ(AdCount("B", c.medRect ? "mediumRectangle:create" : "banner:create"), c.requested ? 1 : 0);
-  if (!c.requested)
+  if (!c.requested) {
     EXPECT_EQ(LogLinesContaining(c.medRect ? "MedRect Cannot be Shown Due to Session Number."
                                            : "Banners Cannot be Shown Due to Session Number.2/1"),
               1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstAndSecondSession, BannerSessions,

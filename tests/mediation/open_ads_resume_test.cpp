@@ -59,7 +59,9 @@ TEST_P(ResumeRules, DecideWhetherComingBackShowsAnOpenAd) {
   RunSeconds(0.5);
   EXPECT_EQ(Shows(network), c.shown ? 1 : 0);
   EXPECT_EQ(OpenAdOnScreen(), c.shown);
-  if (c.shown) EXPECT_EQ(Controller().Placeholder_OpenAd, Placeholders::Revive);
+  if (c.shown) {
+    EXPECT_EQ(Controller().Placeholder_OpenAd, Placeholders::Revive);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,7 +104,9 @@ TEST_P(OpenAdFreshness, AnAdOlderThanFourHoursIsNotShownAndANewOneIsLoaded) {
   RunSeconds(0.5);
   EXPECT_EQ(Shows(network), c.shown ? 1 : 0);
   EXPECT_EQ(Loads(network), loadsBefore + (c.shown ? 0 : 1));
-  if (!c.shown) EXPECT_EQ(LogLinesContaining("Open Ad is not Available at the moment."), 1);
+  if (!c.shown) {
+    EXPECT_EQ(LogLinesContaining("Open Ad is not Available at the moment."), 1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ages, OpenAdFreshness,

@@ -188,7 +188,9 @@ TEST_P(RateDialog, RecordsTheRatingAndSendsGoodOnesToTheStore) {
   EXPECT_EQ(sent, c.events);
   EXPECT_EQ(RT().Settings().GetInt("userhasreviewed", 0), c.storedReview);
   EXPECT_EQ(EventCount("inAppReviewDialogShown"), c.storeReviewsShown);
-  if (c.storedReview) EXPECT_FALSE(q.ShowRateUsDialog(3)) << "never offered again";
+  if (c.storedReview) {
+    EXPECT_FALSE(q.ShowRateUsDialog(3)) << "never offered again";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratings, RateDialog,
