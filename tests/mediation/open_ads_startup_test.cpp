@@ -136,5 +136,24 @@ TEST_P(WithoutLaunchAd, TheMenuComesAfterFiveSecondsAndAnAdIsReadyForALaterResum
 INSTANTIATE_TEST_SUITE_P(BothNetworks, WithoutLaunchAd, ::testing::Values(kA, kB),
                          [](const auto& info) { return std::string(NetworkLetter(info.param)); });
 
+class DoubleAdNetwork : public AdFormatsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DoubleAdNetwork, NetworkBIsInitialisedForTheDoubleAdUnitAlone) {
+  const bool launchAd = GetParam();
+  // Every format on network A; only the interstitial's double-ad unit lives on network B.
+  Networks n{3, kA, kA, kA, kA, kA};
+  Setup s;
+  s.document = OnNetworks(n);
+  s.patch = {{"OpenAds", {{"OpenAd", {{"ShowOnLaunch", launchAd}, {"LaunchOpenAdSessionNumber", 1}}}}}};
+  Start(s);
+  ASSERT_TRUE(ReachMenu());
+  RunSeconds(0.5);
+  EXPECT_EQ(AdCount("B", "sdk:init"), 1);
+  EXPECT_EQ(LogLinesContaining("NetworkB Inited Calling LoadAds."), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothStartUpPaths, DoubleAdNetwork, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "WithLaunchAd" : "WithoutLaunchAd"); });
+
 }  // namespace
 }  // namespace adformatstest
