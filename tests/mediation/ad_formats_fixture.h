@@ -27,11 +27,14 @@ using engine::services::AdSizeA;
 using engine::services::BannerPositionB;
 using quantora::Placeholders;
 
+inline std::filesystem::path ContentDir() {
+  const char* dir = std::getenv("TAXI_CONTENT_DIR");
+  return dir ? std::filesystem::path(dir) : engine::Resources::DefaultContentDir();
+}
+
 // The repository's built-in placements document.
 inline nlohmann::json BuiltInDocument() {
-  const char* dir = std::getenv("TAXI_CONTENT_DIR");
-  const std::filesystem::path folder = dir ? std::filesystem::path(dir) : engine::Resources::DefaultContentDir();
-  std::ifstream in(folder / "AdsConfig.json");
+  std::ifstream in(ContentDir() / "AdsConfig.json");
   std::stringstream text;
   text << in.rdbuf();
   return nlohmann::json::parse(text.str());
@@ -68,11 +71,19 @@ class AdFormatsTest : public packagetest::PackageTest {
     nlohmann::json services = nlohmann::json::object();
     int session = 1;  // the session this launch counts
     std::function<void(quantora::Quantora&)> configure;
+    // Also the built-in document: the networks' flags then come from this document alone (they accumulate over
+    // every document read, so the repository's would add its own).
+    bool builtIn = false;
   };
 
   static nlohmann::json Patched(nlohmann::json document, const nlohmann::json& patch) {
     document.merge_patch(patch);
     return document;
+  }
+
+  ~AdFormatsTest() override {
+    std::error_code ec;
+    if (!contentCopy_.empty()) std::filesystem::remove_all(contentCopy_, ec);
   }
 
   // Launches with the setup; the fetch delivers the document.
@@ -82,6 +93,15 @@ class AdFormatsTest : public packagetest::PackageTest {
     o.services["analytics"]["remote"]["AdsConfig"] = Patched(setup.document, setup.patch);
     if (setup.session > 1) o.intPrefs.push_back({"SDKsessionNumber", setup.session - 1});
     o.scene.configure = setup.configure;
+    if (setup.builtIn) {
+      const std::filesystem::path content = DataDir().parent_path() / (DataDir().filename().string() + "-content");
+      std::filesystem::create_directories(content);
+      std::filesystem::copy_file(ContentDir() / "deployment.json", content / "deployment.json",
+                                 std::filesystem::copy_options::overwrite_existing);
+      std::ofstream(content / "AdsConfig.json") << o.services["analytics"]["remote"]["AdsConfig"].dump();
+      o.contentDir = content;
+      contentCopy_ = content;
+    }
     Launch(std::move(o));
   }
   // Runs until the main menu is the active scene; false when it is not there after `maxSeconds`.
@@ -132,6 +152,8 @@ class AdFormatsTest : public packagetest::PackageTest {
     RT().SetFocus(false);
     RT().SetFocus(true);
   }
+  std::filesystem::path contentCopy_;
+
   // The ad-event parameters of one primary event, by name.
   static std::string Param(const nlohmann::ordered_json& event, const std::string& name) {
     for (const auto& p : event["params"])

@@ -268,6 +268,7 @@ TEST_P(BannersOnDifferentNetworks, InitialiseBothNetworksAndShowEachOnItsOwn) {
   const SplitCase c = GetParam();
   Setup s;
   s.document = OnNetworks(c.networks);
+  s.builtIn = true;
   Start(s);
   ASSERT_TRUE(ReachMenu());
   EXPECT_EQ(AdCount("A", "sdk:init"), 1);

@@ -145,6 +145,7 @@ TEST_P(DoubleAdNetwork, NetworkBIsInitialisedForTheDoubleAdUnitAlone) {
   Setup s;
   s.document = OnNetworks(n);
   s.patch = {{"OpenAds", {{"OpenAd", {{"ShowOnLaunch", launchAd}, {"LaunchOpenAdSessionNumber", 1}}}}}};
+  s.builtIn = true;
   Start(s);
   ASSERT_TRUE(ReachMenu());
   RunSeconds(0.5);
