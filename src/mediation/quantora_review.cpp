@@ -23,7 +23,8 @@ void Quantora::setAdBreakCallBack(Callback YourAdBreakFuntion, bool runOnlyOnce)
   struct AdBreakTimerRoutine {
     static engine::Routine Run(Quantora& q, bool runOnlyOnce) {
       co_await engine::WaitSeconds{static_cast<double>(q.AdBreakTimer)};
-      if (q.adBreakCallBack) q.adBreakCallBack();
+      // The game's break runs guarded: a throw in it is logged and the timer goes on.
+      if (q.adBreakCallBack) q.RT().Dispatch(q, "adBreakCallBack", q.adBreakCallBack);
       if (!runOnlyOnce) {
         q.adBreakRoutine = q.StartRoutine(Run(q, false));
         q.log("AdBreak Timer Restarted.");

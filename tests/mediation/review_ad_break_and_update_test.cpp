@@ -1,3 +1,5 @@
+#include <stdexcept>
+
 #include "ad_formats_fixture.h"
 
 namespace adformatstest {
@@ -61,6 +63,22 @@ TEST_F(AdBreakTest, AStopEndsTheRunningTimer) {
   EXPECT_EQ(calls, 1);
   q.stopAdBreakLogic();
   EXPECT_EQ(LogLinesContaining("AdBreak Timer is not running. Nothing to Stop."), 1);
+}
+
+TEST_F(AdBreakTest, ABreakThatThrowsDoesNotStopTheTimer) {
+  StartReady();
+  quantora::Quantora& q = Controller();
+  q.EnableAdBreak = true;
+  q.AdBreakTimer = 10;
+  int calls = 0;
+  q.setAdBreakCallBack(
+      [&calls] {
+        if (++calls == 1) throw std::runtime_error("the game's break failed");
+      },
+      false);
+  RunSeconds(20.5);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(LogLinesContaining("the game's break failed"), 1);
 }
 
 struct UpdateCase {
