@@ -51,10 +51,11 @@ void HandOverPaid(const std::shared_ptr<engine::HandOverQueue>& queue, ReportFor
 // The launch decision of the analytics facade: this session is late enough for a launch app-open ad and the
 // configuration asks for one.
 bool LaunchOpenAdWanted();
-// The start-up decision runs once per process: open until its first caller takes it.
+// The start-up decision runs once per runtime: open until its first caller takes it.
 bool StartUpDecisionOpen();
 // True (and closed behind it) for the first caller only.
 bool TakeStartUpDecision();
+
 // The static `Instance` of a per-network controller, one per runtime: the stored component while it lives, else
 // the first active one in the loaded scenes (then stored).
 template <class T>
