@@ -1,5 +1,6 @@
 // Contacts: which pairs may meet, what a step found touching, and the trigger and collision calls made of it.
 #include <algorithm>
+#include <array>
 
 #include "platform/physics/physics_internal.h"
 #include "platform/runtime.h"
@@ -88,49 +89,89 @@ ContactSide WorldImpl::SideOf(const ColliderRec* rec) const {
 }
 
 void WorldImpl::Gather() {
-  found.clear();
+  // One entry per pair: the deepest point's place and normal (the first Bullet lists among equally deep ones), the
+  // impulses summed from the deepest point up. A pair's points all come in one manifold (Bullet keeps one per pair of
+  // shapes), so each manifold's few points are ordered on their own and only the pairs are sorted. Entries are
+  // written once, field by field, and ordered through indices: copying an entry just written stalls on its reload.
+  foundPoints.clear();
   const int manifolds = dispatcher->getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
-    btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
-    const int points = m->getNumContacts();
+    const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+    const int points = std::min(m->getNumContacts(), int{MANIFOLD_CACHE_SIZE});
     if (points == 0) continue;
     const btCollisionObject* oa = m->getBody0();
     const btCollisionObject* ob = m->getBody1();
+    struct Point {
+      std::uint64_t key;
+      btScalar distance;
+      ColliderRec* a;
+      ColliderRec* b;
+      bool flipped;
+      bool trigger;
+    };
+    std::array<Point, MANIFOLD_CACHE_SIZE> run;
+    std::array<int, MANIFOLD_CACHE_SIZE> order;
+    int n = 0;
     for (int j = 0; j < points; ++j) {
       const btManifoldPoint& p = m->getContactPoint(j);
-      ColliderRec* ra = RecOf(oa, p.m_index0);
-      ColliderRec* rb = RecOf(ob, p.m_index1);
-      if (!ra || !rb || ra == rb) continue;
+      Point& pt = run[j];
+      pt.a = RecOf(oa, p.m_index0);
+      pt.b = RecOf(ob, p.m_index1);
+      if (!pt.a || !pt.b || pt.a == pt.b) continue;
       // Bullet's normal points from body 1 towards body 0; the pair's side a is the collider that joined first.
-      btVector3 normal = p.m_normalWorldOnB;
-      if (ra->serial > rb->serial) {
-        std::swap(ra, rb);
-        normal = -normal;
+      pt.flipped = pt.a->serial > pt.b->serial;
+      if (pt.flipped) std::swap(pt.a, pt.b);
+      pt.trigger = pt.a->trigger || pt.b->trigger;
+      if (!pt.trigger && !Dynamic(pt.a->body) && !Dynamic(pt.b->body)) continue;
+      pt.key = PairKey(pt.a->serial, pt.b->serial);
+      pt.distance = p.getDistance();
+      int k = n++;
+      for (; k > 0; --k) {
+        const Point& q = run[order[k - 1]];
+        if (!(q.key != pt.key ? pt.key < q.key : pt.distance < q.distance)) break;
+        order[k] = order[k - 1];
       }
-      const bool trigger = ra->trigger || rb->trigger;
-      if (!trigger && !Dynamic(ra->body) && !Dynamic(rb->body)) continue;
-      found.push_back({PairKey(ra->serial, rb->serial), ra, rb, trigger, p.getDistance(), p.getPositionWorldOnB(),
-                       normal, p.getAppliedImpulse()});
+      order[k] = j;
+    }
+    for (int k = 0; k < n; ++k) {
+      const Point& pt = run[order[k]];
+      const btManifoldPoint& p = m->getContactPoint(order[k]);
+      if (k > 0 && pt.key == run[order[k - 1]].key) {
+        foundPoints.back().impulse += p.getAppliedImpulse();
+        continue;
+      }
+      FoundPair& f = foundPoints.emplace_back();
+      f.key = pt.key;
+      f.a = pt.a;
+      f.b = pt.b;
+      f.trigger = pt.trigger;
+      f.distance = pt.distance;
+      f.point = p.getPositionWorldOnB();
+      f.normalOnA = pt.flipped ? -p.m_normalWorldOnB : p.m_normalWorldOnB;
+      f.impulse = p.getAppliedImpulse();
     }
   }
-  // One entry per pair: the deepest point's place and normal, the impulses summed.
-  std::sort(found.begin(), found.end(), [](const FoundPair& x, const FoundPair& y) {
-    return x.key != y.key ? x.key < y.key : x.distance < y.distance;
+  // In key order; a pair met in two manifolds would keep the deeper point.
+  foundOrder.resize(foundPoints.size());
+  for (std::size_t i = 0; i < foundOrder.size(); ++i) foundOrder[i] = static_cast<std::uint32_t>(i);
+  std::sort(foundOrder.begin(), foundOrder.end(), [this](std::uint32_t x, std::uint32_t y) {
+    const FoundPair& a = foundPoints[x];
+    const FoundPair& b = foundPoints[y];
+    return a.key != b.key ? a.key < b.key : a.distance < b.distance;
   });
-  std::size_t unique = 0;
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    if (unique > 0 && found[unique - 1].key == found[i].key) {
-      found[unique - 1].impulse += found[i].impulse;
+  found.clear();
+  for (const std::uint32_t i : foundOrder) {
+    if (!found.empty() && found.back().key == foundPoints[i].key) {
+      found.back().impulse += foundPoints[i].impulse;
       continue;
     }
-    found[unique++] = found[i];
+    found.push_back(foundPoints[i]);
   }
-  found.resize(unique);
 
-  std::vector<PairState> nextTriggers;
-  std::vector<PairState> nextCollisions;
-  nextTriggers.reserve(triggerPairs.size() + 4);
-  nextCollisions.reserve(collisionPairs.size() + 4);
+  std::vector<PairState>& nextTriggers = pairScratch[0];
+  std::vector<PairState>& nextCollisions = pairScratch[1];
+  nextTriggers.clear();
+  nextCollisions.clear();
   auto event = [&](ContactEvent::Kind kind, const FoundPair& f) {
     ContactEvent e;
     e.kind = kind;
@@ -200,8 +241,8 @@ void WorldImpl::Gather() {
       }
     }
   }
-  triggerPairs = std::move(nextTriggers);
-  collisionPairs = std::move(nextCollisions);
+  triggerPairs.swap(nextTriggers);
+  collisionPairs.swap(nextCollisions);
 }
 
 void WorldImpl::EndPairs(ColliderRec* rec) {
@@ -272,7 +313,8 @@ void WorldImpl::Deliver(const ContactEvent& e) {
                      : e.kind == ContactEvent::Kind::Stay ? "OnTriggerStayed"
                      : e.kind == ContactEvent::Kind::Exit ? "OnTriggerExited"
                                                           : "OnCollisionStarted";
-  std::vector<ComponentRefBase> recipients;
+  // Deliveries never nest (Drain holds the ones asked for meanwhile), so one list serves them all.
+  std::vector<ComponentRefBase>& recipients = recipientScratch;
   for (int side = 0; side < 2; ++side) {
     const ContactSide& self = side == 0 ? e.a : e.b;
     const ContactSide& other = side == 0 ? e.b : e.a;

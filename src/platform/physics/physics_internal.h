@@ -3,6 +3,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
 #include <array>
@@ -40,6 +41,19 @@ float MaxSteerDeg(const VehicleHandling& h, float kmh);
 
 struct BodyRec;
 struct VehicleRec;
+
+// What Bullet's prediction of a sleeping body's pose started from and gave, so that a step whose inputs are the same,
+// bit for bit, can keep the result instead of working it out again (see DynamicsWorld).
+struct RestingPrediction {
+  bool valid = false;
+  btScalar step = 0;
+  btTransform pose;
+  btVector3 velocity, angularVelocity;
+  btTransform predicted;
+
+  bool Matches(const btRigidBody& rb, btScalar timeStep) const;
+  void Record(const btRigidBody& rb, btScalar timeStep);
+};
 
 // Names a collider record across its removal: the slot may be reused, the serial never is.
 struct RecHandle {
@@ -90,6 +104,7 @@ struct BodyRec {
   std::uint32_t seenVersion = 0;
   btVector3 preVelocity{0, 0, 0};
   VehicleRec* vehicle = nullptr;
+  RestingPrediction resting;
 };
 
 struct WorldImpl;
@@ -105,6 +120,14 @@ class WheelRaycaster final : public btVehicleRaycaster {
   VehicleRec& vehicle_;
 };
 
+// A shape a car's wheel rays may hit, placed once per step for the four of them.
+struct WheelShape {
+  ColliderRec* rec;
+  btCollisionObject* object;
+  btTransform pose;
+  btTransform inverse;  // of pose, for boxes
+};
+
 struct VehicleRec {
   VehicleBody* component = nullptr;
   BodyRec* body = nullptr;
@@ -112,8 +135,19 @@ struct VehicleRec {
   std::unique_ptr<WheelRaycaster> raycaster;
   std::unique_ptr<btRaycastVehicle> vehicle;
   std::array<RecHandle, VehicleBody::kWheelCount> ground{};
-  int castIndex = 0;                           // wheel whose ray is cast next
-  std::vector<btCollisionObject*> candidates;  // what this step's wheel rays may hit
+  int castIndex = 0;               // wheel whose ray is cast next
+  std::vector<WheelShape> shapes;  // what this step's wheel rays may hit
+  // The solid static colliders whose broadphase bounds met `region`, a box around the wheels' rays with room to
+  // move in: the static tree is walked again only when the rays leave the box or a static collider near it changes.
+  bool nearValid = false;
+  btDbvtVolume region;
+  std::vector<btCollisionObject*> nearStatics;
+};
+
+// A body's broadphase bounds, copied once per step for the wheel rays of every car.
+struct BodyBounds {
+  btDbvtVolume volume;
+  BodyRec* body;
 };
 
 // One side of a contact, as delivered: resolvable after its record is gone.
@@ -189,12 +223,16 @@ struct WorldImpl {
   void SyncFromScene();
   bool RayClosest(const btVector3& from, const btVector3& to, std::uint32_t layerMask, bool hitTriggers,
                   const BodyRec* ignore, RayHit& out);
-  // The solid colliders on layers in `layerMask` whose bounds meet a box, `ignore`'s own left out; and the closest
-  // hit among such a list. A car gathers its wheels' candidates once per step and casts its four rays among them.
-  void RayCandidates(const btVector3& aabbMin, const btVector3& aabbMax, const BodyRec* ignore, std::uint32_t layerMask,
-                     std::vector<btCollisionObject*>& out);
-  bool RayAmong(const std::vector<btCollisionObject*>& candidates, const btVector3& from, const btVector3& to,
-                const BodyRec* ignore, RayHit& out);
+  // The solid colliders on layers in `layerMask` whose broadphase bounds meet a box, the car's own left out (statics
+  // first, then bodies in their order); and the closest hit among such a list. A car gathers its wheels' candidates
+  // once per step and casts its four rays among them.
+  void WheelCandidates(VehicleRec* v, const btVector3& aabbMin, const btVector3& aabbMax, std::uint32_t layerMask);
+  // Keep the cars' static colliders current: one that appears or moves drops the caches whose region its new bounds
+  // meet (one that moved away may stay listed: its bounds are tested at every step); one that goes drops every cache
+  // that lists it.
+  void NearStaticPlaced(const btCollisionObject* object);
+  void ForgetNearStatic(const btCollisionObject* object);
+  bool RayAmong(const std::vector<WheelShape>& shapes, const btVector3& from, const btVector3& to, RayHit& out);
 
   // Records.
   ColliderRec* NewRec(Collider& c);
@@ -272,13 +310,19 @@ struct WorldImpl {
 
   std::vector<PairState> triggerPairs;    // sorted by key
   std::vector<PairState> collisionPairs;  // sorted by key
-  std::vector<FoundPair> found;
-  std::vector<ContactEvent> stepEvents;  // gathered by Step, delivered by DispatchContacts
-  std::vector<ContactEvent> queue;       // being delivered
+  std::vector<FoundPair> found;           // by key, one per pair
+  std::vector<FoundPair> foundPoints;     // one per pair and manifold, in Bullet's manifold order
+  std::vector<std::uint32_t> foundOrder;
+  std::array<std::vector<PairState>, 2> pairScratch;  // the next step's pairs, while Gather makes them
+  std::vector<ContactEvent> stepEvents;               // gathered by Step, delivered by DispatchContacts
+  std::vector<ContactEvent> queue;                    // being delivered
   bool delivering = false;
+  std::vector<ComponentRefBase> recipientScratch;
   bool inStep = false;
   std::uint64_t stepCount = 0;
   std::vector<const btDbvtNode*> rayStack;  // scratch for raycasts
+  std::vector<BodyBounds> bodyBounds;       // as of the step bodyBoundsStep
+  std::uint64_t bodyBoundsStep = ~std::uint64_t{0};
 };
 
 }  // namespace engine::physics_detail

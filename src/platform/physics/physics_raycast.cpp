@@ -1,5 +1,6 @@
 // Closest-hit raycasts over the broadphase, with exact tests of boxes and spheres (the common shapes, and most of
 // what the vehicles' wheels meet) and Bullet's own tests for the rest.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -13,9 +14,8 @@ namespace {
 
 // Where a ray from `from` to `to` enters a box of half extents `he` placed at `t`; false when it misses or starts
 // inside.
-bool RayBox(const btVector3& from, const btVector3& to, const btTransform& t, const btVector3& he, btScalar& fraction,
-            btVector3& normal) {
-  const btTransform inverse = t.inverse();
+bool RayBox(const btVector3& from, const btVector3& to, const btTransform& t, const btTransform& inverse,
+            const btVector3& he, btScalar& fraction, btVector3& normal) {
   const btVector3 a = inverse(from);
   const btVector3 d = inverse(to) - a;
   if (std::fabs(a.x()) <= he.x() && std::fabs(a.y()) <= he.y() && std::fabs(a.z()) <= he.z()) return false;
@@ -89,8 +89,11 @@ class RayQuery {
  public:
   RayQuery(const WorldImpl& impl, const btVector3& from, const btVector3& to, std::uint32_t mask, bool triggers,
            const BodyRec* ignore)
-      : impl_(impl), from_(from), to_(to), mask_(mask), triggers_(triggers), ignore_(ignore) {
-    btVector3 dir = to - from;
+      : impl_(impl), from_(from), to_(to), mask_(mask), triggers_(triggers), ignore_(ignore) {}
+
+  // What the tree walks need of the ray (the wheels' tests among their shapes need none of it).
+  void PrepareWalk() {
+    btVector3 dir = to_ - from_;
     length_ = dir.length();
     dir /= length_;
     for (int i = 0; i < 3; ++i) {
@@ -130,30 +133,27 @@ class RayQuery {
       if (rec->body && rec->body == ignore_) return;
       if (rec->trigger && !triggers_) return;
       if (!((mask_ >> impl_.LayerOf(rec)) & 1u) || rec->collider->IsDestroyed()) return;
-      Test(rec, object, object->getWorldTransform());
+      Test(rec, object, object->getWorldTransform(), nullptr);
     } else if (object->getUserIndex() == kBodyObject) {
       auto* body = static_cast<BodyRec*>(object->getUserPointer());
       if (body == ignore_ || body->solids.empty()) return;
       if (!((mask_ >> impl_.LayerOf(object)) & 1u)) return;
       const btTransform& pose = object->getWorldTransform();
       for (ColliderRec* s : body->solids)
-        if (!s->collider->IsDestroyed()) Test(s, object, pose * s->rel);
+        if (!s->collider->IsDestroyed()) Test(s, object, pose * s->rel, nullptr);
     }
   }
 
-  RayHit hit;
-  bool got = false;
-
- private:
-  void Test(ColliderRec* rec, btCollisionObject* object, const btTransform& pose) {
+  // `inverse`, of `pose`, when the caller has it already.
+  void Test(ColliderRec* rec, btCollisionObject* object, const btTransform& pose, const btTransform* inverse) {
     const btCollisionShape* shape = rec->shape.get();
     btScalar fraction = 1;
     btVector3 normal(0, 1, 0);
     bool hitIt = false;
     switch (shape->getShapeType()) {
       case BOX_SHAPE_PROXYTYPE:
-        hitIt = RayBox(from_, to_, pose, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), fraction,
-                       normal);
+        hitIt = RayBox(from_, to_, pose, inverse ? *inverse : pose.inverse(),
+                       static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), fraction, normal);
         break;
       case SPHERE_SHAPE_PROXYTYPE:
         hitIt = RaySphere(from_, to_, pose.getOrigin(), static_cast<const btSphereShape*>(shape)->getRadius(), fraction,
@@ -181,6 +181,10 @@ class RayQuery {
     hit.normal = normal.fuzzyZero() ? btVector3(0, 1, 0) : normal.normalized();
   }
 
+  RayHit hit;
+  bool got = false;
+
+ private:
   const WorldImpl& impl_;
   btVector3 from_, to_;
   btVector3 inverse_;
@@ -193,40 +197,93 @@ class RayQuery {
 
 }  // namespace
 
-void WorldImpl::RayCandidates(const btVector3& aabbMin, const btVector3& aabbMax, const BodyRec* ignore,
-                              std::uint32_t layerMask, std::vector<btCollisionObject*>& out) {
+void WorldImpl::WheelCandidates(VehicleRec* v, const btVector3& aabbMin, const btVector3& aabbMax,
+                                std::uint32_t layerMask) {
+  std::vector<WheelShape>& out = v->shapes;
   out.clear();
   const btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
-  for (const btDbvt* tree : {&broadphase->m_sets[0], &broadphase->m_sets[1]}) {
-    if (!tree->m_root) continue;
-    rayStack.clear();
-    rayStack.push_back(tree->m_root);
-    while (!rayStack.empty()) {
-      const btDbvtNode* node = rayStack.back();
-      rayStack.pop_back();
-      if (!Intersect(node->volume, box)) continue;
-      if (node->isinternal()) {
-        rayStack.push_back(node->childs[0]);
-        rayStack.push_back(node->childs[1]);
-        continue;
-      }
-      auto* object = static_cast<btCollisionObject*>(static_cast<const btBroadphaseProxy*>(node->data)->m_clientObject);
-      if (object->getUserIndex() == kColliderObject) {
+  if (!v->nearValid || !v->region.Contain(box)) {
+    // Room for the next half second of driving at the car's speed, and a metre around, before the tree is walked
+    // again.
+    const btVector3 ahead = v->body->rb->getLinearVelocity() * btScalar(0.5);
+    const btVector3 room(1, 1, 1);
+    btVector3 lo = aabbMin - room, hi = aabbMax + room;
+    lo.setMin(aabbMin + ahead - room);
+    hi.setMax(aabbMax + ahead + room);
+    v->region = btDbvtVolume::FromMM(lo, hi);
+    v->nearStatics.clear();
+    for (const btDbvt* tree : {&broadphase->m_sets[0], &broadphase->m_sets[1]}) {
+      if (!tree->m_root) continue;
+      rayStack.clear();
+      rayStack.push_back(tree->m_root);
+      while (!rayStack.empty()) {
+        const btDbvtNode* node = rayStack.back();
+        rayStack.pop_back();
+        if (!Intersect(node->volume, v->region)) continue;
+        if (node->isinternal()) {
+          rayStack.push_back(node->childs[0]);
+          rayStack.push_back(node->childs[1]);
+          continue;
+        }
+        auto* object =
+            static_cast<btCollisionObject*>(static_cast<const btBroadphaseProxy*>(node->data)->m_clientObject);
+        if (object->getUserIndex() != kColliderObject) continue;
         const auto* rec = static_cast<const ColliderRec*>(object->getUserPointer());
-        if (rec->trigger || (rec->body && rec->body == ignore)) continue;
-      } else if (static_cast<const BodyRec*>(object->getUserPointer()) == ignore) {
-        continue;
+        if (!rec->body && !rec->trigger) v->nearStatics.push_back(object);
       }
-      if ((layerMask >> LayerOf(object)) & 1u) out.push_back(object);
+    }
+    v->nearValid = true;
+  }
+  // A static's bounds only shrink between the changes that drop the cache (Bullet moves a resting proxy to its fixed
+  // tree with its exact bounds), so the ones that meet the box now are all in the list.
+  for (btCollisionObject* object : v->nearStatics) {
+    const auto* proxy = static_cast<const btDbvtProxy*>(object->getBroadphaseHandle());
+    if (!Intersect(proxy->leaf->volume, box) || !((layerMask >> LayerOf(object)) & 1u)) continue;
+    auto* rec = static_cast<ColliderRec*>(object->getUserPointer());
+    if (rec->collider->IsDestroyed()) continue;
+    const btTransform& pose = object->getWorldTransform();
+    out.push_back({rec, object, pose, pose.inverse()});
+  }
+  if (bodyBoundsStep != stepCount) {
+    bodyBoundsStep = stepCount;
+    bodyBounds.clear();
+    for (const auto& b : bodies) {
+      if (!b->inWorld || b->solids.empty()) continue;
+      const auto* proxy = static_cast<const btDbvtProxy*>(b->rb->getBroadphaseHandle());
+      if (proxy) bodyBounds.push_back({proxy->leaf->volume, b.get()});
+    }
+  }
+  for (const BodyBounds& b : bodyBounds) {
+    if (!Intersect(b.volume, box) || b.body == v->body) continue;
+    btRigidBody* rb = b.body->rb.get();
+    if (!((layerMask >> LayerOf(rb)) & 1u)) continue;
+    const btTransform& pose = rb->getWorldTransform();
+    for (ColliderRec* s : b.body->solids) {
+      if (s->collider->IsDestroyed()) continue;
+      const btTransform shapePose = pose * s->rel;
+      out.push_back({s, rb, shapePose, shapePose.inverse()});
     }
   }
 }
 
-bool WorldImpl::RayAmong(const std::vector<btCollisionObject*>& candidates, const btVector3& from, const btVector3& to,
-                         const BodyRec* ignore, RayHit& out) {
+void WorldImpl::NearStaticPlaced(const btCollisionObject* object) {
+  const auto* proxy = static_cast<const btDbvtProxy*>(object->getBroadphaseHandle());
+  if (!proxy) return;
+  for (const auto& v : vehicles)
+    if (v->nearValid && Intersect(v->region, proxy->leaf->volume)) v->nearValid = false;
+}
+
+void WorldImpl::ForgetNearStatic(const btCollisionObject* object) {
+  for (const auto& v : vehicles)
+    if (v->nearValid && std::find(v->nearStatics.begin(), v->nearStatics.end(), object) != v->nearStatics.end())
+      v->nearValid = false;
+}
+
+bool WorldImpl::RayAmong(const std::vector<WheelShape>& shapes, const btVector3& from, const btVector3& to,
+                         RayHit& out) {
   if ((to - from).fuzzyZero()) return false;
-  RayQuery query(*this, from, to, kAllLayers, false, ignore);
-  for (btCollisionObject* object : candidates) query.Process(object);
+  RayQuery query(*this, from, to, kAllLayers, false, nullptr);
+  for (const WheelShape& s : shapes) query.Test(s.rec, s.object, s.pose, &s.inverse);
   if (!query.got) return false;
   out = query.hit;
   return true;
@@ -236,6 +293,7 @@ bool WorldImpl::RayClosest(const btVector3& from, const btVector3& to, std::uint
                            const BodyRec* ignore, RayHit& out) {
   if ((to - from).fuzzyZero()) return false;
   RayQuery query(*this, from, to, layerMask, hitTriggers, ignore);
+  query.PrepareWalk();
   query.Walk(broadphase->m_sets[0], rayStack);
   query.Walk(broadphase->m_sets[1], rayStack);
   if (!query.got) return false;

@@ -1,7 +1,7 @@
 // The world's records: colliders, bodies and vehicles joining and leaving, and their Bullet side being (re)built.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <cstring>
 
 #include "platform/physics/physics_internal.h"
 #include "platform/runtime.h"
@@ -49,6 +49,57 @@ class Filter final : public btOverlapFilterCallback {
   const WorldImpl* impl_;
 };
 
+// Bullet predicts every dynamic body's next pose at each step, sleeping ones included (damping its velocities, then
+// integrating them). A sleeping body has no velocity, so its prediction comes out the same at every step until
+// something moves or wakes it: a body whose inputs are what they were at its last prediction, bit for bit, keeps it.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void predictUnconstraintMotion(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (body->isStaticOrKinematicObject()) continue;
+      RestingPrediction* resting = nullptr;
+      if (body->getUserIndex() == kBodyObject) resting = &static_cast<BodyRec*>(body->getUserPointer())->resting;
+      if (resting && resting->Matches(*body, timeStep)) continue;
+      body->applyDamping(timeStep);
+      body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+      if (resting) resting->Record(*body, timeStep);
+    }
+  }
+
+  // Bullet predicts every awake body's pose here only to compare its motion with the body's continuous-collision
+  // threshold; with no threshold set (none is, here) that prediction is thrown away, and only the hit fractions are
+  // reset.
+  void createPredictiveContacts(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0) {
+        btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+        return;
+      }
+    }
+    releasePredictiveContacts();
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(1);
+  }
+};
+
+bool SameBits(const btVector3& a, const btVector3& b) {
+  return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0;
+}
+
+bool SameBits(const btTransform& a, const btTransform& b) {
+  for (int i = 0; i < 3; ++i)
+    if (!SameBits(a.getBasis()[i], b.getBasis()[i])) return false;
+  return SameBits(a.getOrigin(), b.getOrigin());
+}
+
+bool Still(const btRigidBody& rb) {
+  const btVector3 zero(0, 0, 0);
+  return rb.getLinearVelocity() == zero && rb.getAngularVelocity() == zero;
+}
+
 template <class T>
 void EraseOne(std::vector<T*>& v, T* item) {
   auto it = std::find(v.begin(), v.end(), item);
@@ -56,6 +107,23 @@ void EraseOne(std::vector<T*>& v, T* item) {
 }
 
 }  // namespace
+
+bool RestingPrediction::Matches(const btRigidBody& rb, btScalar timeStep) const {
+  // With no velocity, damping changes nothing; the same pose, velocities and step give the same prediction.
+  return valid && timeStep == step && SameBits(rb.getLinearVelocity(), velocity) &&
+         SameBits(rb.getAngularVelocity(), angularVelocity) && SameBits(rb.getWorldTransform(), pose) &&
+         SameBits(rb.getInterpolationWorldTransform(), predicted);
+}
+
+void RestingPrediction::Record(const btRigidBody& rb, btScalar timeStep) {
+  valid = rb.getActivationState() == ISLAND_SLEEPING && Still(rb);
+  if (!valid) return;
+  step = timeStep;
+  pose = rb.getWorldTransform();
+  velocity = rb.getLinearVelocity();
+  angularVelocity = rb.getAngularVelocity();
+  predicted = rb.getInterpolationWorldTransform();
+}
 
 static bool UsableRotation(const Quat& q) { return q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w > 1e-12f; }
 
@@ -95,11 +163,11 @@ WorldImpl::WorldImpl(PhysicsWorld& owner_, Runtime& rt_) : owner(owner_), rt(rt_
   broadphase = std::make_unique<btDbvtBroadphase>();
   // Moving bounds are fattened along their motion by half their size, so that a car crossing the city updates its
   // place in the tree every few steps rather than at every one.
-  broadphase->setVelocityPrediction(getenv("PHYS_PRED") ? atof(getenv("PHYS_PRED")) : 0.5f);
+  broadphase->setVelocityPrediction(0.5f);
   filter = std::make_unique<Filter>(this);
   broadphase->getOverlappingPairCache()->setOverlapFilterCallback(filter.get());
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+  world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
   // Only what is awake gets new bounds each step; static objects are not even in Bullet's list (see AddHidden).
   world->setForceUpdateAllAabbs(false);
   world->setGravity(ToBt(gravity));
@@ -365,6 +433,7 @@ void WorldImpl::AddHidden(btCollisionObject* object) {
 }
 
 void WorldImpl::RemoveHidden(btCollisionObject* object) {
+  ForgetNearStatic(object);
   if (btBroadphaseProxy* proxy = object->getBroadphaseHandle()) {
     broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, dispatcher.get());
     broadphase->destroyProxy(proxy, dispatcher.get());
@@ -435,6 +504,7 @@ void WorldImpl::BuildCollider(ColliderRec* rec) {
   rec->own->setWorldTransform(pose);
   rec->own->setInterpolationWorldTransform(pose);
   AddHidden(rec->own.get());
+  if (!rec->trigger) NearStaticPlaced(rec->own.get());
   rec->staticIndex = static_cast<int>(staticRecs.size());
   staticObjects.push_back(rec->object);
   staticVersions.push_back(rec->seenVersion);

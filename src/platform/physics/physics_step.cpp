@@ -11,8 +11,21 @@ void WorldImpl::SyncFromScene() {
   // them; handling them (which may reorder the list) comes after.
   moved.clear();
   const std::size_t count = staticObjects.size();
-  for (std::size_t i = 0; i < count; ++i)
-    if (staticObjects[i]->TransformVersion() != staticVersions[i]) moved.push_back(staticRecs[i]);
+  const SceneObject* const* objects = staticObjects.data();
+  const std::uint32_t* versions = staticVersions.data();
+  // Blocks of eight with their differences OR-ed, so that the loop has no branch to mispredict and keeps many reads
+  // in flight; a block is looked at closely only when something in it moved.
+  constexpr std::size_t kBlock = 8;
+  std::size_t at = 0;
+  for (; at + kBlock <= count; at += kBlock) {
+    std::uint32_t diff = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) diff |= objects[at + k]->TransformVersion() ^ versions[at + k];
+    if (diff == 0) continue;
+    for (std::size_t k = 0; k < kBlock; ++k)
+      if (objects[at + k]->TransformVersion() != versions[at + k]) moved.push_back(staticRecs[at + k]);
+  }
+  for (; at < count; ++at)
+    if (objects[at]->TransformVersion() != versions[at]) moved.push_back(staticRecs[at]);
   for (ColliderRec* rec : moved) StaticMoved(rec);
   for (std::size_t i = 0; i < bodies.size(); ++i) {
     BodyRec* body = bodies[i].get();
@@ -49,6 +62,7 @@ void WorldImpl::StaticMoved(ColliderRec* rec) {
   own->setWorldTransform(pose);
   own->setInterpolationWorldTransform(pose);
   world->updateSingleAabb(own);
+  if (!rec->trigger) NearStaticPlaced(own);
   WakeAround(own);
 }
 

@@ -10,7 +10,7 @@ namespace engine::physics_detail {
 void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) {
   const int wheel = vehicle_.castIndex++;
   RayHit hit;
-  const bool ok = impl_.RayAmong(vehicle_.candidates, from, to, vehicle_.body, hit);
+  const bool ok = impl_.RayAmong(vehicle_.shapes, from, to, hit);
   if (wheel >= 0 && wheel < VehicleBody::kWheelCount) vehicle_.ground[wheel] = ok ? hit.rec->Handle() : RecHandle{};
   if (!ok) return nullptr;
   result.m_hitPointInWorld = hit.point;
@@ -66,6 +66,7 @@ void WorldImpl::UnbindVehicle(VehicleRec* v) {
   v->vehicle.reset();
   v->raycaster.reset();
   v->ground.fill({});
+  v->nearValid = false;
 }
 
 void WorldImpl::BindVehicle(VehicleRec* v) {
@@ -164,7 +165,7 @@ void WorldImpl::DriveVehicle(VehicleRec* v, btScalar dt) {
     aabbMax.setMax(reach);
   }
   const btVector3 slack(0.01f, 0.01f, 0.01f);
-  RayCandidates(aabbMin - slack, aabbMax + slack, v->body, layerMasks[LayerOf(&rb)], v->candidates);
+  WheelCandidates(v, aabbMin - slack, aabbMax + slack, layerMasks[LayerOf(&rb)]);
   v->castIndex = 0;
   v->vehicle->updateVehicle(dt);
 }

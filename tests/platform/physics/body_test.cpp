@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "physics_test_support.h"
@@ -54,6 +55,18 @@ TEST_F(Bodies, ACollisionStartsOnceOnBothSidesWithTheContactSeenFromEach) {
   EXPECT_EQ(seen.body, crate.GetComponent<engine::PhysicsBody>());
   EXPECT_NEAR(seen.normal.y, -1.0f, 1e-3f);
   EXPECT_GT(seen.relativeVelocity.y, 3.0f);
+}
+
+TEST_F(Bodies, ACollisionsImpulseIsThatOfTheWholeContact) {
+  // A crate landing flat meets the ground at four corners at once; the impulse reported is what stopped it at all
+  // of them, not one corner's share.
+  Ground();
+  engine::SceneObject& crate = Crate("Crate", {0, 2, 0}, 2);
+  Run(120);
+  ASSERT_EQ(ProbeOf(crate).collisions.size(), 1u);
+  const engine::Collision& hit = ProbeOf(crate).collisions[0];
+  // 2 kg falling at about 5.4 m/s, and held against a step's gravity.
+  EXPECT_NEAR(hit.impulse, 2 * (-hit.relativeVelocity.y + 9.81f * 0.02f), 0.3f);
 }
 
 TEST_F(Bodies, ContactCallsSeeTheStepsResultInTheScene) {
@@ -170,6 +183,36 @@ TEST_F(Bodies, StaticCollidersFollowTheirObjectsWhenTheyMove) {
   EXPECT_NEAR(crate.WorldPosition().y, 2.0f, 0.05f);
 }
 
+TEST_F(Bodies, EveryStaticMovedByGameCodeIsSeenAtTheNextStepWhereverItIsInTheList) {
+  // Statics are checked in blocks: a move of any of them (first, last or between, alone or with others in its block
+  // and the next) is seen by the next step, however long they stood still before.
+  constexpr int kPosts = 21;
+  std::vector<engine::SceneObject*> posts;
+  for (int i = 0; i < kPosts; ++i) {
+    engine::SceneObject& post = Object("Post" + std::to_string(i), {3.0f * static_cast<float>(i), 0, 0});
+    post.AddComponent<engine::BoxCollider>();
+    posts.push_back(&post);
+  }
+  auto topAt = [&](int i) {
+    const auto hit = World().Raycast({3.0f * static_cast<float>(i), 50, 0}, {0, -1, 0}, 100);
+    return hit ? hit->point.y : -1000.0f;
+  };
+  Run(100);
+  for (int i = 0; i < kPosts; ++i) ASSERT_NEAR(topAt(i), 0.5f, 1e-4f) << i;
+  for (int moved = 0; moved < kPosts; ++moved) {
+    posts[moved]->SetLocalPosition({3.0f * static_cast<float>(moved), 5, 0});
+    Run(1);
+    for (int i = 0; i < kPosts; ++i) EXPECT_NEAR(topAt(i), i <= moved ? 5.5f : 0.5f, 1e-4f) << moved << ", " << i;
+  }
+  const std::vector<int> together{0, 7, 8, 15, 16, 20};
+  for (int i : together) posts[i]->SetLocalPosition({3.0f * static_cast<float>(i), 10, 0});
+  Run(1);
+  for (int i = 0; i < kPosts; ++i) {
+    const bool raised = std::find(together.begin(), together.end(), i) != together.end();
+    EXPECT_NEAR(topAt(i), raised ? 10.5f : 5.5f, 1e-4f) << i;
+  }
+}
+
 TEST_F(Bodies, AMovedStaticWakesTheSleepingBodyOnIt) {
   engine::SceneObject& crate = Crate("Crate", {0, 0.5f, 0});
   engine::SceneObject& floor = Object("Floor", {0, -0.5f, 0});
@@ -181,6 +224,46 @@ TEST_F(Bodies, AMovedStaticWakesTheSleepingBodyOnIt) {
   Run(25);
   EXPECT_FALSE(body.IsSleeping());
   EXPECT_LT(crate.WorldPosition().y, 0.0f);
+}
+
+TEST_F(Bodies, ASleepingBodySetMovingIsDampedAndMovedFromItsFirstStep) {
+  // A floating ball asleep for a long while, then given a velocity, an impulse and a teleport: each step after that
+  // is a full one (damping, then the move), however long the ball slept before.
+  engine::SceneObject& ball = Object("Ball", {0, 5, 0});
+  auto& body = ball.AddComponent<engine::PhysicsBody>(2.0f);
+  ball.AddComponent<engine::SphereCollider>(0.5f);
+  body.SetUseGravity(false);
+  body.SetDamping(0.5f, 0.05f);
+  const float kept = std::pow(0.5f, 0.02f);  // of the velocity, per step
+  for (int i = 0; i < 400 && !body.IsSleeping(); ++i) Run(1);
+  ASSERT_TRUE(body.IsSleeping());
+  Run(100);
+  body.SetVelocity({2, 0, 0});
+  Run(1);
+  EXPECT_FALSE(body.IsSleeping());
+  EXPECT_NEAR(body.Velocity().x, 2 * kept, 1e-5f);
+  EXPECT_NEAR(ball.WorldPosition().x, 0.02f * 2 * kept, 1e-5f);
+
+  body.SetVelocity({});
+  for (int i = 0; i < 400 && !body.IsSleeping(); ++i) Run(1);
+  ASSERT_TRUE(body.IsSleeping());
+  Run(100);
+  const engine::Vec3 at = ball.WorldPosition();
+  body.AddImpulse({0, 0, 4});  // 2 m/s for 2 kg
+  Run(1);
+  EXPECT_NEAR(body.Velocity().z, 2 * kept, 1e-5f);
+  EXPECT_NEAR(ball.WorldPosition().z, at.z + 0.02f * 2 * kept, 1e-5f);
+
+  body.SetVelocity({});
+  for (int i = 0; i < 400 && !body.IsSleeping(); ++i) Run(1);
+  ASSERT_TRUE(body.IsSleeping());
+  Run(100);
+  ball.SetLocalPosition({10, 5, 0});
+  Run(1);
+  EXPECT_EQ(ball.WorldPosition(), (engine::Vec3{10, 5, 0}));
+  body.SetVelocity({0, -1, 0});
+  Run(1);
+  EXPECT_NEAR(ball.WorldPosition().y, 5 - 0.02f * kept, 1e-5f);
 }
 
 TEST_F(Bodies, DynamicBodiesWriteTheirPoseIntoTheirObjectsAndTeleportWhenMoved) {

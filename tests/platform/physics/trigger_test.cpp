@@ -160,6 +160,51 @@ TEST_F(Triggers, OnABodysChildReachTheChildAndTheBodysObject) {
   EXPECT_EQ(ProbeOf(car).Count("collide"), 0);
 }
 
+TEST_F(Triggers, OneStepsCallsOfEveryKindComeInTheOrderTheirCollidersJoined) {
+  // Pairs are ordered by the side that joined first, then the other: here the zone, then the ball.
+  TriggerBox("Z1", {0, 0, 0});
+  TriggerBox("Z2", {10, 0, 0});
+  TriggerBox("Z3", {20, 0, 0});
+  engine::SceneObject& m1 = Mover("M1", {kFar, 0, 0});
+  engine::SceneObject& m2 = Mover("M2", {-kFar, 0, 0});
+  Run(1);
+  ASSERT_THAT(log, IsEmpty());
+  m1.SetLocalPosition({10, 0, 0});
+  m2.SetLocalPosition({20, 0, 0});
+  EXPECT_THAT(Frame(), ElementsAre("Z2:enter:M1", "M1:enter:Z2", "Z3:enter:M2", "M2:enter:Z3"));
+  // One pair starts, one ends and one goes on, in one step.
+  m1.SetLocalPosition({0, 0, 0});
+  EXPECT_THAT(Frame(),
+              ElementsAre("Z1:enter:M1", "M1:enter:Z1", "Z2:exit:M1", "M1:exit:Z2", "Z3:stay:M2", "M2:stay:Z3"));
+  m2.SetLocalPosition({0.5f, 0, 0});
+  EXPECT_THAT(Frame(),
+              ElementsAre("Z1:stay:M1", "M1:stay:Z1", "Z1:enter:M2", "M2:enter:Z1", "Z3:exit:M2", "M2:exit:Z3"));
+  // Both leave Z1 at once, for Z3 and for a zone joining now that reaches Z3 (the balls joined before it).
+  m1.SetLocalPosition({20, 0, 0});
+  m2.SetLocalPosition({15, 0, 0});
+  TriggerBox("Z4", {15, 0, 0}, {10, 2, 2});
+  EXPECT_THAT(Frame(), ElementsAre("Z1:exit:M1", "M1:exit:Z1", "Z1:exit:M2", "M2:exit:Z1", "Z3:enter:M1", "M1:enter:Z3",
+                                   "M1:enter:Z4", "Z4:enter:M1", "M2:enter:Z4", "Z4:enter:M2"));
+}
+
+TEST_F(Triggers, EachColliderOfABodyInsideMakesItsOwnPairOnce) {
+  // Two boxes of one kinematic body inside one zone, each meeting it at several contact points: one entry per box,
+  // in the boxes' joining order, then one stay per box per step.
+  TriggerBox("Zone", {0, 0, 0}, {6, 2, 2});
+  engine::SceneObject& body = Object("Body", {kFar, 0, 0});
+  body.AddComponent<engine::PhysicsBody>(1.0f, true);
+  engine::SceneObject& left = Object("Left", {-1.5f, 0, 0}, &body);
+  left.AddComponent<engine::BoxCollider>(engine::Vec3{1, 1, 1});
+  engine::SceneObject& right = Object("Right", {1.5f, 0, 0}, &body);
+  right.AddComponent<engine::BoxCollider>(engine::Vec3{1, 1, 1});
+  Run(1);
+  body.SetLocalPosition({0, 0, 0});
+  EXPECT_THAT(Frame(), ElementsAre("Zone:enter:Left", "Zone:enter:Right"));
+  EXPECT_THAT(Frame(), ElementsAre("Zone:stay:Left", "Zone:stay:Right"));
+  body.SetLocalPosition({3, 0, 0});  // only the left box is still inside
+  EXPECT_THAT(Frame(), ElementsAre("Zone:stay:Left", "Zone:exit:Right"));
+}
+
 TEST_F(Triggers, TwoStaticCollidersNeverPair) {
   TriggerBox("Zone", {0, 0, 0});
   engine::SceneObject& wall = Object("Wall", {0, 0, 0});

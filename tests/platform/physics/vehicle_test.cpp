@@ -215,6 +215,91 @@ TEST_F(Vehicles, WheelsDoNotSeeTriggersOrTheirOwnChassis) {
   EXPECT_EQ(car.WheelsOnGround(), 4);
 }
 
+// Static colliders that game code moves, adds, takes away or puts on another layer after a long quiet spell are seen
+// as they are now by the wheels' next step. The car is held on the brake so that it stays awake.
+class WheelsOverStatics : public Vehicles {
+ protected:
+  engine::BoxCollider& Slab(const engine::Vec3& at) {
+    engine::SceneObject& slab = Object("Slab", at);
+    return slab.AddComponent<engine::BoxCollider>(engine::Vec3{6, 0.2f, 8});  // its top 0.1 m above `at`
+  }
+  void ExpectEveryWheelOn(const engine::VehicleBody& car, const engine::Collider* ground, float height) {
+    for (int i = 0; i < engine::VehicleBody::kWheelCount; ++i) {
+      const engine::VehicleBody::WheelState w = car.Wheel(i);
+      EXPECT_TRUE(w.onGround) << i;
+      EXPECT_EQ(w.ground, ground) << i;
+      EXPECT_NEAR(w.contactPoint.y, height, 0.005f) << i;
+    }
+  }
+  const engine::Collider* GroundCollider() { return rt.FindByName("Ground")->GetComponent<engine::BoxCollider>(); }
+};
+
+TEST_F(WheelsOverStatics, StandOnOneMovedUnderThem) {
+  engine::VehicleBody& car = Car();
+  car.SetInputs(0, 1, 0);
+  const float y = car.Position().y;
+  engine::BoxCollider& slab = Slab({40, 0.05f, 0});
+  Run(100);
+  ExpectEveryWheelOn(car, GroundCollider(), 0);
+  slab.Object().SetLocalPosition({0, 0.05f, 0});
+  Run(1);
+  ExpectEveryWheelOn(car, &slab, 0.15f);
+  Run(50);
+  EXPECT_NEAR(car.Position().y, y + 0.15f, 0.02f);
+  // Moved on again, a little at a time: the wheels follow it down.
+  for (int i = 1; i <= 10; ++i) {
+    slab.Object().SetLocalPosition({0, 0.05f - 0.01f * static_cast<float>(i), 0});
+    Run(1);
+    ExpectEveryWheelOn(car, &slab, 0.15f - 0.01f * static_cast<float>(i));
+  }
+}
+
+TEST_F(WheelsOverStatics, StandOnOneAddedUnderThem) {
+  engine::VehicleBody& car = Car();
+  car.SetInputs(0, 1, 0);
+  Run(100);
+  ExpectEveryWheelOn(car, GroundCollider(), 0);
+  engine::BoxCollider& slab = Slab({0, 0.05f, 0});
+  Run(1);
+  ExpectEveryWheelOn(car, &slab, 0.15f);
+}
+
+TEST_F(WheelsOverStatics, LetGoOfOneTakenFromUnderThem) {
+  engine::VehicleBody& car = Car();
+  car.SetInputs(0, 1, 0);
+  engine::BoxCollider& slab = Slab({0, 0.05f, 0});
+  engine::BoxCollider& second = Slab({0, 0.0f, 0});
+  Run(100);
+  ExpectEveryWheelOn(car, &slab, 0.15f);
+  const float y = car.Position().y;
+  // Switched off, the wheels drop to the one below at once; destroyed (its Bullet side freed), to the ground.
+  slab.SetEnabled(false);
+  Run(1);
+  ExpectEveryWheelOn(car, &second, 0.1f);
+  rt.Destroy(second.Object());
+  Run(1);  // destroyed at the end of this frame
+  Run(50);
+  ExpectEveryWheelOn(car, GroundCollider(), 0);
+  EXPECT_NEAR(car.Position().y, y - 0.15f, 0.02f);
+}
+
+TEST_F(WheelsOverStatics, SeeThroughOneMovedToALayerTheyDoNotMeet) {
+  engine::VehicleBody& car = Car();
+  car.SetInputs(0, 1, 0);
+  engine::BoxCollider& slab = Slab({0, 0.05f, 0});
+  World().SetLayersCollide(0, 6, false);
+  Run(100);
+  ExpectEveryWheelOn(car, &slab, 0.15f);
+  slab.Object().SetLayer(6);
+  Run(1);
+  for (int i = 0; i < engine::VehicleBody::kWheelCount; ++i) EXPECT_NE(car.Wheel(i).ground, &slab) << i;
+  Run(50);
+  ExpectEveryWheelOn(car, GroundCollider(), 0);
+  World().SetLayersCollide(0, 6, true);
+  Run(1);
+  ExpectEveryWheelOn(car, &slab, 0.15f);
+}
+
 TEST_F(Vehicles, AddTheirPhysicsBodyWhenMissing) {
   Ground();
   engine::SceneObject& car = Object("Car", {0, 0.4f, 0});
