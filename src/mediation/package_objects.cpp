@@ -4,6 +4,7 @@
 #include "analytics/orbisk_remote_config.h"
 #include "analytics/quantora_trailmark.h"
 #include "mediation/deployment_settings.h"
+#include "mediation/format_objects.h"
 #include "mediation/no_internet_dialog.h"
 #include "mediation/quantora.h"
 #include "platform/runtime.h"
@@ -50,6 +51,7 @@ Quantora& BuildPackageObjects(engine::Runtime& rt, const PackageSceneValues& val
   trailmark.TrailmarkDevKey = deployment.Get("attribution.devKey");
   trailmark.ItunesID = deployment.Get("attribution.appId");
 
+  AddBannerAndPromptManagers(rt, root, q);
   if (values.configure) values.configure(q);
   root.SetActive(true);
   return q;
