@@ -63,5 +63,18 @@ INSTANTIATE_TEST_SUITE_P(
                       0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The same start-up with the real full-screen managers behind the entries: each network is asked for the loads.
+TEST_F(AdFormatsTest, TheFullScreenManagersTakeTheirFirstLoadsWhenTheNetworksAreUp) {
+  Setup s;
+  s.document = OnNetworks({kA, kA, kB, kA, kA, kA});
+  s.builtIn = true;
+  Start(s);
+  ASSERT_TRUE(ReachMenu());
+  EXPECT_GE(AdCount("A", "interstitial:load"), 1);
+  EXPECT_GE(AdCount("A", "rewarded:load"), 1);
+  EXPECT_GE(AdCount("A", "rewardedInterstitial:load"), 1);
+  EXPECT_GE(AdCount("B", "interstitial:load"), 1) << "network B's interstitial units load whatever the formats say";
+}
+
 }  // namespace
 }  // namespace adformatstest
