@@ -266,6 +266,8 @@ RoadNetwork::Route RoadNetwork::FindRoute(const Vec3& start, const Vec3& heading
   const std::size_t n = nodes_.size();
   std::vector<float> cost(n, kInf);
   std::vector<std::size_t> previous(n, npos);
+  // The road each node was reached by: going straight back along it is a turn on the spot.
+  std::vector<std::size_t> via(n, npos);
   std::vector<char> closed(n, 0);
   using Entry = std::pair<float, std::size_t>;
   std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
@@ -273,9 +275,11 @@ RoadNetwork::Route RoadNetwork::FindRoute(const Vec3& start, const Vec3& heading
   for (const Source& s : Sources(from, heading, options.turnAroundCost)) {
     if (s.cost < cost[s.node]) {
       cost[s.node] = s.cost;
+      via[s.node] = from.road;
       open.emplace(s.cost + estimate(s.node), s.node);
     }
   }
+  const auto back = [&](std::size_t node, std::size_t road) { return road == via[node] ? options.turnAroundCost : 0; };
   std::size_t closest = npos;
   float closestGap = kInf;
   while (!open.empty()) {
@@ -289,21 +293,22 @@ RoadNetwork::Route RoadNetwork::FindRoute(const Vec3& start, const Vec3& heading
       closestGap = gap;
       closest = p;
     }
-    if (p == goalRoad.from && cost[p] + viaFrom < best) {
-      best = cost[p] + viaFrom;
+    if (p == goalRoad.from && cost[p] + viaFrom + back(p, to.road) < best) {
+      best = cost[p] + viaFrom + back(p, to.road);
       bestNode = p;
       direct = false;
     }
-    if (p == goalRoad.to && cost[p] + viaTo < best) {
-      best = cost[p] + viaTo;
+    if (p == goalRoad.to && cost[p] + viaTo + back(p, to.road) < best) {
+      best = cost[p] + viaTo + back(p, to.road);
       bestNode = p;
       direct = false;
     }
     for (const Link& l : out_[p]) {
-      const float c = cost[p] + roads_[l.road].length;
+      const float c = cost[p] + roads_[l.road].length + back(p, l.road);
       if (c < cost[l.node]) {
         cost[l.node] = c;
         previous[l.node] = p;
+        via[l.node] = l.road;
         open.emplace(c + estimate(l.node), l.node);
       }
     }
@@ -330,6 +335,7 @@ RoadNetwork::Route RoadNetwork::FindEscape(const Vec3& start, const Vec3& headin
   std::vector<float> cost(n, kInf);
   std::vector<float> driven(n, kInf);
   std::vector<std::size_t> previous(n, npos);
+  std::vector<std::size_t> via(n, npos);
   std::vector<char> closed(n, 0);
   using Entry = std::pair<float, std::size_t>;
   std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
@@ -342,6 +348,7 @@ RoadNetwork::Route RoadNetwork::FindEscape(const Vec3& start, const Vec3& headin
     if (c < cost[s.node]) {
       cost[s.node] = c;
       driven[s.node] = s.cost;
+      via[s.node] = from.road;
       open.emplace(c, s.node);
     }
   }
@@ -362,11 +369,13 @@ RoadNetwork::Route RoadNetwork::FindEscape(const Vec3& start, const Vec3& headin
     }
     for (const Link& l : out_[p]) {
       const float length = roads_[l.road].length;
-      const float c = cost[p] + length * danger(nodes_[p], nodes_[l.node]);
+      const float c =
+          cost[p] + length * danger(nodes_[p], nodes_[l.node]) + (l.road == via[p] ? options.turnAroundCost : 0.0f);
       if (c < cost[l.node]) {
         cost[l.node] = c;
         driven[l.node] = driven[p] + length;
         previous[l.node] = p;
+        via[l.node] = l.road;
         open.emplace(c, l.node);
       }
     }

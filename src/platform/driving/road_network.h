@@ -46,7 +46,8 @@ class RoadNetwork {
     float length = 0;          // metres along the points
   };
   struct RouteOptions {
-    // Added to a start that drives off against the heading (a turn on the spot), metres.
+    // Added for a turn on the spot: a start that drives off against the heading, or going straight back along the
+    // road a crossing was reached by. Metres.
     float turnAroundCost = 25;
   };
   struct EscapeOptions {
