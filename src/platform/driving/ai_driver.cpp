@@ -72,6 +72,29 @@ AIDriver::AIDriver(const AIDriver& other)
       target_(other.target_),
       network_(other.network_) {}
 
+void AIDriver::SetSettings(const Settings& given) {
+  auto keep = [](float& kept, float value, float least) {
+    if (value >= least && std::isfinite(value)) kept = value;
+  };
+  keep(settings_.cruiseKmh, given.cruiseKmh, 0);
+  keep(settings_.cornerKmh, given.cornerKmh, 0);
+  keep(settings_.brakingMps2, given.brakingMps2, 0.5f);
+  keep(settings_.arrivalDistance, given.arrivalDistance, 0);
+  keep(settings_.directRange, given.directRange, 0);
+  keep(settings_.lookAheadMin, given.lookAheadMin, 0.5f);
+  keep(settings_.lookAheadSeconds, given.lookAheadSeconds, 0);
+  if (std::isfinite(given.laneOffset)) settings_.laneOffset = given.laneOffset;
+  keep(settings_.replanSeconds, given.replanSeconds, 0);
+  keep(settings_.replanDistance, given.replanDistance, 0);
+  keep(settings_.offRouteDistance, given.offRouteDistance, 0);
+  keep(settings_.stuckSeconds, given.stuckSeconds, 0.1f);
+  keep(settings_.reverseSeconds, given.reverseSeconds, 0);
+  if (given.maxRecoveries >= 0) settings_.maxRecoveries = given.maxRecoveries;
+  settings_.rescue = given.rescue;
+  keep(settings_.obstacleRange, given.obstacleRange, 0);
+  settings_.obstacleLayers = given.obstacleLayers;
+}
+
 void AIDriver::SetChase(bool chase) {
   if (chase_ == chase) return;
   chase_ = chase;
@@ -288,6 +311,10 @@ void AIDriver::OnPhysicsStep() {
   const double dt = RT().Time().fixedStep;
   time_ += dt;
   VehicleBody* car = Object().GetComponent<VehicleBody>();
+  if (!car && !warnedNoCar_) {
+    warnedNoCar_ = true;
+    RT().Log("AIDriver on \"" + Object().Name() + "\": no VehicleBody to drive");
+  }
   if (!car || !car->IsDriving()) {
     state_ = State::Idle;
     progressTime_ = time_;

@@ -33,8 +33,9 @@ class VehicleBody;
 //
 // It holds still (full brake) with no target, once it has caught the target (within `arrivalDistance`) and when a
 // flight has nowhere farther to go. It works at frame step 4 (its physics-step call, before the simulation step) on
-// scaled time; a car that is not driving (kinematic, out of the simulation) is left alone. Disabled or deactivated,
-// it leaves the car braking to a stop.
+// scaled time; a car that is not driving (kinematic, out of the simulation) is left alone, and an object with no
+// VehicleBody is logged once ("AIDriver on \"OBJECT\": no VehicleBody to drive"). Disabled or deactivated, it leaves
+// the car braking to a stop.
 class AIDriver : public ComponentOf<AIDriver>, public PhysicsStepCalls {
  public:
   static constexpr const char* kTypeName = "AIDriver";
@@ -85,7 +86,9 @@ class AIDriver : public ComponentOf<AIDriver>, public PhysicsStepCalls {
   bool SetRoadNetwork(const std::string& contentName);
 
   const Settings& GetSettings() const { return settings_; }
-  void SetSettings(const Settings& settings) { settings_ = settings; }
+  // A value that is NaN or out of its range (speeds, distances and times below 0, or a braking rate, look-ahead or
+  // stuck time too short to work with) keeps the one in force.
+  void SetSettings(const Settings& settings);
 
   State CurrentState() const { return state_; }
   // The route being driven (world points, the car's road point first); empty without one.
@@ -150,6 +153,7 @@ class AIDriver : public ComponentOf<AIDriver>, public PhysicsStepCalls {
   int plans_ = 0;
   int recoveries_ = 0;
   int rescues_ = 0;
+  bool warnedNoCar_ = false;
 };
 
 }  // namespace engine

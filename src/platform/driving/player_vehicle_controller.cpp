@@ -41,7 +41,13 @@ void PlayerVehicleController::OnFrame() {
 }
 
 void PlayerVehicleController::OnPhysicsStep() {
-  if (VehicleBody* car = Object().GetComponent<VehicleBody>()) car->SetInputs(Throttle(), Brake(), Steering());
+  VehicleBody* car = Object().GetComponent<VehicleBody>();
+  if (car) {
+    car->SetInputs(Throttle(), Brake(), Steering());
+  } else if (!warnedNoCar_) {
+    warnedNoCar_ = true;
+    RT().Log("PlayerVehicleController on \"" + Object().Name() + "\": no VehicleBody to drive");
+  }
 }
 
 void PlayerVehicleController::OnDeactivated() {

@@ -14,7 +14,8 @@ namespace engine {
 //
 // With its controls switched off (SetControlsEnabled(false)), or the component disabled or its object deactivated,
 // the car gets no throttle, centred steering and full brake: it stops and stays. The held on-screen values are kept
-// and apply again once the controls are back on.
+// and apply again once the controls are back on. With no VehicleBody on its object it drives nothing and says so once
+// in the log ("PlayerVehicleController on \"OBJECT\": no VehicleBody to drive").
 class PlayerVehicleController : public ComponentOf<PlayerVehicleController>,
                                 public FrameCalls,
                                 public PhysicsStepCalls {
@@ -47,6 +48,7 @@ class PlayerVehicleController : public ComponentOf<PlayerVehicleController>,
   float throttle_ = 0, brake_ = 0, steering_ = 0;
   float keyThrottle_ = 0, keyBrake_ = 0, keySteering_ = 0;  // as read at the last frame
   bool controlsEnabled_ = true;
+  bool warnedNoCar_ = false;
 };
 
 }  // namespace engine

@@ -214,5 +214,59 @@ TEST_F(AIDrivers, BrakeForABodyInTheirWayButNotForTheirTarget) {
   EXPECT_GT(RunUntil(4, [&] { return FlatDistance(car.Position(), parked.Position()) < 5.0f; }), 0);
 }
 
+TEST_F(AIDrivers, KeepToTheirLaneRightOfTheCentreLine) {
+  Town();
+  engine::SceneObject& target = Object("Target", {0, 0, 30});
+  engine::VehicleBody& car = Car("Police", {0, 0.4f, -30});
+  engine::AIDriver& driver = Driver(car, &target, true);
+  engine::AIDriver::Settings settings = driver.GetSettings();
+  settings.laneOffset = 2.5f;
+  driver.SetSettings(settings);
+  float worst = 0;
+  int seen = 0;
+  RunUntil(8, [&] {
+    const engine::Vec3 p = car.Position();
+    if (p.z > -10 && p.z < 10) {
+      worst = std::max(worst, std::fabs(p.x - 2.5f));
+      ++seen;
+    }
+    return p.z > 10;
+  });
+  EXPECT_GT(seen, 10);
+  EXPECT_LT(worst, 0.6f);
+}
+
+TEST_F(AIDrivers, KeepTheSettingsInForceForValuesOutOfRange) {
+  auto& driver = Object("Police", {}).AddComponent<engine::AIDriver>();
+  const engine::AIDriver::Settings defaults = driver.GetSettings();
+  engine::AIDriver::Settings given = defaults;
+  given.cruiseKmh = NAN;
+  given.brakingMps2 = 0;
+  given.stuckSeconds = -1;
+  given.maxRecoveries = -2;
+  given.lookAheadMin = INFINITY;
+  given.arrivalDistance = 3;  // in range: taken
+  given.laneOffset = -1.5f;   // left-hand traffic: taken
+  driver.SetSettings(given);
+  const engine::AIDriver::Settings& now = driver.GetSettings();
+  EXPECT_EQ(now.cruiseKmh, defaults.cruiseKmh);
+  EXPECT_EQ(now.brakingMps2, defaults.brakingMps2);
+  EXPECT_EQ(now.stuckSeconds, defaults.stuckSeconds);
+  EXPECT_EQ(now.maxRecoveries, defaults.maxRecoveries);
+  EXPECT_EQ(now.lookAheadMin, defaults.lookAheadMin);
+  EXPECT_EQ(now.arrivalDistance, 3.0f);
+  EXPECT_EQ(now.laneOffset, -1.5f);
+}
+
+TEST_F(AIDrivers, SayOnceThatTheyHaveNoCarToDrive) {
+  engine::SceneObject& target = Object("Target", {0, 0, 30});
+  auto& driver = Object("Sign", {}).AddComponent<engine::AIDriver>();
+  driver.SetTarget(&target);
+  Run(10);
+  const auto lines = trace.LogLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "AIDriver on \"Sign\": no VehicleBody to drive"), 1);
+  EXPECT_EQ(driver.CurrentState(), engine::AIDriver::State::Idle);
+}
+
 }  // namespace
 }  // namespace enginetest

@@ -1,6 +1,7 @@
 // The player's controls: on-screen values and keys added up, applied at the next physics step, and the switches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "driving_test_support.h"
@@ -143,6 +144,17 @@ TEST_F(PlayerControls, TakeTheirOnScreenValuesFromButtonOperations) {
   EXPECT_EQ(controller->BrakeInput(), 0.25f);
   EXPECT_TRUE(controller->CallOperation("SetControlsEnabled", false));
   EXPECT_FALSE(controller->ControlsEnabled());
+}
+
+TEST(PlayerControlsWithoutACar, SayOnceThatTheyHaveNoCarToDrive) {
+  TraceRecorder trace;
+  engine::Runtime::Options options;
+  options.trace = &trace;
+  engine::Runtime rt(std::move(options));
+  rt.CreateObject("Sign").AddComponent<engine::PlayerVehicleController>().SetThrottleInput(1);
+  for (int i = 0; i < 10; ++i) rt.Frame(0.02);
+  const auto lines = trace.LogLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "PlayerVehicleController on \"Sign\": no VehicleBody to drive"), 1);
 }
 
 }  // namespace
