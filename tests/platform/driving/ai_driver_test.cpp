@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 
 #include "driving_test_support.h"
 
@@ -34,6 +35,8 @@ struct ChaseCase {
   double withinSeconds;
   int recoveries;  // at most: a turn on the spot in a 10 m street takes a reverse
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const ChaseCase& c, std::ostream* os) { *os << c.name; }
 
 class AIChases : public AIDrivers, public ::testing::WithParamInterface<ChaseCase> {};
 
@@ -132,6 +135,8 @@ struct BoxedCase {
   engine::AIDriver::State state;
   const char* logged;
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const BoxedCase& c, std::ostream* os) { *os << c.name; }
 
 class AIBoxedIn : public AIDrivers, public ::testing::WithParamInterface<BoxedCase> {};
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
 
 #include "platform/driving/chase_camera.h"
 #include "platform/driving/vehicle_camera_config.h"
@@ -50,6 +51,8 @@ struct ViewCase {
   Vec3 offset;  // rig from the car (facing +x), with height 3 and distance 5
   Vec3 looks;   // the rig's forward
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
 
 class ChaseCameraViews : public ::testing::TestWithParam<ViewCase> {};
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 
 #include "driving_test_support.h"
 #include "platform/driving/player_vehicle_controller.h"
@@ -32,6 +33,8 @@ struct SumCase {
   float keyThrottle, keyBrake, keySteering;
   float throttle, brake, steering;  // what the car gets
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const SumCase& c, std::ostream* os) { *os << c.name; }
 
 class PlayerControlSums : public PlayerControls, public ::testing::WithParamInterface<SumCase> {};
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <ostream>
 #include <set>
 
 #include "driving_test_support.h"
@@ -36,6 +37,8 @@ struct FileCase {
   const char* json;
   const char* error;  // a substring of the error; nullptr for a good file
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
 class RoadNetworkFiles : public ::testing::TestWithParam<FileCase> {};
 
@@ -156,6 +159,8 @@ struct RouteCase {
   std::vector<Vec3> points;
   bool complete;
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
 
 class RoadRoutes : public ::testing::TestWithParam<RouteCase> {};
 
