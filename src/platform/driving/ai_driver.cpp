@@ -14,6 +14,8 @@ namespace engine {
 namespace {
 
 constexpr float kRadToDeg = 180.0f / std::numbers::pi_v<float>;
+// A chased target this far off its nearest road is driven up to; one farther off is waited for at the road.
+constexpr float kOffRoadReach = 12;
 
 Vec3 Flat(const Vec3& v) { return {v.x, 0, v.z}; }
 
@@ -157,7 +159,7 @@ void AIDriver::Plan(const Pose& car, const Vec3& target) {
     // A target a little off the road is driven up to; one far off it is waited for at the road.
     if (route.complete && !route.points.empty()) {
       const float off = Vec3::Distance(route.points.back(), target);
-      if (off > 0.5f && off < 25) route.points.push_back(target);
+      if (off > 0.5f && off < kOffRoadReach) route.points.push_back(target);
     }
   } else {
     route = network_->FindEscape(car.position, car.forward, target, {});
@@ -254,6 +256,18 @@ float AIDriver::ObstacleLimitKmh(const Pose& car, const Vec3& towards) {
   if (const SceneObject* target = target_.Get(); target && (IsOrUnder(&other, target) || IsOrUnder(target, &other)))
     return std::numeric_limits<float>::infinity();
   return ReachableKmh(0, hit->distance - 4.0f, settings_.brakingMps2);
+}
+
+bool AIDriver::InSight(const Pose& car, const SceneObject& target) {
+  PhysicsWorld* world = PhysicsWorld::Find(RT());
+  if (!world) return true;
+  const Vec3 eye = car.position + Vec3{0, 1.0f, 0};
+  const Vec3 to = target.WorldPosition() + Vec3{0, 1.0f, 0} - eye;
+  const float distance = to.Length();
+  if (distance < 0.01f) return true;
+  // Only what stands still blocks the view: other cars come and go.
+  const auto hit = world->Raycast(eye, to, distance, settings_.obstacleLayers);
+  return !hit || hit->body != nullptr;
 }
 
 void AIDriver::StartRecovery(VehicleBody& car, float steering) {
@@ -362,7 +376,7 @@ void AIDriver::OnPhysicsStep() {
   }
 
   const bool roads = network_ && !network_->Empty();
-  const bool direct = !roads || (chase_ && gap <= settings_.directRange);
+  const bool direct = !roads || (chase_ && gap <= settings_.directRange && InSight(pose, *target));
   const float cruise = std::min(settings_.cruiseKmh, car->Handling().topSpeedKmh * 0.95f);
   Vec3 aim;
   float wantKmh = cruise;
@@ -394,6 +408,10 @@ void AIDriver::OnPhysicsStep() {
     aim = PointAhead(look);
     wantKmh = CornerLimitKmh(cruise);
     const float remaining = RemainingRoute();
+    if (chase_ && routeComplete_ && remaining < 1) {
+      Hold(*car, State::Holding);  // as near as the roads go to a target off them
+      return;
+    }
     const float endKmh = chase_ ? targetKmhNow : 0;
     wantKmh = std::min(wantKmh, ReachableKmh(endKmh, remaining - (chase_ ? settings_.arrivalDistance * 0.5f : 2.0f),
                                              settings_.brakingMps2));

@@ -21,8 +21,10 @@ class VehicleBody;
 // With a road network it plans a route over the roads (A* to the road point nearest the target; when fleeing, to a
 // reachable node far from the target, avoiding roads near it), steers by a look-ahead point on the route (farther the
 // faster it goes), slows for the corners ahead so that it can take them at the corner speed, and plans again as the
-// target moves, when it leaves its route and when a route runs out. Within `directRange` of a target it chases, or
-// with no road network at all, it steers straight at the target (or straight away from it).
+// target moves, when it leaves its route and when a route runs out. A target up to 12 m off the roads is driven up
+// to; one farther off is waited for at the road point nearest it. Within `directRange` of a target it chases and can
+// see (no static collider on the line between them), or with no road network at all, it steers straight at the
+// target (or straight away from it).
 //
 // A forward ray along its way sees moving things (bodies) ahead and brakes to stop short of them; the target itself
 // is never avoided (a chaser may ram it). Static things are left to the route and to the stuck recovery: when it
@@ -64,7 +66,7 @@ class AIDriver : public ComponentOf<AIDriver>, public PhysicsStepCalls {
   enum class State {
     Idle,        // no target, or the car is not driving
     Driving,     // on its way
-    Holding,     // caught the target, or nowhere farther to flee
+    Holding,     // caught the target (or got as near as the roads go), or nowhere farther to flee
     Recovering,  // reversing out of a place where it got stuck
     GaveUp,      // stuck for good (rescue off); a new target or chase switch tries again
   };
@@ -121,6 +123,8 @@ class AIDriver : public ComponentOf<AIDriver>, public PhysicsStepCalls {
   float RemainingRoute() const;
   float CornerLimitKmh(float cruiseKmh) const;
   float ObstacleLimitKmh(const Pose& car, const Vec3& towards);
+  // No static collider between the car and the target.
+  bool InSight(const Pose& car, const SceneObject& target);
   void Hold(VehicleBody& car, State state);
   void StartRecovery(VehicleBody& car, float steering);
   void Rescue(VehicleBody& car, const std::string& why);

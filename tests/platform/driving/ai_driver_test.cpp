@@ -14,6 +14,18 @@ namespace {
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
+// Names what its object runs into.
+class Bumps : public engine::ComponentOf<Bumps> {
+ public:
+  static constexpr const char* kTypeName = "Bumps";
+  std::vector<std::string> into;
+
+ protected:
+  void OnCollisionStarted(const engine::Collision& collision) override {
+    into.push_back(collision.collider->Object().Name());
+  }
+};
+
 class AIDrivers : public DrivingTest {
  protected:
   engine::AIDriver& Driver(engine::VehicleBody& car, engine::SceneObject* target, bool chase, bool roads = true) {
@@ -46,6 +58,7 @@ TEST_P(AIChases, ReachTheirTargetAcrossTheTownByItsStreets) {
   const ChaseCase& c = GetParam();
   engine::SceneObject& target = Object("Target", c.target);
   engine::VehicleBody& car = Car("Police", c.start, c.yawDeg);
+  const Bumps& bumps = car.Object().AddComponent<Bumps>();
   engine::AIDriver& driver = Driver(car, &target, true);
   float worstInBlock = 0;
   const double took = RunUntil(c.withinSeconds, [&] {
@@ -61,6 +74,9 @@ TEST_P(AIChases, ReachTheirTargetAcrossTheTownByItsStreets) {
   EXPECT_LE(FlatDistance(car.Position(), c.target), driver.GetSettings().arrivalDistance + 0.5f);
   EXPECT_LT(worstInBlock, 1.0f);
   EXPECT_LE(driver.Recoveries(), c.recoveries);
+  if (c.recoveries == 0) {
+    EXPECT_THAT(bumps.into, ::testing::Not(Contains("Building")));
+  }
   EXPECT_EQ(driver.Rescues(), 0);
   EXPECT_NEAR(car.Up().y, 1.0f, 0.05f);
   Run(50);  // holds there
@@ -70,7 +86,9 @@ TEST_P(AIChases, ReachTheirTargetAcrossTheTownByItsStreets) {
 INSTANTIATE_TEST_SUITE_P(Routes, AIChases,
                          ::testing::Values(ChaseCase{"CornerToCorner", {-30, 0.4f, -30}, 0, {30, 0, 30}, 15, 0},
                                            ChaseCase{"TurnRoundFirst", {0, 0.4f, -20}, 0, {0, 0, -38}, 12, 2},
-                                           ChaseCase{"OneBlockAcross", {-30, 0.4f, 0}, 90, {30, 0, -30}, 12, 0}),
+                                           ChaseCase{"OneBlockAcross", {-30, 0.4f, 0}, 90, {30, 0, -30}, 12, 0},
+                                           // Near, but round a building corner: by the street, not straight at it.
+                                           ChaseCase{"RoundABuildingCorner", {2, 0.4f, -17}, 0, {13, 0, -1}, 8, 0}),
                          [](const ::testing::TestParamInfo<ChaseCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AIDrivers, FleeFromTheirTargetAndKeepAway) {
