@@ -237,6 +237,26 @@ TEST_F(AIDrivers, BrakeForABodyInTheirWayButNotForTheirTarget) {
   EXPECT_GT(RunUntil(4, [&] { return FlatDistance(car.Position(), parked.Position()) < 5.0f; }), 0);
 }
 
+// The headless runner's traces depend on it: the same chase in two runtimes ends in the same place, bit for bit.
+TEST(AIDriverRuns, AreTheSameEveryTime) {
+  struct Chase : AIDrivers {
+    void TestBody() override {}
+    engine::Vec3 Drive() {
+      Town();
+      engine::SceneObject& target = Object("Target", {30, 0, 30});
+      engine::VehicleBody& chaser = Car("Police", {-30, 0.4f, -30});
+      engine::VehicleBody& runner = Car("Getaway", {0, 0.4f, -20});
+      Driver(chaser, &runner.Object(), true);
+      Driver(runner, &target, false);
+      Run(300);
+      return chaser.Position() + runner.Position() * 1000.0f;
+    }
+  };
+  const engine::Vec3 first = Chase().Drive();
+  const engine::Vec3 second = Chase().Drive();
+  EXPECT_EQ(first, second);
+}
+
 TEST_F(AIDrivers, KeepToTheirLaneRightOfTheCentreLine) {
   Town();
   engine::SceneObject& target = Object("Target", {0, 0, 30});
