@@ -154,7 +154,12 @@ void BM_TwelveAIDriversPerStep(benchmark::State& state) {
   state.counters["plans_per_step"] = static_cast<double>(city.Plans() - plans) / steps;
   state.counters["drivers_driving"] = static_cast<double>(driving) / steps;
   state.counters["recoveries"] = 0;
-  for (const engine::AIDriver* d : city.drivers) state.counters["recoveries"] += d->Recoveries();
+  state.counters["rescues"] = 0;
+  for (const engine::AIDriver* d : city.drivers) {
+    state.counters["recoveries"] += d->Recoveries();
+    state.counters["rescues"] += d->Rescues();
+  }
+  state.counters["taxi_arrivals"] = city.mover->moves;
 }
 BENCHMARK(BM_TwelveAIDriversPerStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
