@@ -129,7 +129,7 @@ void AIDriver::Restart() {
   nextPlan_ = 0;
   consecutive_ = 0;
   recoverUntil_ = -1;
-  progressTime_ = time_;
+  progressFresh_ = false;
   if (state_ == State::GaveUp) state_ = State::Idle;
 }
 
@@ -350,6 +350,13 @@ void AIDriver::OnPhysicsStep() {
   lastTarget_ = targetAt;
   hasLastTarget_ = true;
 
+  // Progress counts from where the car is after a change of plan, and from where it stops rolling back.
+  if (!progressFresh_ || pose.kmh < -2) {
+    progressFresh_ = true;
+    progressAt_ = pose.position;
+    progressTime_ = time_;
+  }
+
   if (car->Up().y < 0.3f) {
     if (flippedSince_ < 0) flippedSince_ = time_;
     car->SetInputs(0, 0, 0);
@@ -434,6 +441,7 @@ void AIDriver::OnPhysicsStep() {
     steering = alpha >= 0 ? 1.0f : -1.0f;  // behind: turn round at full lock, slowly
     wantKmh = std::min(wantKmh, 15.0f);
   }
+  const float routeKmh = wantKmh;
   wantKmh = std::min(wantKmh, ObstacleLimitKmh(pose, aim));
   targetKmh_ = wantKmh;
 
@@ -449,13 +457,15 @@ void AIDriver::OnPhysicsStep() {
   car->SetInputs(throttle, brake, steering);
   state_ = State::Driving;
 
-  // Progress: how far it got since it last moved on by two metres.
-  if (wantKmh < 3) {
+  // Progress: how far it got since it last moved on by two metres. Waiting behind something that does not move off
+  // counts too, after twice as long.
+  const bool blocked = wantKmh < routeKmh;
+  if (routeKmh < 3) {
     progressTime_ = time_;
   } else if (Vec3::Distance(pose.position, progressAt_) > 2) {
     progressAt_ = pose.position;
     progressTime_ = time_;
-  } else if (time_ - progressTime_ >= settings_.stuckSeconds) {
+  } else if (time_ - progressTime_ >= settings_.stuckSeconds * (blocked ? 2 : 1)) {
     StartRecovery(*car, steering);
   }
 }

@@ -28,9 +28,10 @@ class VehicleBody;
 //
 // A forward ray along its way sees moving things (bodies) ahead and brakes to stop short of them; the target itself
 // is never avoided (a chaser may ram it). Static things are left to the route and to the stuck recovery: when it
-// wants to move but has made no progress for `stuckSeconds`, it reverses with the opposite steering for
-// `reverseSeconds` and tries again. After `maxRecoveries` tries in a row that got nowhere (or when lying on its side
-// or roof for `stuckSeconds`), it is put back on the road, upright, facing its way, with a log line ("AIDriver on
+// wants to move but has made no progress for `stuckSeconds` (twice that while it waits behind a body that stays in its
+// way), it reverses with the opposite steering for `reverseSeconds` and tries again. After `maxRecoveries` tries in a
+// row that got nowhere (or when lying on its side or roof for `stuckSeconds`), it is put back on the road, upright,
+// facing its way, with a log line ("AIDriver on
 // \"OBJECT\": ..."); with `rescue` off it gives up and holds still instead, with a log line too.
 //
 // It holds still (full brake) with no target, once it has caught the target (within `arrivalDistance`) and when a
@@ -149,6 +150,7 @@ class AIDriver : public ComponentOf<AIDriver>, public PhysicsStepCalls {
   double time_ = 0;  // scaled seconds of its physics steps
   Vec3 progressAt_;
   double progressTime_ = 0;
+  bool progressFresh_ = false;
   Vec3 recoveredAt_;
   int consecutive_ = 0;
   double recoverUntil_ = -1;

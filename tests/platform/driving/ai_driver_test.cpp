@@ -232,9 +232,15 @@ TEST_F(AIDrivers, BrakeForABodyInTheirWayButNotForTheirTarget) {
   EXPECT_LT(closest, 12.0f);
   EXPECT_LT(std::fabs(parked.SpeedKmh()), 0.5f);
 
+  // Waiting on behind it gets nowhere: in the end it backs off to try another way.
+  const int recoveries = driver.Recoveries();
+  EXPECT_GT(RunUntil(2 * driver.GetSettings().stuckSeconds + 1, [&] { return driver.Recoveries() > recoveries; }), 0);
+  Run(static_cast<int>(driver.GetSettings().reverseSeconds / kStep) + 1);
+
   // Made the target, the parked car is driven up to rather than stopped short of.
   driver.SetTarget(&parked.Object());
-  EXPECT_GT(RunUntil(4, [&] { return FlatDistance(car.Position(), parked.Position()) < 5.0f; }), 0);
+  EXPECT_GT(RunUntil(4, [&] { return FlatDistance(car.Position(), parked.Position()) < 5.0f; }), 0)
+      << FlatDistance(car.Position(), parked.Position()) << " m apart";
 }
 
 // The headless runner's traces depend on it: the same chase in two runtimes ends in the same place, bit for bit.
