@@ -16,6 +16,8 @@ namespace {
 constexpr float kRadToDeg = 180.0f / std::numbers::pi_v<float>;
 // A chased target this far off its nearest road is driven up to; one farther off is waited for at the road.
 constexpr float kOffRoadReach = 12;
+// A chaser held up by a body within this much of its arrival distance waits there rather than backing off.
+constexpr float kQueueDistance = 15;
 
 Vec3 Flat(const Vec3& v) { return {v.x, 0, v.z}; }
 
@@ -258,6 +260,17 @@ float AIDriver::ObstacleLimitKmh(const Pose& car, const Vec3& towards) {
   return ReachableKmh(0, hit->distance - 4.0f, settings_.brakingMps2);
 }
 
+bool AIDriver::Free(const Vec3& spot) {
+  PhysicsWorld* world = PhysicsWorld::Find(RT());
+  if (!world) return true;
+  // Looking down on the spot and a car's length either way: another car there would be landed on.
+  for (const Vec3& offset : {Vec3{}, Vec3{2.5f, 0, 0}, Vec3{-2.5f, 0, 0}, Vec3{0, 0, 2.5f}, Vec3{0, 0, -2.5f}}) {
+    const auto hit = world->Raycast(spot + offset + Vec3{0, 6, 0}, {0, -1, 0}, 7, settings_.obstacleLayers);
+    if (hit && hit->body && !IsOrUnder(&hit->body->Object(), &Object())) return false;
+  }
+  return true;
+}
+
 bool AIDriver::InSight(const Pose& car, const SceneObject& target) {
   PhysicsWorld* world = PhysicsWorld::Find(RT());
   if (!world) return true;
@@ -298,14 +311,15 @@ void AIDriver::Rescue(VehicleBody& car, const std::string& why) {
   Vec3 at = car.Position();
   Vec3 facing = Flat(car.Forward()).Normalized();
   if (network_ && !network_->Empty()) {
-    // Onto the road, at the next node of the route when it has one (past what it was stuck on).
-    Vec3 place = network_->Nearest(at).point;
-    if (route_.size() >= 2) {
-      const std::size_t next = std::min(segment_ + 1, route_.size() - 1);
-      place = route_[next];
+    // Onto the road: the first free one of the route's next points (past what it was stuck on), else the road
+    // nearest it.
+    at = network_->Nearest(at).point;
+    for (std::size_t next = segment_ + 1; next < route_.size(); ++next) {
+      if (!Free(route_[next])) continue;
+      at = route_[next];
       if (next + 1 < route_.size()) facing = Flat(route_[next + 1] - route_[next]).Normalized();
+      break;
     }
-    at = place;
   }
   if (facing == Vec3{}) facing = {0, 0, 1};
   at.y += 0.5f;
@@ -383,6 +397,7 @@ void AIDriver::OnPhysicsStep() {
   }
 
   const bool roads = network_ && !network_->Empty();
+  float toGo = chase_ ? gap : std::numeric_limits<float>::infinity();  // to where it is going
   const bool direct = !roads || (chase_ && gap <= settings_.directRange && InSight(pose, *target));
   const float cruise = std::min(settings_.cruiseKmh, car->Handling().topSpeedKmh * 0.95f);
   Vec3 aim;
@@ -415,6 +430,7 @@ void AIDriver::OnPhysicsStep() {
     aim = PointAhead(look);
     wantKmh = CornerLimitKmh(cruise);
     const float remaining = RemainingRoute();
+    if (!chase_) toGo = remaining;
     if (chase_ && routeComplete_ && remaining < 1) {
       Hold(*car, State::Holding);  // as near as the roads go to a target off them
       return;
@@ -460,7 +476,11 @@ void AIDriver::OnPhysicsStep() {
   // Progress: how far it got since it last moved on by two metres. Waiting behind something that does not move off
   // counts too, after twice as long.
   const bool blocked = wantKmh < routeKmh;
-  if (routeKmh < 3) {
+  // Held up near where it is going is as close as it gets, not stuck: a chaser behind another already at the target,
+  // a runaway that cannot get into a corner others have taken. A runaway waits behind whatever holds it up.
+  const bool near = toGo < settings_.arrivalDistance + kQueueDistance;
+  const bool queued = chase_ ? blocked && near : blocked || near;
+  if (routeKmh < 3 || queued) {
     progressTime_ = time_;
   } else if (Vec3::Distance(pose.position, progressAt_) > 2) {
     progressAt_ = pose.position;

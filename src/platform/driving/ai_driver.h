@@ -28,11 +28,12 @@ class VehicleBody;
 //
 // A forward ray along its way sees moving things (bodies) ahead and brakes to stop short of them; the target itself
 // is never avoided (a chaser may ram it). Static things are left to the route and to the stuck recovery: when it
-// wants to move but has made no progress for `stuckSeconds` (twice that while it waits behind a body that stays in its
-// way), it reverses with the opposite steering for `reverseSeconds` and tries again. After `maxRecoveries` tries in a
-// row that got nowhere (or when lying on its side or roof for `stuckSeconds`), it is put back on the road, upright,
-// facing its way, with a log line ("AIDriver on
-// \"OBJECT\": ..."); with `rescue` off it gives up and holds still instead, with a log line too.
+// wants to move but has made no progress for `stuckSeconds` (twice that while it waits behind a body that stays in
+// its way; not at all when it waits behind a body within 15 m of catching its target, or, fleeing, behind any body or
+// within 15 m of its flight's end), it reverses with the opposite steering for `reverseSeconds` and tries again. After
+// `maxRecoveries` tries in a row that got nowhere (or when lying on its side or roof for `stuckSeconds`), it is put
+// back on the road (the next point of its route where no other car stands), upright, facing its way, with a log line
+// ("AIDriver on \"OBJECT\": ..."); with `rescue` off it gives up and holds still instead, with a log line too.
 //
 // It holds still (full brake) with no target, once it has caught the target (within `arrivalDistance`) and when a
 // flight has nowhere farther to go. It works at frame step 4 (its physics-step call, before the simulation step) on
@@ -126,6 +127,8 @@ class AIDriver : public ComponentOf<AIDriver>, public PhysicsStepCalls {
   float ObstacleLimitKmh(const Pose& car, const Vec3& towards);
   // No static collider between the car and the target.
   bool InSight(const Pose& car, const SceneObject& target);
+  // No body (another car) on the ground at and around a spot.
+  bool Free(const Vec3& spot);
   void Hold(VehicleBody& car, State state);
   void StartRecovery(VehicleBody& car, float steering);
   void Rescue(VehicleBody& car, const std::string& why);

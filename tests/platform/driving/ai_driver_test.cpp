@@ -150,7 +150,7 @@ TEST_F(AIDrivers, BackOffAWallTheyAreStuckAgainstAndGetGoing) {
 struct BoxedCase {
   const char* name;
   bool rescue;
-  engine::AIDriver::State state;
+  bool carAtTheCrossing;  // a car stands on the route's next point
   const char* logged;
 };
 // Test names and failure messages show the case by its name.
@@ -167,6 +167,7 @@ TEST_P(AIBoxedIn, AreRescuedOrGiveUpWithALogLine) {
   Wall("Back", {0, 1, -17.7f}, {4, 2, 0.4f});
   Wall("Left", {-1.5f, 1, -15}, {0.4f, 2, 6});
   Wall("Right", {1.5f, 1, -15}, {0.4f, 2, 6});
+  if (GetParam().carAtTheCrossing) Car("Parked", {0, 0.4f, 0}, 90, "traffic_car");
   engine::AIDriver& driver = Driver(car, &target, true);
   engine::AIDriver::Settings settings = driver.GetSettings();
   settings.stuckSeconds = 0.5f;
@@ -194,9 +195,10 @@ TEST_P(AIBoxedIn, AreRescuedOrGiveUpWithALogLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Policies, AIBoxedIn,
-                         ::testing::Values(BoxedCase{"Rescued", true, engine::AIDriver::State::Driving,
-                                                     "put back on the road at (0, 1, 0)"},
-                                           BoxedCase{"GivesUp", false, engine::AIDriver::State::GaveUp, "gave up"}),
+                         ::testing::Values(BoxedCase{"Rescued", true, false, "put back on the road at (0, 1, 0)"},
+                                           BoxedCase{"RescuedPastACarStandingThere", true, true,
+                                                     "put back on the road at (0, 1, 30)"},
+                                           BoxedCase{"GivesUp", false, false, "gave up"}),
                          [](const ::testing::TestParamInfo<BoxedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AIDrivers, WithoutRoadsDriveStraightAtTheirTargetOrAwayFromIt) {
