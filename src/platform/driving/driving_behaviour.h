@@ -44,6 +44,7 @@ class DrivingBehaviour {
   const std::string& CurrentName() const;
   const DrivingBehaviourValues& Values() const { return values_; }
 
+  // Preset::Custom changes nothing: custom values come with SetCustom.
   void SetPreset(Preset preset);
   // By name, case-sensitive as in the table; an unknown name is logged ("Driving behaviour \"NAME\" is unknown;
   // keeping \"CURRENT\"") and changes nothing.
