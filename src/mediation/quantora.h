@@ -5,11 +5,16 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "mediation/ads_config.h"
+#include "mediation/placeholder_reader.h"
 #include "mediation/quantora_gate.h"
 #include "platform/component.h"
 #include "platform/handle.h"
+#include "platform/runtime.h"
 #include "platform/scene_manager.h"
 #include "platform/services/ad_network_a.h"
 #include "platform/services/ad_network_b.h"
@@ -128,6 +133,94 @@ class Quantora final : public engine::ComponentOf<Quantora>, public engine::Fram
   std::string AdFormat;
   bool logLTV = false;
   std::string thresholdEventName;
+  // Paid values waiting for the main thread's next frame, in arrival order; AdRevenueByFormat is their sum and
+  // AdFormat the latest one's format.
+  std::vector<std::pair<double, std::string>> pendingRevenue;
+
+  // Consent: the consent service's answer once its flow has ended (network B is told this), and whether the user
+  // declined (start-up then goes on to the main menu with no ad initialisation; ad requests are refused).
+  bool hasUserConsent = false;
+  bool consentDeclined = false;
+  bool CanRequestAds() const { return !consentDeclined; }
+
+  // The default banner placement given to initQuantora, read by the banner managers as their current one.
+  engine::services::AdPositionA NetworkABannerPosition = engine::services::AdPositionA::Top;
+  engine::services::BannerPositionB NetworkBBannerPosition = engine::services::BannerPositionB::TopCenter;
+  engine::services::AdSizeA NetworkABannerSize = engine::services::AdSizeA::Banner();
+
+  // ---- Accessors: each only reads or writes its field ----
+  bool getEnableLogs() const { return EnableLogs; }
+  void setEnableLogs(bool value) { EnableLogs = value; }
+  bool getDoubleBannerAds() const { return DoubleBannerAds; }
+  void setDoubleBannerAds(bool value) { DoubleBannerAds = value; }
+  bool getEnableNoInternetCheck() const { return EnableNoInternetCheck; }
+  void setEnableNoInternetCheck(bool value) { EnableNoInternetCheck = value; }
+  Placeholders getPlaceholder_Banner() const { return Placeholder_Banner; }
+  void setPlaceholder_Banner(Placeholders value) { Placeholder_Banner = value; }
+  Placeholders getPlaceholder_BigBanner() const { return Placeholder_BigBanner; }
+  void setPlaceholder_BigBanner(Placeholders value) { Placeholder_BigBanner = value; }
+  Placeholders getPlaceholder_RVInter() const { return Placeholder_RVInter; }
+  void setPlaceholder_RVInter(Placeholders value) { Placeholder_RVInter = value; }
+  Placeholders getPlaceholder_Inter() const { return Placeholder_Inter; }
+  void setPlaceholder_Inter(Placeholders value) { Placeholder_Inter = value; }
+  Placeholders getPlaceholder_RV() const { return Placeholder_RV; }
+  void setPlaceholder_RV(Placeholders value) { Placeholder_RV = value; }
+  Placeholders getPlaceholder_OpenAd() const { return Placeholder_OpenAd; }
+  void setPlaceholder_OpenAd(Placeholders value) { Placeholder_OpenAd = value; }
+  bool getisBannerClicked() const { return isBannerClicked; }
+  void setisBannerClicked(bool value) { isBannerClicked = value; }
+  bool getAdShowingAtTheMoment() const { return AdShowingAtTheMoment; }
+  void setAdShowingAtTheMoment(bool value) { AdShowingAtTheMoment = value; }
+  bool getEnableQualityControl() const { return EnableQualityControl; }
+  void setEnableQualityControl(bool value) { EnableQualityControl = value; }
+  const std::string& getcurrentActiveSceneName() const { return currentActiveSceneName; }
+  void setcurrentActiveSceneName(std::string value) { currentActiveSceneName = std::move(value); }
+  UtcTime getlastAdShownTime() const { return lastAdShownTime; }
+  void setlastAdShownTime(UtcTime value) { lastAdShownTime = value; }
+  int getadTimerInter() const { return adTimerInter; }
+  void setadTimerInter(int value) { adTimerInter = value; }
+  bool getenableTelemetraLogs() const { return enableTelemetraLogs; }
+  void setenableTelemetraLogs(bool value) { enableTelemetraLogs = value; }
+  bool getAdsSDKInitialized() const { return AdsSDKInitialized; }
+  void setAdsSDKInitialized(bool value) { AdsSDKInitialized = value; }
+  int getUserReviewLevelNo() const { return UserReviewLevelNo; }
+  void setUserReviewLevelNo(int value) { UserReviewLevelNo = value; }
+  bool getbannerCalledBeforeInit() const { return bannerCalledBeforeInit; }
+  void setbannerCalledBeforeInit(bool value) { bannerCalledBeforeInit = value; }
+  bool getbannerHideCallSent() const { return bannerHideCallSent; }
+  void setbannerHideCallSent(bool value) { bannerHideCallSent = value; }
+  bool getbigBannerHideCallSent() const { return bigBannerHideCallSent; }
+  void setbigBannerHideCallSent(bool value) { bigBannerHideCallSent = value; }
+  bool getbannerBeingShown() const { return bannerBeingShown; }
+  void setbannerBeingShown(bool value) { bannerBeingShown = value; }
+  bool getBigbannerBeingShown() const { return BigbannerBeingShown; }
+  void setBigbannerBeingShown(bool value) { BigbannerBeingShown = value; }
+  float getmaxWaitToShowOpenAd() const { return maxWaitToShowOpenAd; }
+  void setmaxWaitToShowOpenAd(float value) { maxWaitToShowOpenAd = value; }
+  bool getisTestModeEnabled() const { return isTestModeEnabled; }
+  void setisTestModeEnabled(bool value) { isTestModeEnabled = value; }
+  bool getOpenAdCheck_BannerBeingShown() const { return OpenAdCheck_BannerBeingShown; }
+  void setOpenAdCheck_BannerBeingShown(bool value) { OpenAdCheck_BannerBeingShown = value; }
+  bool getOpenAdCheck_BigBannerBeingShown() const { return OpenAdCheck_BigBannerBeingShown; }
+  void setOpenAdCheck_BigBannerBeingShown(bool value) { OpenAdCheck_BigBannerBeingShown = value; }
+  bool getEnableForceUpdate() const { return EnableForceUpdate; }
+  void setEnableForceUpdate(bool value) { EnableForceUpdate = value; }
+  bool getSDKInitCallSent() const { return SDKInitCallSent; }
+  void setSDKInitCallSent(bool value) { SDKInitCallSent = value; }
+  int getSDKsessionNumber() const { return SDKsessionNumber; }
+  void setSDKsessionNumber(int value) { SDKsessionNumber = value; }
+  bool getEnableAdBreak() const { return EnableAdBreak; }
+  void setEnableAdBreak(bool value) { EnableAdBreak = value; }
+  int getAdBreakTimer() const { return AdBreakTimer; }
+  void setAdBreakTimer(int value) { AdBreakTimer = value; }
+  bool getbyPassCutomRateUsDialog() const { return byPassCutomRateUsDialog; }
+  void setbyPassCutomRateUsDialog(bool value) { byPassCutomRateUsDialog = value; }
+  bool getLogTrailmarkExtraEvents() const { return LogTrailmarkExtraEvents; }
+  void setLogTrailmarkExtraEvents(bool value) { LogTrailmarkExtraEvents = value; }
+  bool getLoadAdsCallNotSentAlready() const { return LoadAdsCallNotSentAlready; }
+  void setLoadAdsCallNotSentAlready(bool value) { LoadAdsCallNotSentAlready = value; }
+  UtcTime getSDKStartTime() const { return SDKStartTime; }
+  void setSDKStartTime(UtcTime value) { SDKStartTime = value; }
 
   // ---- Controller operations ----
   void initQuantora(engine::services::AdPositionA NetworkABannerPosition,
@@ -184,6 +277,11 @@ class Quantora final : public engine::ComponentOf<Quantora>, public engine::Fram
   void openReviewDialogByStorefront();
   void setUserReviewValue(int value);
   void startCheckingForAnUpdate();
+  // The review manager's share of the controller's start, frame step and fetch: prepare the review flow
+  // (loadData), open it now (its ShowRateUsDialog), and its EnableInAppReview switch.
+  void prepareStoreReview();
+  void showStorefrontReviewFlow();
+  void setInAppReviewEnabled(bool enabled);
 
   // ---- Analytics ----
   void logEvent(const std::string& eventName) override;
@@ -193,8 +291,10 @@ class Quantora final : public engine::ComponentOf<Quantora>, public engine::Fram
                                      long long parameterValue);
   void logLevelProgression(int levelStatus, int levelType, int LevelNumber, int levelFailReason);
   void logPowerUpUsage(int PowerUpNameStanderdized, const std::string& powerUpNameAsPerGame);
+  // Any thread: records a paid value for the main thread's next frame (each value is accumulated once).
   void updateUserLevelLTV(double value, const std::string& format);
   void updateUserLevelLTVOnMainThread();
+  void LogTcpaTelemetraAdRevenueEvent(double previousAdsLTV, double currentAdsLTV, const std::string& format);
 
   // ---- Remote configuration ----
   long long getRemoteLong(const std::string& key, long long DefaultValue);
@@ -206,12 +306,26 @@ class Quantora final : public engine::ComponentOf<Quantora>, public engine::Fram
                                               Callback PullGameLogicRemoteFuntion);
   void setOrbiskFuntionsForGameLogic(Callback PullGameLogicRemoteFuntion);
 
+  // The settings of the current ads configuration, into the controller and the managers (start and fetch).
+  void ApplyPackageSettings(const PackageSettings& settings);
+
  protected:
   void OnCreated() override;
   void OnFirstFrame() override;
   void OnFocusChanged(bool focused) override;
   void OnFrame() override;
   void OnDeactivated() override;
+
+ private:
+  engine::Routine MainMenuPreload();
+  engine::Routine MainMenuWithoutAds();
+  void StartConsentFlow();
+  void ConsentFlowEnded(bool startAnalytics);
+  bool OnMainThreadNow() const { return std::this_thread::get_id() == mainThreadId_; }
+
+  std::shared_ptr<engine::HandOverQueue> mainThread_;
+  std::thread::id mainThreadId_;
+  bool sceneListening_ = false;
 };
 
 }  // namespace quantora

@@ -1,0 +1,58 @@
+#include "mediation/package_objects.h"
+
+#include "analytics/orbisk_helper.h"
+#include "analytics/orbisk_remote_config.h"
+#include "analytics/quantora_trailmark.h"
+#include "mediation/deployment_settings.h"
+#include "mediation/no_internet_dialog.h"
+#include "mediation/quantora.h"
+#include "platform/runtime.h"
+
+namespace quantora {
+
+Quantora& BuildPackageObjects(engine::Runtime& rt, const PackageSceneValues& values) {
+  const DeploymentSettings& deployment = DeploymentSettings::Of(rt);
+
+  // Built inactive so that every reference is in place before the first creation call runs.
+  engine::SceneObject& root = rt.CreateObject("Quantora", nullptr, /*active=*/false);
+  rt.MarkPersistent(root);
+  auto& q = root.AddComponent<Quantora>();
+  q.SplashSceneName = values.SplashSceneName;
+  q.MainMenuSceneName = values.MainMenuSceneName;
+  q.EnableOrbisk = values.EnableOrbisk;
+  q.EnableBannerOnInit = values.EnableBannerOnInit;
+  q.isChildDirected = values.isChildDirected;
+  deployment.ApplyTo(q);
+
+  engine::SceneObject& orbisk = rt.CreateObject("OrbiskHelper", &root, /*active=*/false);
+  orbisk.AddComponent<OrbiskHelper>();
+  q.OrbiskHelperObj = &orbisk;
+
+  engine::SceneObject& dialog = rt.CreateObject("NoInternetDialog", &root, /*active=*/false);
+  auto& noInternet = dialog.AddComponent<NoInternetDialog>();
+  noInternet.landscape = &rt.CreateObject("landscape", &dialog, false);
+  noInternet.portrait = &rt.CreateObject("portrait", &dialog, false);
+  q.NoInternetDialog = &dialog;
+
+  q.RateUsDialog = &rt.CreateObject("RateUsDialog", &root, false);
+  q.OpenAdBG = &rt.CreateObject("OpenAdBG", &root, false);
+  rt.CreateObject("RVInterPanel", &root, false);
+  q.RVInterObj = &rt.CreateObject("RVInterObj", &root);
+  for (const char* manager : {"InterestitialsManager", "RVManager", "NetworkABanners", "NetworkBBanners",
+                              "NetworkAOpenAds", "NetworkBOpenAds", "StorefrontReviewManager"})
+    rt.CreateObject(manager, &root);
+
+  engine::SceneObject& remote = rt.CreateObject("OrbiskRemoteConfig");
+  remote.AddComponent<OrbiskRemoteConfig>().Default_Values.EnableAds = values.EnableAds;
+
+  engine::SceneObject& attribution = rt.CreateObject("Quantora_Trailmark");
+  auto& trailmark = attribution.AddComponent<Quantora_Trailmark>();
+  trailmark.TrailmarkDevKey = deployment.Get("attribution.devKey");
+  trailmark.ItunesID = deployment.Get("attribution.appId");
+
+  if (values.configure) values.configure(q);
+  root.SetActive(true);
+  return q;
+}
+
+}  // namespace quantora
