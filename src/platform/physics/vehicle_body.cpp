@@ -11,15 +11,20 @@ namespace {
 
 float Clamp(float v, float lo, float hi) { return std::isnan(v) ? 0.0f : std::clamp(v, lo, hi); }
 
+struct HandlingAdjustmentSlot {
+  VehicleBody::HandlingAdjustment adjust;
+};
+
 }  // namespace
 
 VehicleBody::VehicleBody(std::string handlingName) : handlingName_(std::move(handlingName)) {}
 
-VehicleBody::VehicleBody(const VehicleHandling& handling) : handling_(handling) {}
+VehicleBody::VehicleBody(const VehicleHandling& handling) : baseHandling_(handling), handling_(handling) {}
 
 VehicleBody::VehicleBody(const VehicleBody& other)
     : ComponentOf<VehicleBody>(other),
       handlingName_(other.handlingName_),
+      baseHandling_(other.baseHandling_),
       handling_(other.handling_),
       throttle_(other.throttle_),
       brake_(other.brake_),
@@ -35,20 +40,32 @@ void VehicleBody::SetHandlingName(std::string name) {
 }
 
 void VehicleBody::SetHandling(const VehicleHandling& handling) {
+  baseHandling_ = handling;
   handling_ = handling;
   handlingName_.clear();
-  if (!created_) return;
-  ApplyMass();
-  if (rec_ && world_) world_->impl_->VehicleChanged(*this);
+  if (created_) Adjust();
 }
 
 void VehicleBody::LoadHandling() {
   std::vector<std::string> problems;
-  handling_ =
+  baseHandling_ =
       handlingName_.empty() ? VehicleHandling{} : VehicleHandling::Load(RT().Content(), handlingName_, &problems);
   for (const std::string& p : problems) RT().Log("VehicleBody on \"" + Object().Name() + "\": " + p);
+  Adjust();
+}
+
+void VehicleBody::Adjust() {
+  handling_ = baseHandling_;
+  if (const auto& adjust = RT().Statics<HandlingAdjustmentSlot>().adjust) adjust(handling_);
   ApplyMass();
   if (rec_ && world_) world_->impl_->VehicleChanged(*this);
+}
+
+void VehicleBody::SetHandlingAdjustment(Runtime& rt, HandlingAdjustment adjust) {
+  rt.Statics<HandlingAdjustmentSlot>().adjust = std::move(adjust);
+  for (SceneObject* object : rt.LiveObjects())
+    for (VehicleBody* vehicle : object->GetComponents<VehicleBody>())
+      if (vehicle->created_) vehicle->Adjust();
 }
 
 void VehicleBody::ApplyMass() {
@@ -149,7 +166,7 @@ void VehicleBody::OnCreated() {
   if (!handlingName_.empty()) {
     LoadHandling();
   } else {
-    ApplyMass();
+    Adjust();
   }
 }
 

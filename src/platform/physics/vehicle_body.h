@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/component.h"
@@ -50,8 +51,16 @@ class VehicleBody final : public ComponentOf<VehicleBody> {
   // The record's name ("" for the defaults or handling set in code).
   const std::string& HandlingName() const { return handlingName_; }
   void SetHandlingName(std::string name);
+  // What the car drives with: the handling as set or loaded (BaseHandling) under the runtime's handling adjustment.
   const VehicleHandling& Handling() const { return handling_; }
+  const VehicleHandling& BaseHandling() const { return baseHandling_; }
   void SetHandling(const VehicleHandling& handling);
+
+  // One change over every car's own handling in a runtime (a global driving behaviour). Setting it re-applies it at
+  // once to every VehicleBody already created in `rt`, driving or not, and to later ones at their creation; an empty
+  // function gives back the handling as set or loaded. The walk visits every live object, so it is for rare changes.
+  using HandlingAdjustment = std::function<void(VehicleHandling&)>;
+  static void SetHandlingAdjustment(Runtime& rt, HandlingAdjustment adjust);
 
   // Clamped to their ranges; NaN reads as 0.
   void SetInputs(float throttle, float brake, float steering);
@@ -109,8 +118,11 @@ class VehicleBody final : public ComponentOf<VehicleBody> {
   friend struct physics_detail::WorldImpl;
   void LoadHandling();
   void ApplyMass();
+  // handling_ = the runtime's adjustment of baseHandling_, then mass and wheels as for a new record.
+  void Adjust();
 
   std::string handlingName_;
+  VehicleHandling baseHandling_;
   VehicleHandling handling_;
   float throttle_ = 0, brake_ = 0, steering_ = 0;
   float steerAngleDeg_ = 0;
