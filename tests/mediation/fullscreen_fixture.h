@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "mediation/interstitials.h"
+#include "mediation/networks/first_loads.h"
 #include "mediation/placeholder_reader.h"
 #include "mediation/rewarded.h"
 #include "mediation/rv_inter.h"
@@ -30,6 +31,8 @@ class FullScreenTest : public PackageTest {
     o.services = services.is_null() ? nlohmann::json::object() : std::move(services);
     fence_ = o.services.dump().find("\"other\"") != std::string::npos;
     Launch(o);
+    // These tests start every load themselves: the start-up's own first loads would run beside them.
+    quantora::FirstLoads::Of(RT()) = {};
     RunSeconds(1);
     if (document) {
       nlohmann::json doc = BuiltInDocument();
