@@ -1,6 +1,7 @@
 #include <exception>
 #include <string>
 
+#include "mediation/fullscreen_support.h"
 #include "mediation/networks/network_a_banners.h"
 #include "mediation/networks/network_b_banners.h"
 #include "mediation/placeholder_reader.h"
@@ -14,6 +15,7 @@ void Quantora::ShowBanner(Placeholders BannerAdPlaceholderName, engine::services
   try {
     if (!isInternetAvailable()) {
       log("No Internet to Show Banner Ads");
+      TraceAdDecision("", "banner", "refused", "", "offline");
       return;
     }
     Placeholder_Banner = BannerAdPlaceholderName;
@@ -22,16 +24,19 @@ void Quantora::ShowBanner(Placeholders BannerAdPlaceholderName, engine::services
     const Placeholder* record = reader.getPlceHolderObj(reader.SimpleBannerPlaceHolder);
     if (!record || !record->SimpleBanner) {
       log("Banners Json Object is Null. Check JSON");
+      TraceAdDecision("", "banner", "refused", "", "no record");
       return;
     }
     const AdType& banner = *record->SimpleBanner;
     if (!banner.Enabled) {
       log("Banners are Disabled from Json");
+      TraceAdDecision("", "banner", "refused", "", "disabled");
       return;
     }
     if (SDKsessionNumber < banner.StartFromSession) {
       log("Banners Cannot be Shown Due to Session Number." + std::to_string(banner.StartFromSession) + "/" +
           std::to_string(SDKsessionNumber));
+      TraceAdDecision("", "banner", "refused", "", "session");
       return;
     }
     if (banner.Network == kNetworkA) {
@@ -54,11 +59,13 @@ void Quantora::showBigBanner(Placeholders BannerAdPlaceholderName, engine::servi
   try {
     if (!isInternetAvailable()) {
       log("No Internet to Show MRect Banner Ads");
+      TraceAdDecision("", "mediumRectangle", "refused", "", "offline");
       return;
     }
     Placeholder_BigBanner = BannerAdPlaceholderName;
     if (!AdsSDKInitialized) {
       log("!!!!SDK is not Initialized. Make sure you have called init funtion.!!!");
+      TraceAdDecision("", "mediumRectangle", "refused", "", "not initialised");
       RT().RequestQuit();
       return;
     }
@@ -66,15 +73,18 @@ void Quantora::showBigBanner(Placeholders BannerAdPlaceholderName, engine::servi
     const Placeholder* record = reader.getPlceHolderObj(reader.MrectPlaceHolder);
     if (!record || !record->MedRect) {
       log("MedRect Json Object is Null. Check JSON");
+      TraceAdDecision("", "mediumRectangle", "refused", "", "no record");
       return;
     }
     const AdType& medRect = *record->MedRect;
     if (!medRect.Enabled) {
       log("MedRect are Disabled from Json");
+      TraceAdDecision("", "mediumRectangle", "refused", "", "disabled");
       return;
     }
     if (SDKsessionNumber < medRect.StartFromSession) {
       log("MedRect Cannot be Shown Due to Session Number.");
+      TraceAdDecision("", "mediumRectangle", "refused", "", "session");
       return;
     }
     if (medRect.Network == kNetworkA) {

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "mediation/fullscreen_support.h"
 #include "mediation/networks/format_support.h"
 #include "mediation/networks/network_a_open_ads.h"
 #include "mediation/networks/network_b_open_ads.h"
@@ -99,16 +100,19 @@ void Quantora::OnFocusChanged(bool focused) {
   if (!AdsSDKInitialized) return;
   if (pauseOpenAds) {
     log("Cannot Show Open Ads because they are Temporarily Disabled.");
+    TraceAdDecision("", "appOpen", "refused", "", "paused");
     return;
   }
   log("Show OpenAds on State Changed.");
   const AdType* record = OpenAdRecord();
   if (!record) {
     log("OpenAds OnResume Json Object is Null. Check JSON");
+    TraceAdDecision("", "appOpen", "refused", "", "no record");
     return;
   }
   if (!record->ShowOnResume) {
     log("OpenAds OnResume are Disabled from Json");
+    TraceAdDecision("", "appOpen", "refused", "", "disabled");
     return;
   }
   if (OpenAdController* controller = OpenAdControllerInUse()) controller->checkForOpenAdsOnStateChanged(true);

@@ -202,6 +202,12 @@ TEST_P(BannerRefusals, RequestNothingAndSayWhy) {
   EXPECT_EQ(AdCount("A", "banner:create") + AdCount("A", "mediumRectangle:create"), 0);
   EXPECT_EQ(LogLinesContaining(c.line), 1);
   EXPECT_EQ(RT().QuitRequested(), c.quits);
+  std::vector<nlohmann::ordered_json> refused;
+  for (const auto& r : Records("ad"))
+    if (r["action"] == "refused") refused.push_back(r);
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0]["format"], c.medRect ? "mediumRectangle" : "banner");
+  EXPECT_EQ(refused[0]["reason"], c.initialised ? "disabled" : "not initialised");
 }
 
 INSTANTIATE_TEST_SUITE_P(

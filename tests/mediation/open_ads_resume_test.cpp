@@ -46,6 +46,7 @@ struct ResumeCase {
   bool init;
   std::function<void(quantora::Quantora&)> before;
   bool shown;
+  const char* reason = "";  // of the refusal's `ad` record; empty where the request goes no further than the log
 };
 
 class ResumeRules : public ResumeTest, public ::testing::WithParamInterface<std::tuple<ResumeCase, int>> {};
@@ -62,6 +63,14 @@ TEST_P(ResumeRules, DecideWhetherComingBackShowsAnOpenAd) {
   if (c.shown) {
     EXPECT_EQ(Controller().Placeholder_OpenAd, Placeholders::Revive);
   }
+  std::vector<std::string> reasons;
+  for (const auto& r : Records("ad"))
+    if (r["format"] == "appOpen" && r["action"] == "refused") reasons.push_back(r["reason"].get<std::string>());
+  if (*c.reason) {
+    EXPECT_EQ(reasons, std::vector<std::string>{c.reason});
+  } else {
+    EXPECT_TRUE(reasons.empty());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,18 +78,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(
         ::testing::Values(
             ResumeCase{"ThirtyOneSecondsAfterTheLastAd", nlohmann::json::object(), 31, true, {}, true},
-            ResumeCase{"TwentySecondsAfterTheLastAd", nlohmann::json::object(), 20, true, {}, false},
+            ResumeCase{
+                "TwentySecondsAfterTheLastAd", nlohmann::json::object(), 20, true, {}, false, "interval or session"},
             ResumeCase{"SessionBelowTheResumeNumber",
                        {{"OpenAds", {{"OpenAd", {{"ResumeOpenAdSessionNumber", 2}}}}}},
                        60,
                        true,
                        {},
-                       false},
-            ResumeCase{"ResumeAdsOff", {{"OpenAds", {{"OpenAd", {{"ShowOnResume", false}}}}}}, 60, true, {}, false},
+                       false,
+                       "interval or session"},
+            ResumeCase{"ResumeAdsOff",
+                       {{"OpenAds", {{"OpenAd", {{"ShowOnResume", false}}}}}},
+                       60,
+                       true,
+                       {},
+                       false,
+                       "disabled"},
             ResumeCase{"AnotherAdOnScreen", nlohmann::json::object(), 60, true,
-                       [](quantora::Quantora& q) { q.AdShowingAtTheMoment = true; }, false},
+                       [](quantora::Quantora& q) { q.AdShowingAtTheMoment = true; }, false, "other ad on screen"},
             ResumeCase{"Paused", nlohmann::json::object(), 60, true,
-                       [](quantora::Quantora& q) { q.pauseOpenAdsTemporarily(); }, false},
+                       [](quantora::Quantora& q) { q.pauseOpenAdsTemporarily(); }, false, "paused"},
             ResumeCase{"ControllerNotInitialised", nlohmann::json::object(), 60, false, {}, false}),
         ::testing::Values(kA, kB)),
     [](const auto& info) {

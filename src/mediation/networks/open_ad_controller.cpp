@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "mediation/fullscreen_support.h"
 #include "mediation/networks/first_loads.h"
 #include "mediation/networks/network_a_banners.h"
 #include "mediation/networks/network_b_banners.h"
@@ -198,11 +199,13 @@ void OpenAdController::showOpenAds() {
   if (!IsOpenAdAvailable()) {
     flg_LoadOpenAd = true;
     q->log("Open Ad is not Available at the moment.");
+    TraceAdDecision(NetworkName(), "appOpen", "refused", "", "not loaded");
     return;
   }
   q->log("Open Ad Show call Started.");
   if (isShowingOpenAd) {
     q->log("Open Ad Not Available, Already Showing. Returning.");
+    TraceAdDecision(NetworkName(), "appOpen", "refused", "", "showing");
     return;
   }
   if (q->bannerBeingShown) {
@@ -259,6 +262,9 @@ void OpenAdController::checkForOpenAdsOnStateChanged(bool focus) {
   } else {
     q->log(std::string("Cannot Show Open Ads on State Changed.") + YesNo(multiple) + " " + YesNo(due) + " " +
            YesNo(otherAd));
+    // The first rule that failed, in the order they are read.
+    const char* reason = !multiple ? "disabled" : !due ? "interval or session" : "other ad on screen";
+    TraceAdDecision(NetworkName(), "appOpen", "refused", "", reason);
   }
 }
 
