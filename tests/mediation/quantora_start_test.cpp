@@ -142,7 +142,8 @@ TEST_F(ControllerStart, InitialisingTwiceDoesNothingTheSecondTime) {
   EXPECT_EQ(q.NetworkABannerPosition, engine::services::AdPositionA::Top);
   EXPECT_EQ(called, 0) << "without a banner on init the callback is never called";
   ASSERT_EQ(Event("primary", "SDKInfo").size(), 1u);
-  EXPECT_EQ(Event("primary", "SDKInfo")[0]["params"], nlohmann::json::parse(R"([["Version","Quantorix_4.3"]])"));
+  EXPECT_EQ(Event("primary", "SDKInfo")[0]["params"],
+            nlohmann::ordered_json::parse(R"([["Version","Quantorix_4.3"]])"));
 }
 
 TEST_F(ControllerStart, SetMainmenuSceneBeforeThePreloadDoesNothing) {
