@@ -130,7 +130,13 @@ std::size_t SceneObject::SiblingIndex() const {
 void SceneObject::MarkSubtreeMoved() {
   worldStale_ = true;
   ++transformVersion_;
-  for (SceneObject* child : children_) child->MarkSubtreeMoved();
+  versionRead_ = false;
+  for (SceneObject* child : children_)
+    if (!child->worldStale_ || child->versionRead_) child->MarkSubtreeMoved();
+}
+
+void SceneObject::NoteVersionRead() const {
+  for (const SceneObject* o = this; o && !o->versionRead_; o = o->parent_) o->versionRead_ = true;
 }
 
 void SceneObject::UpdateWorld() const {

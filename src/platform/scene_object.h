@@ -83,7 +83,10 @@ class SceneObject {
   void LookAt(const Vec3& target, const Vec3& up = {0, 1, 0});
   // Changes whenever the world placement may have changed (this object, an ancestor or the parent changed), so that
   // physics and the renderer sync only what moved: keep the value seen at the last sync and compare.
-  std::uint32_t TransformVersion() const { return transformVersion_; }
+  std::uint32_t TransformVersion() const {
+    if (!versionRead_) NoteVersionRead();
+    return transformVersion_;
+  }
 
   // Adds a component; on an object active in the hierarchy its creation and activation run before this returns.
   template <class T, class... Args>
@@ -132,17 +135,15 @@ class SceneObject {
   void Attach(std::unique_ptr<Component> component);
   // Recomputes the cached hierarchy state of this subtree from the active flags.
   void RefreshActiveInHierarchy();
-  // Marks the world placement of this subtree as stale and changes every version in it. Versions must change even
-  // where the placement is already stale: a reader may have recorded them since without reading the placement.
+  // Marks the world placement of this subtree as stale and changes the versions in it that someone has read since
+  // they last changed. A stale object's descendants are all stale, and an object whose version was read has every
+  // ancestor marked read too, so an object that is stale and unread stands for its whole subtree: a move of it has
+  // nothing to do, which keeps moving the same object many times a frame cheap.
   void MarkMoved() {
-    if (children_.empty()) {
-      worldStale_ = true;
-      ++transformVersion_;
-    } else {
-      MarkSubtreeMoved();
-    }
+    if (!worldStale_ || versionRead_) MarkSubtreeMoved();
   }
   void MarkSubtreeMoved();
+  void NoteVersionRead() const;
   void UpdateWorld() const;
 
   // What every frame reads comes first, so that a walk touches as few cache lines per object as it can.
@@ -152,6 +153,7 @@ class SceneObject {
   bool destroyPending_ = false;
   bool dead_ = false;  // freed at the frame's compaction; its slot is already free
   mutable bool worldStale_ = true;
+  mutable bool versionRead_ = false;  // TransformVersion was read since the version last changed
   std::uint32_t transformVersion_ = 0;
   Transform transform_;
   SceneObject* parent_ = nullptr;

@@ -163,7 +163,10 @@ TEST_F(Reader, EveryRecordAndSubRecordSetsItsOwnNetworkFlags) {
 
   PlaceholderReader fresh;
   Root code3;
-  code3.records[0] = Placeholder{.Name = "Default", .Inter = AdType{.Network = kNetworkBSecondInterstitial}};
+  Placeholder secondUnitOnly;
+  secondUnitOnly.Name = "Default";
+  secondUnitOnly.Inter = AdType{.Network = kNetworkBSecondInterstitial};
+  code3.records[0] = secondUnitOnly;
   fresh.TraverseRoot(code3);
   EXPECT_TRUE(fresh.DoubleAdsEnabled);
   EXPECT_FALSE(fresh.areInterNetworkB) << "the second unit alone";

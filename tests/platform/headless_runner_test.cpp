@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/physics/box_collider.h"
+#include "platform/physics/physics_body.h"
 #include "platform/runtime.h"
 #include "platform/stored_settings.h"
 #include "platform/ui/button.h"
@@ -319,6 +321,32 @@ TEST_F(Runner, InspectWritesAnObjectRecordWithoutTakingAFrame) {
   EXPECT_EQ(objects[0]["rotation"], nlohmann::json::parse("[0, 0, 0]"));
   EXPECT_EQ(objects[0]["f"], 3) << "after the third frame, before the fourth";
   EXPECT_TRUE(objects[1]["active"].is_null()) << "a path that names nothing";
+}
+
+TEST_F(Runner, InspectReadsTheVelocityAndTheKinematicSwitchOfAPhysicsBody) {
+  const GameEntry game{[](SceneManager& scenes) {
+                         scenes.Register("Yard", [](Runtime& rt) {
+                           auto& crate = rt.CreateObject("Crate");
+                           crate.SetLocalPosition({0, 50, 0});
+                           crate.AddComponent<engine::PhysicsBody>(10.0f);
+                           crate.AddComponent<engine::BoxCollider>(engine::Vec3{1, 1, 1});
+                           auto& lift = rt.CreateObject("Lift");
+                           lift.AddComponent<engine::PhysicsBody>(100.0f, true);
+                           lift.AddComponent<engine::BoxCollider>(engine::Vec3{2, 0.2f, 2});
+                         });
+                       },
+                       "Yard"};
+  ASSERT_EQ(Play("wait 0.5\ninspect Crate\ninspect Lift\n", {}, game), kExitOk) << errors_;
+  std::vector<nlohmann::json> objects;
+  for (const auto& r : records_)
+    if (r["kind"] == "object") objects.push_back(r);
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[0]["kinematic"], false);
+  ASSERT_TRUE(objects[0]["velocity"].is_array());
+  EXPECT_LT(objects[0]["velocity"][1].get<double>(), -3.0) << "half a second of falling";
+  EXPECT_NEAR(objects[0]["velocity"][0].get<double>(), 0.0, 1e-3);
+  EXPECT_EQ(objects[1]["kinematic"], true);
+  EXPECT_EQ(objects[1]["velocity"], nlohmann::json::parse("[0, 0, 0]"));
 }
 
 TEST(RunnerCommandLine, ParsesEveryOptionAndRejectsBadOnes) {

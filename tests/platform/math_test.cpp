@@ -235,6 +235,22 @@ TEST(Math, EveryMoveChangesTheVersionEvenWhenNoWorldPlacementWasReadBetween) {
   car.SetLocalRotation(Quat::AngleAxis(30, {0, 1, 0}));
   EXPECT_NE(wheel.TransformVersion(), wheelSeenAgain);
   EXPECT_TRUE(Near(car.WorldPosition(), {2, 0, 0}));
+
+  // Only the child's version is read: moving the parent, never read and already stale, must still change it.
+  auto& bus = rt.CreateObject("bus");
+  auto& door = rt.CreateObject("door", &bus);
+  bus.SetLocalPosition({5, 0, 0});
+  const std::uint32_t doorSeen = door.TransformVersion();
+  bus.SetLocalPosition({6, 0, 0});
+  EXPECT_NE(door.TransformVersion(), doorSeen);
+  // A child moved under another parent after its version was read.
+  const std::uint32_t doorBefore = door.TransformVersion();
+  door.SetParent(&car);
+  EXPECT_NE(door.TransformVersion(), doorBefore);
+  const std::uint32_t doorUnderCar = door.TransformVersion();
+  car.SetLocalPosition({3, 0, 0});
+  EXPECT_NE(door.TransformVersion(), doorUnderCar);
+  EXPECT_TRUE(Near(door.WorldPosition(), {3, 0, 0}));
 }
 
 TEST(Math, ADegenerateRotationIsStoredAsTheIdentityAndKeepsPositionsFinite) {
@@ -264,8 +280,9 @@ TEST(Math, LookRotationPointsForwardWithUpAsCloseAsItCan) {
     EXPECT_TRUE(Near(q * Vec3{0, 0, 1}, c.forward.Normalized()))
         << c.forward.x << "," << c.forward.y << "," << c.forward.z;
     EXPECT_NEAR(Quat::Dot(q, q), 1.0f, 1e-4f);
-    if (std::fabs(Vec3::Dot(c.forward.Normalized(), c.up)) < 0.99f)
+    if (std::fabs(Vec3::Dot(c.forward.Normalized(), c.up)) < 0.99f) {
       EXPECT_NEAR(Vec3::Dot(q * Vec3{1, 0, 0}, c.up), 0.0f, 1e-4f) << "right stays level";
+    }
   }
   EXPECT_EQ(Quat::LookRotation({0, 0, 0}), Quat::Identity());
   engine::Runtime rt;

@@ -10,6 +10,7 @@
 #include "platform/headless/input_file.h"
 #include "platform/headless/script.h"
 #include "platform/headless/trace_writer.h"
+#include "platform/physics/physics_body.h"
 #include "platform/runtime.h"
 #include "platform/service_config.h"
 #include "platform/stored_settings.h"
@@ -262,8 +263,15 @@ class Session {
       fields["position"] = {TraceFloat(p.x), TraceFloat(p.y), TraceFloat(p.z)};
       fields["rotation"] = {TraceFloat(r.x), TraceFloat(r.y), TraceFloat(r.z)};
     }
-    fields["velocity"] = nullptr;
-    fields["kinematic"] = nullptr;
+    const PhysicsBody* body = object ? object->GetComponent<PhysicsBody>() : nullptr;
+    if (body) {
+      const Vec3 v = body->Velocity();
+      fields["velocity"] = {TraceFloat(v.x), TraceFloat(v.y), TraceFloat(v.z)};
+      fields["kinematic"] = body->IsKinematic();
+    } else {
+      fields["velocity"] = nullptr;
+      fields["kinematic"] = nullptr;
+    }
     rt_.Trace("object", std::move(fields));
     trace_.Flush();
   }
