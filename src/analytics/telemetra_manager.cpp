@@ -142,12 +142,11 @@ void TelemetraManager::log(const std::string& msg) {
   }
 }
 
-void TelemetraManager::OnMainThread(std::function<void()> step) {
-  if (std::this_thread::get_id() == mainThreadId_) {
+void MainThread::Run(std::function<void()> step) const {
+  if (std::this_thread::get_id() == id)
     step();
-  } else if (mainThread_) {
-    mainThread_->Post(std::move(step));
-  }
+  else if (queue)
+    queue->Post(std::move(step));
 }
 
 // ---- Generic events ----
