@@ -24,6 +24,9 @@ class Args {
   Args(const std::vector<std::string>& words) : words_(words) {}
 
   bool More() const { return next_ < words_.size(); }
+  void Require(bool ok, const std::string& why) {
+    if (!ok) Fail(why);
+  }
   const std::string& Error() const { return error_; }
   std::string Ending() {
     if (error_.empty() && More()) error_ = "too many arguments";
@@ -230,6 +233,7 @@ const std::map<std::string, Operation>& Operations() {
     });
     action("StartOpenAdLogic_cr", [](engine::Runtime&, Quantora& q, Args& a) {
       const double delay = a.Number("a delay in seconds");
+      a.Require(delay >= 0 && delay <= 1e6, "the delay must be from 0 to 1000000 seconds");
       if (a.Ending().empty()) q.StartOpenAdLogic_cr(static_cast<float>(delay));
     });
     action("startTelemetraBackupRoutine", [](engine::Runtime&, Quantora& q, Args& a) {

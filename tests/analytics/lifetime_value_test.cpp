@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -141,6 +142,16 @@ TEST_F(LifetimeValue, ThePaidEventRecordsTheFullScreenAdOnTheMainThread) {
   EXPECT_EQ(Event("primary", "AdPaid")[0]["params"][0][1], "SkipLevel");
   EXPECT_EQ(LogLinesContaining("Quantora: manager bookkeeping"), 1);
   EXPECT_NEAR(q.userLevelLTV, static_cast<double>(static_cast<float>(0.004)), 1e-12);
+}
+
+TEST_F(LifetimeValue, ARevenueThatIsNotAnAmountIsIgnored) {
+  Ready();
+  quantora::Quantora& q = Controller();
+  for (double bad : {-0.5, std::nan(""), 1e300}) q.updateUserLevelLTV(bad, "Banner");
+  q.updateUserLevelLTV(0.001, "Banner");
+  Frames(1);
+  EXPECT_NEAR(q.userLevelLTV, 0.001, 1e-12);
+  EXPECT_EQ(LogLinesContaining("Ignoring an ad revenue that is not an amount"), 3);
 }
 
 TEST_F(LifetimeValue, SurvivesARelaunch) {

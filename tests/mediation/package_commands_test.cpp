@@ -43,6 +43,7 @@ TEST_F(PackageCommands, ResultsAreLoggedAndBadCommandsChangeNothing) {
       {{"initQuantora", "sideways"}, "is not a network A position"},
       {{"getSessionNumber", "extra"}, "too many arguments"},
       {{"getRemoteValuebool", "Key", "maybe"}, "must be true or false"},
+      {{"StartOpenAdLogic_cr", "1e300"}, "the delay must be from 0 to 1000000 seconds"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words[0]);
