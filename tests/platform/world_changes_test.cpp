@@ -116,7 +116,7 @@ TEST_F(RoutineDiscipline, RoutineMadeByALambdaKeepsItsCapturesForItsWholeLife) {
   Probe& p = MakeProbe("p");
   auto token = std::make_shared<int>(7);
   const std::string fare = std::string(64, 'x') + " fare";
-  p.StartRoutine([&p, token, fare, this]() -> engine::Routine {
+  p.StartRoutine([token, fare, this]() -> engine::Routine {
     co_await engine::NextFrame{};
     co_await engine::WaitSeconds{0.05};
     log.push_back("after waits: " + std::to_string(*token) + " " + std::to_string(fare.size()));

@@ -67,7 +67,7 @@ void ServiceHub::EnsureStep() {
 AdNetworkA& ServiceHub::NetworkA() { return *networkA_; }
 AdNetworkB& ServiceHub::NetworkB() { return *networkB_; }
 ConsentService& ServiceHub::Consent() { return *consent_; }
-AnalyticsService& ServiceHub::Analytics() { return *analytics_; }
+AnalyticsService& ServiceHub::Analytics() { return analyticsOverride_ ? *analyticsOverride_ : *analytics_; }
 SecondAnalyticsService& ServiceHub::SecondAnalytics() { return *second_; }
 AttributionService& ServiceHub::Attribution() { return *attribution_; }
 StoreReview& ServiceHub::Review() { return *review_; }

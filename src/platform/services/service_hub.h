@@ -90,6 +90,7 @@ class ServiceHub {
   void Replace(std::unique_ptr<Reachability> party) { reachOverride_ = std::move(party); }
   void Replace(std::unique_ptr<WallClock> party) { clockOverride_ = std::move(party); }
   void Replace(std::unique_ptr<UrlOpener> party) { urlsOverride_ = std::move(party); }
+  void Replace(std::unique_ptr<AnalyticsService> party) { analyticsOverride_ = std::move(party); }
   // The desktop's real parties: reachability from the system's network interfaces, the system's UTC clock and the
   // desktop's address opener.
   void UseSystemParties();
@@ -116,6 +117,7 @@ class ServiceHub {
   std::unique_ptr<Reachability> reachOverride_;
   std::unique_ptr<WallClock> clockOverride_;
   std::unique_ptr<UrlOpener> urlsOverride_;
+  std::unique_ptr<AnalyticsService> analyticsOverride_;
   Ref<ServiceStep> step_;
 };
 
