@@ -7,6 +7,7 @@
 
 #include "mediation/deployment_settings.h"
 #include "mediation/package_fixture.h"
+#include "platform/services_http/http_analytics.h"
 
 namespace packagetest {
 namespace {
@@ -60,6 +61,27 @@ TEST_F(DeploymentSettingsOfARun, AFileNamedByTheEnvironmentReplacesTheContentsOn
   Launch();
   EXPECT_EQ(Controller().NetworkAInterID, "unit-from-file");
   EXPECT_EQ(Controller().NetworkBSDKKey, "") << "the file gives none";
+}
+
+TEST_F(DeploymentSettingsOfARun, AnEndpointChoosesTheRealAnalyticsServiceWhenItIsUsable) {
+  struct Case {
+    const char* endpoint;
+    bool real;
+  };
+  for (const Case c : {Case{"http://127.0.0.1:9", true}, Case{"http://analytics.invalid", false}, Case{"", false}}) {
+    SCOPED_TRACE(c.endpoint);
+    const auto file = DataDir() / "deployment.json";
+    std::ofstream(file) << nlohmann::json{{"analytics", {{"endpoint", c.endpoint}}}}.dump();
+    setenv("TAXI_DEPLOYMENT_FILE", file.c_str(), 1);
+    Launch();
+    const bool real = dynamic_cast<engine::services::HttpAnalytics*>(&Services().Analytics()) != nullptr;
+    EXPECT_EQ(real, c.real);
+    if (c.real) {
+      // Nothing listens there: the fetch fails and the start-up still ends the splash.
+      EXPECT_TRUE(RunUntil([&] { return RT().Scenes().ActiveSceneName() == "MainMenu"; }, 20, true));
+    }
+    for (const auto& line : LogLines()) EXPECT_EQ(line.find("127.0.0.1:9"), std::string::npos) << line;
+  }
 }
 
 }  // namespace
