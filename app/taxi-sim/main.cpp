@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "mediation/package_commands.h"
 #include "platform/headless/runner.h"
 #include "scenes/game_scenes.h"
 
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
     std::cerr << "taxi-sim: " << cl.error << "\n" << engine::headless::Usage();
     return engine::headless::kExitBadInput;
   }
-  engine::headless::GameEntry game{taxi::RegisterGameScenes, taxi::kFirstScene};
+  engine::headless::GameEntry game{taxi::RegisterGameScenes, taxi::kFirstScene, quantora::RunPackageCommand};
   // Run catches what escapes the frame loop itself; this catches what escapes before or after it.
   try {
     return engine::headless::Run(cl.options, game, std::cerr);

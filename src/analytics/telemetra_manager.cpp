@@ -1,6 +1,7 @@
 #include "analytics/telemetra_manager.h"
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "analytics/orbisk_helper.h"
@@ -25,6 +26,12 @@ const char* NameIn(const char* const (&names)[N], int value) {
 
 // Paid values of network A are in millionths; the package reports them in single precision.
 double UnitsOfMicros(std::int64_t micros) { return static_cast<double>(static_cast<float>(micros / 1'000'000.0)); }
+
+// Rounded to single precision; a value no float can hold reads as NaN, which the revenue count refuses.
+double Single(double value) {
+  return std::fabs(value) <= std::numeric_limits<float>::max() ? static_cast<double>(static_cast<float>(value))
+                                                               : std::nan("");
+}
 
 std::string Decimal(double value) {
   std::ostringstream s;
@@ -64,8 +71,9 @@ std::optional<RootObject> ParseLTVDocument(const std::string& text, std::string*
       {"AdLTV_OneDay_Top50Percent", &LTVData::AdLTV_OneDay_Top50Percent}};
   for (const auto& [name, field] : members) {
     auto m = it->find(name);
-    if (m == it->end() || !m->is_number() || !std::isfinite(m->get<double>())) {
-      if (error) *error = std::string("\"") + name + "\" is missing or not a number";
+    // Read in single precision: a number a float cannot hold is refused, not converted.
+    if (m == it->end() || !m->is_number() || !(std::fabs(m->get<double>()) <= std::numeric_limits<float>::max())) {
+      if (error) *error = std::string("\"") + name + "\" is missing or not a number a float can hold";
       return std::nullopt;
     }
     root.ltvjson.*field = static_cast<float>(m->get<double>());
@@ -142,12 +150,11 @@ void TelemetraManager::log(const std::string& msg) {
   }
 }
 
-void TelemetraManager::OnMainThread(std::function<void()> step) {
-  if (std::this_thread::get_id() == mainThreadId_) {
+void MainThread::Run(std::function<void()> step) const {
+  if (std::this_thread::get_id() == id)
     step();
-  } else if (mainThread_) {
-    mainThread_->Post(std::move(step));
-  }
+  else if (queue)
+    queue->Post(std::move(step));
 }
 
 // ---- Generic events ----
@@ -339,7 +346,7 @@ void TelemetraManager::logNetworkBData(AdStatus adStatus, AdFormats adFormat, Pl
                                        const std::optional<engine::services::AdInfoB>& networkBAdData) {
   const bool carriesRecord = adStatus == AdStatus::AdClick || adStatus == AdStatus::AdPaid;
   const bool paid = adStatus == AdStatus::AdPaid && networkBAdData.has_value();
-  const double revenue = paid ? static_cast<double>(static_cast<float>(networkBAdData->revenue)) : 0;
+  const double revenue = paid ? Single(networkBAdData->revenue) : 0;
   try {
     [&] {
       const bool withRecord = carriesRecord && networkBAdData.has_value();

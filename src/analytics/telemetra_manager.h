@@ -23,6 +23,15 @@ namespace quantora {
 
 class Quantora;
 
+// Where continuations of outside services are brought back to: the runtime's hand-over queue and its thread.
+// Copied into callbacks that may run on other threads; Run does the step at once on the main thread, else hands
+// it over (dropped once the runtime is gone).
+struct MainThread {
+  std::shared_ptr<engine::HandOverQueue> queue;
+  std::thread::id id;
+  void Run(std::function<void()> step) const;
+};
+
 // The lifetime-value threshold document: {"ltvjson": {five numbers}}, read in single precision.
 struct LTVData {
   float AdLTV_OneDay_Top10Percent = 0;
@@ -139,8 +148,8 @@ class TelemetraManager {
   Quantora* Controller() const;
   bool OrbiskOn() const;
   bool TelemetraLogsOn() const;
-  // Runs `step` on the main thread: at once when called there, else through the hand-over queue.
-  void OnMainThread(std::function<void()> step);
+  MainThread MainThreadOf() const { return {mainThread_, mainThreadId_}; }
+  void DependenciesChecked(engine::services::DependencyStatus status, const MainThread& main);
 
   std::shared_ptr<engine::HandOverQueue> mainThread_;
   std::thread::id mainThreadId_;

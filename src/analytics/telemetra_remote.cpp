@@ -41,43 +41,50 @@ void TelemetraManager::InitializeTelemetra() {
   if (canCallStartUpScene) {
     if (Quantora* q = Controller()) q->startTelemetraBackupRoutine();
   }
-  ServiceHub::Of(rt).Analytics().CheckAndFixDependencies([this](engine::services::DependencyStatus status) {
-    OnMainThread([this, status] {
-      engine::Runtime& rt = engine::Runtime::Current();
-      if (status != engine::services::DependencyStatus::Available) {
-        rt.Log(std::string("Could not resolve all Telemetra dependencies: ") + engine::services::StatusName(status));
-        if (Quantora* q = Controller()) {
-          q->StartOpenAdLogic("Call from Default");
-          q->isInternetAvailable();
-        }
-        StartAttribution(false);
-        return;
-      }
-      defaults.clear();
-      defaults["LTVjson_Android"] = LTVjson;
-      defaults["AdsConfig"] = AdsJson;
-      callTelemetraCustomDefaults();
-      ServiceHub::Of(rt).Analytics().SetDefaults(defaults, [this] {
-        OnMainThread([this] {
-          _TelemetraOkToUse = true;
-          log("Telemetra is ready");
-          ServiceHub::Of(engine::Runtime::Current())
-              .Analytics()
-              .Fetch(kFetchCacheLifetimeSeconds, [this](engine::services::FetchStatus fetched) {
-                OnMainThread([this, fetched] {
-                  ServiceHub::Of(engine::Runtime::Current()).Analytics().Activate([this, fetched](bool activated) {
-                    OnMainThread([this, fetched, activated] {
-                      if (!activated) {
-                        log("Telemetra activation failed; the fetched values are not applied.");
-                        return;
-                      }
-                      FetchComplete(fetched);
-                    });
-                  });
+  // The service's continuations may come from its own threads: there they touch nothing but these copies, and
+  // each step resolves the facade again on the main thread.
+  const MainThread main = MainThreadOf();
+  ServiceHub::Of(rt).Analytics().CheckAndFixDependencies([main](engine::services::DependencyStatus status) {
+    main.Run([main, status] { TelemetraManager::Instance().DependenciesChecked(status, main); });
+  });
+}
+
+void TelemetraManager::DependenciesChecked(engine::services::DependencyStatus status, const MainThread& main) {
+  engine::Runtime& rt = engine::Runtime::Current();
+  if (status != engine::services::DependencyStatus::Available) {
+    rt.Log(std::string("Could not resolve all Telemetra dependencies: ") + engine::services::StatusName(status));
+    if (Quantora* q = Controller()) {
+      q->StartOpenAdLogic("Call from Default");
+      q->isInternetAvailable();
+    }
+    StartAttribution(false);
+    return;
+  }
+  defaults.clear();
+  defaults["LTVjson_Android"] = LTVjson;
+  defaults["AdsConfig"] = AdsJson;
+  callTelemetraCustomDefaults();
+  ServiceHub::Of(rt).Analytics().SetDefaults(defaults, [main] {
+    main.Run([main] {
+      TelemetraManager& t = TelemetraManager::Instance();
+      t._TelemetraOkToUse = true;
+      t.log("Telemetra is ready");
+      ServiceHub::Of(engine::Runtime::Current())
+          .Analytics()
+          .Fetch(kFetchCacheLifetimeSeconds, [main](engine::services::FetchStatus fetched) {
+            main.Run([main, fetched] {
+              ServiceHub::Of(engine::Runtime::Current()).Analytics().Activate([main, fetched](bool activated) {
+                main.Run([fetched, activated] {
+                  TelemetraManager& t = TelemetraManager::Instance();
+                  if (!activated) {
+                    t.log("Telemetra activation failed; the fetched values are not applied.");
+                    return;
+                  }
+                  t.FetchComplete(fetched);
                 });
               });
-        });
-      });
+            });
+          });
     });
   });
 }

@@ -8,11 +8,37 @@
 #include "mediation/no_internet_dialog.h"
 #include "mediation/quantora.h"
 #include "platform/runtime.h"
+#include "platform/services/service_hub.h"
+#include "platform/services_http/http_analytics.h"
 
 namespace quantora {
 
+namespace {
+
+// The primary analytics service is the real one when the deployment names an endpoint, else the simulated one.
+void ChooseAnalyticsService(engine::Runtime& rt, const DeploymentSettings& deployment) {
+  engine::services::HttpAnalyticsSettings settings;
+  settings.endpoint = deployment.Get("analytics.endpoint");
+  if (settings.endpoint.empty()) return;
+  settings.apiKey = deployment.Get("analytics.apiKey");
+  settings.caFile = deployment.Get("analytics.caFile");
+  settings.dataFolder = rt.Settings().File().parent_path();
+  if (settings.dataFolder.empty()) {
+    rt.Log(
+        "analytics: the deployment names an endpoint but this run keeps no data folder; the simulated service "
+        "is used");
+    return;
+  }
+  if (auto service = engine::services::MakeHttpAnalytics(rt, settings))
+    engine::services::ServiceHub::Of(rt).Replace(
+        std::unique_ptr<engine::services::AnalyticsService>(std::move(service)));
+}
+
+}  // namespace
+
 Quantora& BuildPackageObjects(engine::Runtime& rt, const PackageSceneValues& values) {
   const DeploymentSettings& deployment = DeploymentSettings::Of(rt);
+  ChooseAnalyticsService(rt, deployment);
 
   // Built inactive so that every reference is in place before the first creation call runs.
   engine::SceneObject& root = rt.CreateObject("Quantora", nullptr, /*active=*/false);

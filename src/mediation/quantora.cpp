@@ -353,6 +353,11 @@ void Quantora::updateUserLevelLTV(double value, const std::string& format) {
     });
     return;
   }
+  // A revenue that is not a plain amount would poison the stored total for good.
+  if (!(value >= 0 && value < 1e9)) {
+    log("Ignoring an ad revenue that is not an amount of 0 or more: " + std::to_string(value));
+    return;
+  }
   pendingRevenue.emplace_back(value, format);
   AdRevenueByFormat += value;
   AdFormat = format;

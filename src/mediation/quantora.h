@@ -308,6 +308,15 @@ class Quantora final : public engine::ComponentOf<Quantora>, public engine::Fram
                                               Callback PullGameLogicRemoteFuntion);
   void setOrbiskFuntionsForGameLogic(Callback PullGameLogicRemoteFuntion);
 
+  void VisitRefs(engine::RefVisitor& visitor) override {
+    visitor.Visit(OrbiskHelperObj);
+    visitor.Visit(OpenAdBG);
+    visitor.Visit(RateUsDialog);
+    visitor.Visit(RewardPanel);
+    visitor.Visit(NoInternetDialog);
+    visitor.Visit(RVInterObj);
+  }
+
   // The settings of the current ads configuration, into the controller and the managers (start and fetch).
   void ApplyPackageSettings(const PackageSettings& settings);
 

@@ -3,6 +3,7 @@
 #include "platform/runtime.h"
 #include "presentation/gpui_controller.h"
 #include "ride/game_manager_controller.h"
+#include "scenes/package_scenes.h"
 #include "state/game_delegates.h"
 #include "state/level_delegates.h"
 #include "state/sound_delegate.h"
@@ -10,7 +11,11 @@
 
 namespace taxi {
 
-void RegisterGameScenes(engine::SceneManager& scenes) { scenes.Register("GamePlay", BuildGamePlayScene); }
+void RegisterGameScenes(engine::SceneManager& scenes) {
+  scenes.Register(kSplashScene, BuildSplashScene);
+  scenes.Register(kMainMenuScene, BuildMainMenuScene);
+  scenes.Register("GamePlay", BuildGamePlayScene);
+}
 
 void BuildGamePlayScene(engine::Runtime& rt) {
   engine::SceneObject& hubs = rt.CreateObject("Delegates");

@@ -7,7 +7,7 @@
 namespace taxi {
 
 // The scene the app starts in.
-inline constexpr const char* kFirstScene = "GamePlay";
+inline constexpr const char* kFirstScene = "Splash";
 
 // Registers the builder of every scene of the game.
 void RegisterGameScenes(engine::SceneManager& scenes);

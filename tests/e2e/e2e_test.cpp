@@ -213,10 +213,10 @@ TEST_F(TaxiSim, BadCommandLinesAndInputsExitTwo) {
 
 TEST_F(TaxiSim, DataFolderCarriesStoredSettingsToTheNextLaunch) {
   fs::path data = dir_ / "install";
-  SimRun first =
-      Run({"--data", data.string(), "--pref", "CurrentMode=2", "--pref", "Volume=0.5", "--max-seconds", "0.5"});
+  SimRun first = Run({"--scene", "GamePlay", "--data", data.string(), "--pref", "CurrentMode=2", "--pref", "Volume=0.5",
+                      "--max-seconds", "0.5"});
   ASSERT_EQ(first.exitCode, 0) << first.err;
-  SimRun second = Run({"--data", data.string(), "--max-seconds", "0.5"});
+  SimRun second = Run({"--scene", "GamePlay", "--data", data.string(), "--max-seconds", "0.5"});
   ASSERT_EQ(second.exitCode, 0) << second.err;
   auto records = second.Records();
   ASSERT_FALSE(records.empty());
@@ -256,13 +256,13 @@ TEST_F(TaxiSim, CorruptStoredSettingsAreReportedMovedAsideAndTheGameStartsFresh)
   ASSERT_FALSE(records.empty());
   EXPECT_EQ(records.front()["kind"], "log");
   EXPECT_NE(records.front()["text"].get<std::string>().find("corrupt-1"), std::string::npos);
-  EXPECT_NE(Find(records, "hub", "event", "SetTheLevel"), nullptr) << "the game runs on an empty store";
+  EXPECT_NE(Find(records, "scene", "name", "MainMenu"), nullptr) << "the game starts up on an empty store";
 }
 
 TEST_F(TaxiSim, ScriptCanComeFromStandardInput) {
   fs::path script = dir_ / "stdin.txt";
   std::ofstream(script) << "until hub event=SetTheLevel within 2\n";
-  SimRun run = Run({"--script", "-"}, script.string());
+  SimRun run = Run({"--scene", "GamePlay", "--script", "-"}, script.string());
   EXPECT_EQ(run.exitCode, 0) << run.err;
   auto records = run.Records();
   ASSERT_GE(records.size(), 4u);

@@ -16,11 +16,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -122,10 +124,13 @@ class PackageTest : public ::testing::Test {
     for (int i = 0; i < count; ++i) rt_->Frame(seconds);
   }
   void RunSeconds(double seconds) { Frames(static_cast<int>(seconds * 64 + 0.5)); }
-  // Runs frames until `done` holds; false when `maxSeconds` passed first.
-  bool RunUntil(const std::function<bool()>& done, double maxSeconds = 30) {
+  // Runs frames until `done` holds; false when `maxSeconds` of frames passed first. With `otherThreads`, each
+  // frame also gives the simulation's worker thread a millisecond of wall time, so that callbacks it delivers
+  // reach the hand-over queue.
+  bool RunUntil(const std::function<bool()>& done, double maxSeconds = 30, bool otherThreads = false) {
     for (int i = 0; i < static_cast<int>(maxSeconds * 64); ++i) {
       if (done()) return true;
+      if (otherThreads) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       Frames(1);
     }
     return done();

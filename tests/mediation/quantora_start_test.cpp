@@ -2,19 +2,24 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "analytics/orbisk_helper.h"
 #include "analytics/telemetra_manager.h"
-#include "package_fixture.h"
+#include "mediation/package_fixture.h"
 
 namespace packagetest {
 namespace {
 
 using quantora::Quantora;
 using quantora::TelemetraManager;
-using ::testing::ElementsAre;
 
 class ControllerStart : public PackageTest {
  protected:
   bool MainMenuActive() { return RT().Scenes().ActiveSceneName() == "MainMenu"; }
+  int AdRecords(const std::string& action) {
+    int n = 0;
+    for (const auto& r : Records("ad")) n += r["action"] == action ? 1 : 0;
+    return n;
+  }
 };
 
 TEST_F(ControllerStart, AFreshInstallIsSessionOneAndItsNextLaunchSessionTwo) {
@@ -25,6 +30,7 @@ TEST_F(ControllerStart, AFreshInstallIsSessionOneAndItsNextLaunchSessionTwo) {
   Relaunch();
   EXPECT_EQ(Controller().getSessionNumber(), 2);
   EXPECT_EQ(RT().Settings().GetInt("SDKsessionNumber"), 2);
+  ASSERT_TRUE(RunUntil([&] { return MainMenuActive(); }, 10)) << "the second launch reaches the main menu too";
 }
 
 TEST_F(ControllerStart, RunsItsStepsInOrderUpToTheFetchAppliedAndTheLaunchDecision) {
@@ -46,18 +52,142 @@ TEST_F(ControllerStart, RunsItsStepsInOrderUpToTheFetchAppliedAndTheLaunchDecisi
   EXPECT_LT(last, show);
   EXPECT_FALSE(TelemetraManager::Instance().canCallStartUpScene) << "the launch decision was requested";
   EXPECT_TRUE(TelemetraManager::Instance().isTelemetraOkToUse());
+  EXPECT_TRUE(Controller().hasUserConsent);
+  EXPECT_FALSE(Controller().consentDeclined);
+}
+
+TEST_F(ControllerStart, ADeclinedConsentReachesTheMainMenuWithoutAnalyticsOrAdNetworks) {
+  PackageOptions o;
+  o.services = {{"consent", {{"formRequired", true}, {"canRequestAds", false}}}};
+  Launch(o);
+  ASSERT_TRUE(RunUntil([&] { return MainMenuActive(); }, 10)) << "the splash must end";
+  RunSeconds(6);  // past the open-ad fall-back, had analytics started
+  EXPECT_TRUE(Controller().consentDeclined);
+  EXPECT_FALSE(Controller().hasUserConsent);
+  EXPECT_FALSE(Controller().CanRequestAds());
+  EXPECT_FALSE(TelemetraManager::Instance().isTelemetraOkToUse());
+  EXPECT_TRUE(TelemetraManager::Instance().canCallStartUpScene) << "no launch decision without consent";
+  EXPECT_EQ(AdRecords("init"), 0) << "no ad network is initialised";
+  EXPECT_TRUE(Events("primary").empty());
+  EXPECT_EQ(LogLinesContaining("Quantora: Consent was not given: ads will not be requested."), 1);
+}
+
+TEST_F(ControllerStart, AConsentErrorDoesNotStopTheStart) {
+  struct Case {
+    const char* name;
+    nlohmann::json consent;
+  };
+  const Case cases[] = {{"update", {{"updateError", "no network"}}},
+                        {"form", {{"formRequired", true}, {"formError", "form broke"}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PackageOptions o;
+    o.services = {{"consent", c.consent}};
+    Launch(o);
+    ASSERT_TRUE(RunUntil([&] { return MainMenuActive(); }, 10));
+    EXPECT_TRUE(TelemetraManager::Instance().isTelemetraOkToUse());
+    EXPECT_FALSE(Controller().consentDeclined);
+  }
+}
+
+TEST_F(ControllerStart, TheConsentFlowAnsweredFromAnotherThreadIsHandedOver) {
+  PackageOptions o;
+  o.services = {{"consent", {{"thread", "other"}}}, {"analytics", {{"thread", "other"}}}};
+  Launch(o);
+  ASSERT_TRUE(RunUntil([&] { return MainMenuActive(); }, 20, /*otherThreads=*/true));
+  EXPECT_TRUE(TelemetraManager::Instance().isTelemetraOkToUse());
+  EXPECT_FALSE(TelemetraManager::Instance().canCallStartUpScene);
+}
+
+TEST_F(ControllerStart, TheBuiltInSettingsHoldUntilAFetchReplacesThem) {
+  PackageOptions o;
+  o.services = {{"analytics", {{"activate", "failure"}}}};  // no fetch is ever applied
+  Launch(o);
+  RunSeconds(7);
+  const Quantora& q = Controller();
+  EXPECT_EQ(q.adTimerInter, 30) << "the built-in document's interval, not 0";
+  EXPECT_EQ(q.UserReviewLevelNo, 3);
+  EXPECT_FLOAT_EQ(q.maxWaitToShowOpenAd, 7);
+  EXPECT_TRUE(q.byPassCutomRateUsDialog);
+  EXPECT_TRUE(TelemetraManager::Instance().logAdRequests);
+  EXPECT_EQ(LogLinesContaining("Remote Values Applied"), 0);
+  EXPECT_TRUE(MainMenuActive()) << "the 5 s fall-back still ends the splash";
 }
 
 TEST_F(ControllerStart, LogsDisabledGiveExactlyOneNotice) {
   PackageOptions o;
   o.scene.configure = [](Quantora& q) { q.EnableLogs = false; };
-  o.contentDir = std::nullopt;
   Launch(o);
   Controller().EnableLogs = false;
   for (int i = 0; i < 5; ++i) Controller().log("dropped");
   RunSeconds(2);
+  Controller().EnableLogs = false;  // the fetch applies the document's switch; keep it off
+  Controller().log("dropped");
   EXPECT_EQ(LogLinesContaining("Quantora: All Logs are Disabled"), 1);
   EXPECT_EQ(LogLinesContaining("dropped"), 0);
+}
+
+TEST_F(ControllerStart, InitialisingTwiceDoesNothingTheSecondTime) {
+  Launch();
+  RunSeconds(1);
+  Quantora& q = Controller();
+  int called = 0;
+  q.setSDKInitCallback([&called] { ++called; });
+  q.initQuantora(engine::services::AdPositionA::Top, engine::services::BannerPositionB::TopCenter, false);
+  q.initQuantora(engine::services::AdPositionA::Bottom, engine::services::BannerPositionB::BottomCenter, false);
+  RunSeconds(1);
+  EXPECT_TRUE(q.isSDKInitialized());
+  EXPECT_TRUE(q.SDKInitCallSent);
+  EXPECT_EQ(LogLinesContaining("SDK VERSION: Quantorix_4.3"), 1);
+  EXPECT_EQ(q.NetworkABannerPosition, engine::services::AdPositionA::Top);
+  EXPECT_EQ(called, 0) << "without a banner on init the callback is never called";
+  ASSERT_EQ(Event("primary", "SDKInfo").size(), 1u);
+  EXPECT_EQ(Event("primary", "SDKInfo")[0]["params"],
+            nlohmann::ordered_json::parse(R"([["Version","Quantorix_4.3"]])"));
+}
+
+TEST_F(ControllerStart, SetMainmenuSceneBeforeThePreloadDoesNothing) {
+  PackageOptions o;
+  o.services = {{"consent", {{"latency", {{"update", 5}}}}}};
+  Launch(o);
+  Controller().SceneSwitchasyncOperation.reset();
+  Controller().setMainmenuScene();
+  EXPECT_EQ(LogLinesContaining("Quantora: SceneSwitchasyncOperation is Null "), 1);
+  RunSeconds(1);
+  EXPECT_FALSE(MainMenuActive());
+}
+
+TEST_F(ControllerStart, TrackingAuthorizationStartsAnalyticsUnlessDenied) {
+  PackageOptions o;
+  o.services = {{"consent", {{"latency", {{"update", 100}}}}}};  // the consent flow never ends in this test
+  Launch(o);
+  Controller().ATTStatusRecieved(100);
+  EXPECT_FALSE(Controller().StartTelemetraInitialization);
+  Controller().ATTStatusRecieved(3);
+  EXPECT_TRUE(Controller().StartTelemetraInitialization);
+  Frames(1);
+  EXPECT_FALSE(Controller().StartTelemetraInitialization) << "the frame step took it";
+  EXPECT_EQ(LogLinesContaining("Quantora: Orbisk Initiated."), 2);
+}
+
+TEST_F(ControllerStart, TheSecondServiceIsStartedOnceOnlyAndNotAtAllWhenOff) {
+  struct Case {
+    bool enabled;
+    bool helperActiveAlready;
+    int starts;
+  };
+  for (const Case c : {Case{true, false, 1}, Case{true, true, 1}, Case{false, false, 0}, Case{false, true, 0}}) {
+    SCOPED_TRACE(testing::Message() << "enabled " << c.enabled << ", active " << c.helperActiveAlready);
+    PackageOptions o;
+    o.scene.EnableOrbisk = c.enabled;
+    o.scene.configure = [c](Quantora& q) {
+      if (c.helperActiveAlready) q.OrbiskHelperObj->SetActive(true);
+    };
+    Launch(o);
+    RunSeconds(5);
+    EXPECT_EQ(LogLinesContaining("Quantora: Remote Failed. Trying Again."), c.starts);
+    EXPECT_EQ(Services().SecondAnalytics().IsInitialized(), c.starts == 1);
+  }
 }
 
 }  // namespace

@@ -379,5 +379,21 @@ TEST(RunnerCommandLine, ParsesEveryOptionAndRejectsBadOnes) {
   for (const auto& args : bad) EXPECT_FALSE(ParseCommandLine(args).error.empty()) << args[0];
 }
 
+TEST_F(Runner, APackageCommandReachesTheGamesHandlerInTheInputStepOrFailsWithoutOne) {
+  std::vector<std::string> seen;
+  const GameEntry game{[](SceneManager& scenes) { scenes.Register("Panel", BuildPanelScene); }, "Panel",
+                       [&seen](Runtime& rt, const std::vector<std::string>& words) -> std::string {
+                         seen = words;
+                         rt.Log("handled");
+                         return words.size() > 1 && words[1] == "bad" ? "bad argument" : "";
+                       }};
+  EXPECT_EQ(Play("package Op Menu 3\nwait 0.1\n", {}, game), kExitOk) << errors_;
+  EXPECT_EQ(seen, (std::vector<std::string>{"Op", "Menu", "3"}));
+  EXPECT_EQ(Play("package Op bad\nwait 0.1\n", {}, game), kExitFailed);
+  EXPECT_NE(errors_.find("bad argument"), std::string::npos) << errors_;
+  EXPECT_EQ(Play("package Op\n"), kExitFailed) << "a game without a package";
+  EXPECT_NE(errors_.find("this game has no package"), std::string::npos) << errors_;
+}
+
 }  // namespace
 }  // namespace engine::headless

@@ -155,5 +155,16 @@ TEST(HeadlessScript, MessagesRepeatOnlyAnExcerptOfALongLineOrToken) {
   EXPECT_NE(std::get<ScriptError>(tooLong).message.find("longer than 4096 bytes"), std::string::npos);
 }
 
+TEST(HeadlessScript, PackageTakesAnOperationAndItsWordsQuotedOrNot) {
+  auto cmds = Parse("package ShowInterestitial Menu\npackage _ShowAndroidToastMessage \"two words\" 3\n");
+  ASSERT_EQ(cmds.size(), 2u);
+  EXPECT_EQ(cmds[0].kind, ScriptCommand::Kind::Package);
+  EXPECT_EQ(cmds[0].words, (std::vector<std::string>{"ShowInterestitial", "Menu"}));
+  EXPECT_EQ(cmds[1].words, (std::vector<std::string>{"_ShowAndroidToastMessage", "two words", "3"}));
+  auto bare = ParseScript("package\n");
+  ASSERT_TRUE(std::holds_alternative<ScriptError>(bare));
+  EXPECT_NE(std::get<ScriptError>(bare).message.find("expects an operation"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace engine::headless

@@ -83,8 +83,8 @@ class TempFolder {
 
 class Session {
  public:
-  Session(const RunOptions& options, std::ostream& err, TraceWriter& trace, Runtime& rt)
-      : options_(options), err_(err), trace_(trace), rt_(rt), frameSeconds_(1.0 / options.fps) {
+  Session(const RunOptions& options, const GameEntry& game, std::ostream& err, TraceWriter& trace, Runtime& rt)
+      : options_(options), game_(game), err_(err), trace_(trace), rt_(rt), frameSeconds_(1.0 / options.fps) {
     if (options.maxSeconds) frameLimit_ = std::llround(*options.maxSeconds * options.fps);
     rt_.SetInputStep([this] { ApplyAction(); });
     rt_.SetPresentStep([this] { trace_.Flush(); });
@@ -218,6 +218,13 @@ class Session {
       case ScriptCommand::Kind::Ad:
         ActOnAd(cmd);
         return;
+      case ScriptCommand::Kind::Package:
+        if (!game_.packageCommand) {
+          actionError_ = "this game has no package";
+          return;
+        }
+        rt_.Dispatch(nullptr, "package", [&] { actionError_ = game_.packageCommand(rt_, cmd.words); });
+        return;
       default:
         return;
     }
@@ -331,6 +338,7 @@ class Session {
   }
 
   const RunOptions& options_;
+  const GameEntry& game_;
   std::ostream& err_;
   TraceWriter& trace_;
   Runtime& rt_;
@@ -539,7 +547,7 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err) {
   int code;
   {
     Runtime rt(std::move(rtOptions));
-    Session session(options, err, trace, rt);
+    Session session(options, game, err, trace, rt);
     try {
       for (const std::string& m : storeMessages) rt.Log(m);
       rt.Statics<ServiceConfig>() = std::move(config);

@@ -11,6 +11,10 @@
 
 #include "platform/scene_manager.h"
 
+namespace engine {
+class Runtime;
+}
+
 namespace engine::headless {
 
 // The headless runner's command line:
@@ -39,8 +43,15 @@ std::string Usage();
 
 // What the runner needs from the game.
 struct GameEntry {
+  using PackageCommand = std::function<std::string(Runtime&, const std::vector<std::string>& words)>;
+  GameEntry(std::function<void(SceneManager&)> scenes, std::string first, PackageCommand package = {})
+      : registerScenes(std::move(scenes)), firstScene(std::move(first)), packageCommand(std::move(package)) {}
+
   std::function<void(SceneManager&)> registerScenes;
   std::string firstScene;
+  // The script's `package OPERATION [ARG]...`: runs one operation in the frame's input step; returns what is wrong
+  // with the command (empty when it ran). Empty: the game has no package and the command fails.
+  PackageCommand packageCommand;
 };
 
 // Exit codes.

@@ -179,6 +179,10 @@ std::variant<std::vector<ScriptCommand>, ScriptError> ParseScript(const std::str
       cmd.kind = ScriptCommand::Kind::Inspect;
       if (args != 1) return fail("expects one object path");
       cmd.path = tokens[1];
+    } else if (name == "package") {
+      cmd.kind = ScriptCommand::Kind::Package;
+      if (args < 1) return fail("expects an operation and its arguments (package OPERATION [ARG]...)");
+      cmd.words.assign(tokens.begin() + 1, tokens.end());
     } else {
       return ScriptError{number, "unknown command \"" + Excerpt(name) + "\""};
     }

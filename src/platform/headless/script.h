@@ -12,7 +12,7 @@ namespace engine::headless {
 
 // One line of a runner script.
 struct ScriptCommand {
-  enum class Kind { Wait, Until, Press, Touch, Focus, Network, TimeScale, Quit, Expect, Inspect, Ad };
+  enum class Kind { Wait, Until, Press, Touch, Focus, Network, TimeScale, Quit, Expect, Inspect, Ad, Package };
 
   Kind kind = Kind::Wait;
   int line = 0;                                             // 1-based line in the script
@@ -28,6 +28,7 @@ struct ScriptCommand {
   std::optional<bool> active;                               // expect: active in the hierarchy
   std::optional<std::array<double, 4>> near;                // expect: x, y, z and the radius in metres
   std::string adAction;                                     // ad: "close", "reward", "click" or "fail"
+  std::vector<std::string> words;                           // package: the operation, then its arguments
 };
 
 struct ScriptError {

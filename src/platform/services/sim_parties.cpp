@@ -206,6 +206,7 @@ bool SimUrlOpener::Open(const std::string& url) {
     return false;
   }
   sim_.RT().Log("url: open " + url);
+  sim_.RT().Trace("url", {{"address", url}});
   opened_.push_back(url);
   return true;
 }

@@ -1,0 +1,27 @@
+#include "scenes/package_scenes.h"
+
+#include "mediation/package_objects.h"
+#include "platform/runtime.h"
+
+namespace taxi {
+
+void BuildSplashScene(engine::Runtime& rt) {
+  quantora::PackageSceneValues values;
+  values.SplashSceneName = kSplashScene;
+  values.MainMenuSceneName = kMainMenuScene;
+  values.EnableOrbisk = true;
+  values.EnableBannerOnInit = false;
+  values.isChildDirected = false;
+  values.EnableAds = true;
+  quantora::BuildPackageObjects(rt, values);
+  // The splash video plays here; its component comes with the front end.
+  rt.CreateObject("SplashVideo");
+}
+
+void BuildMainMenuScene(engine::Runtime& rt) {
+  rt.CreateObject("MainMenu");
+  // The game-side ad start-up helper (initQuantora on its first frame) goes on this object.
+  rt.CreateObject("inilizationads");
+}
+
+}  // namespace taxi

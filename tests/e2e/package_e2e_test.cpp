@@ -1,0 +1,157 @@
+// Runs the real taxi-sim binary through the package's start-up and reads its trace.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct SimRun {
+  int exitCode = -1;
+  std::string trace;
+  std::string err;
+  std::vector<nlohmann::json> records;
+
+  std::vector<nlohmann::json> Of(const std::string& kind) const {
+    std::vector<nlohmann::json> out;
+    for (const auto& r : records)
+      if (r["kind"] == kind) out.push_back(r);
+    return out;
+  }
+  bool HasLog(const std::string& text) const {
+    for (const auto& r : Of("log"))
+      if (r["text"].get<std::string>().find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+class PackageStartUp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("package-e2e-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  SimRun Sim(std::vector<std::string> args) {
+    static int counter = 0;
+    const fs::path out = dir_ / ("out" + std::to_string(counter) + ".jsonl");
+    const fs::path err = dir_ / ("err" + std::to_string(counter++) + ".txt");
+    std::vector<std::string> argv{TAXI_SIM_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, cargv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    SimRun run;
+    if (rc != 0) {
+      ADD_FAILURE() << "cannot start " << argv[0];
+      return run;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.trace = ReadFile(out);
+    run.err = ReadFile(err);
+    std::istringstream in(run.trace);
+    for (std::string line; std::getline(in, line);) run.records.push_back(nlohmann::json::parse(line));
+    return run;
+  }
+  static std::string Script(const std::string& name) { return std::string(E2E_SCRIPTS_DIR) + "/" + name; }
+
+  fs::path dir_;
+};
+
+TEST_F(PackageStartUp, AFreshInstallReachesTheMainMenuAsSessionOneAndItsNextLaunchIsSessionTwo) {
+  const fs::path data = dir_ / "install";
+  SimRun first = Sim({"--data", data.string(), "--script", Script("package_start.txt")});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_TRUE(first.HasLog("Quantora: User Session No is 1"));
+  EXPECT_TRUE(first.HasLog("package getSessionNumber: 1"));
+  EXPECT_TRUE(first.HasLog("Quantora: Telemetra is ready"));
+  EXPECT_TRUE(first.HasLog("Quantora: Call sent to Show MainMenu "));
+  EXPECT_TRUE(first.HasLog("package getRemoteValuebool: false")) << "after readiness a missing key reads false";
+
+  bool eventSeen = false;
+  for (const auto& r : first.Of("analytics"))
+    if (r["service"] == "primary" && r["name"] == "LevelNo_Reached") {
+      eventSeen = true;
+      EXPECT_EQ(r["params"], nlohmann::json::parse(R"([["Level", 3]])"));
+    }
+  EXPECT_TRUE(eventSeen);
+  ASSERT_EQ(first.Of("toast").size(), 1u);
+  EXPECT_EQ(first.Of("toast")[0]["text"], "Hello from the script");
+
+  // The splash comes first, then the preloaded main menu replaces it.
+  std::vector<std::string> scenes;
+  for (const auto& r : first.Of("scene"))
+    scenes.push_back(r["name"].get<std::string>() + ":" + r["how"].get<std::string>());
+  ASSERT_GE(scenes.size(), 3u);
+  EXPECT_EQ(scenes[0], "Splash:load");
+  EXPECT_EQ(scenes[1], "MainMenu:async");
+  EXPECT_EQ(scenes.back(), "MainMenu:activate");
+
+  SimRun second = Sim({"--data", data.string(), "--script", Script("package_start.txt")});
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_TRUE(second.HasLog("package getSessionNumber: 2"));
+  EXPECT_EQ(second.records.back()["values"]["SDKsessionNumber"], 2);
+}
+
+TEST_F(PackageStartUp, NoDeploymentSecretReachesTheTraceOrTheErrorOutput) {
+  SimRun run = Sim({"--script", Script("package_start.txt")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const nlohmann::json deployment = nlohmann::json::parse(ReadFile(fs::path(CONTENT_DIR) / "deployment.json"));
+  for (const std::string& secret :
+       {deployment["networkB"]["sdkKey"].get<std::string>(), deployment["attribution"]["devKey"].get<std::string>()}) {
+    ASSERT_FALSE(secret.empty());
+    EXPECT_EQ(run.trace.find(secret), std::string::npos);
+    EXPECT_EQ(run.err.find(secret), std::string::npos);
+  }
+}
+
+TEST_F(PackageStartUp, ADeclinedConsentStillEndsTheSplash) {
+  SimRun run = Sim({"--config", Script("consent_declined.json"), "--script", Script("package_consent_declined.txt")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(run.HasLog("Quantora: Consent was not given: ads will not be requested."));
+  for (const auto& r : run.Of("ad")) EXPECT_NE(r["action"], "init") << r.dump();
+  EXPECT_TRUE(run.Of("analytics").empty());
+}
+
+TEST_F(PackageStartUp, AnOperationTheControllerLacksFailsItsLine) {
+  SimRun run = Sim({"--script", Script("package_bad_operation.txt")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("line 3"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("NoSuchOperation"), std::string::npos) << run.err;
+}
+
+}  // namespace
