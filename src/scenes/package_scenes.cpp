@@ -1,5 +1,6 @@
 #include "scenes/package_scenes.h"
 
+#include "mediation/adloader.h"
 #include "mediation/package_objects.h"
 #include "platform/runtime.h"
 
@@ -20,8 +21,8 @@ void BuildSplashScene(engine::Runtime& rt) {
 
 void BuildMainMenuScene(engine::Runtime& rt) {
   rt.CreateObject("MainMenu");
-  // The game-side ad start-up helper (initQuantora on its first frame) goes on this object.
-  rt.CreateObject("inilizationads");
+  // The game-side ad start-up helper: initQuantora on its first frame, then the menu banner.
+  rt.CreateObject("inilizationads").AddComponent<quantora::inilizationads>();
 }
 
 }  // namespace taxi

@@ -155,7 +155,10 @@ TEST_F(LifetimeValue, ARevenueThatIsNotAnAmountIsIgnored) {
 }
 
 TEST_F(LifetimeValue, SurvivesARelaunch) {
-  Ready();
+  // The second launch shows the launch ad: it must earn nothing here, so that only the revenue given counts.
+  PackageOptions o;
+  o.services = {{"adNetworkA", {{"appOpen", {{"paid", false}}}}}, {"adNetworkB", {{"appOpen", {{"paid", false}}}}}};
+  Ready(o);
   Controller().updateUserLevelLTV(0.002, "Banner");
   Frames(1);
   Relaunch();

@@ -105,7 +105,8 @@ TEST_P(BadRemoteAdsConfig, KeepsTheBuiltInDocumentWithALogLine) {
   ASSERT_TRUE(Fetched());
   EXPECT_EQ(Controller().adTimerInter, 30);
   EXPECT_EQ(LogLinesContaining("Ads configuration: the remote document is not used"), 1);
-  ASSERT_TRUE(RunUntil([&] { return RT().Scenes().ActiveSceneName() == "MainMenu"; }, 5)) << "the splash ends";
+  // Without a launch ad in the first session the menu comes 5 s after the decision.
+  ASSERT_TRUE(RunUntil([&] { return RT().Scenes().ActiveSceneName() == "MainMenu"; }, 10)) << "the splash ends";
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, BadRemoteAdsConfig, ::testing::ValuesIn(BadAdsConfigs()),

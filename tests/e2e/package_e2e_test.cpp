@@ -144,7 +144,9 @@ TEST_F(PackageStartUp, ADeclinedConsentStillEndsTheSplash) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(run.HasLog("Quantora: Consent was not given: ads will not be requested."));
   for (const auto& r : run.Of("ad")) EXPECT_NE(r["action"], "init") << r.dump();
-  EXPECT_TRUE(run.Of("analytics").empty());
+  // The primary service and the attribution client start only with consent; the second service starts with the
+  // controller, so the game's own start-up events still reach it.
+  for (const auto& r : run.Of("analytics")) EXPECT_EQ(r["service"], "second") << r.dump();
 }
 
 TEST_F(PackageStartUp, AnOperationTheControllerLacksFailsItsLine) {

@@ -111,7 +111,8 @@ TEST_F(ControllerStart, TheBuiltInSettingsHoldUntilAFetchReplacesThem) {
   EXPECT_TRUE(q.byPassCutomRateUsDialog);
   EXPECT_TRUE(TelemetraManager::Instance().logAdRequests);
   EXPECT_EQ(LogLinesContaining("Remote Values Applied"), 0);
-  EXPECT_TRUE(MainMenuActive()) << "the 5 s fall-back still ends the splash";
+  // The 5 s fall-back takes the decision; without a launch ad the menu comes 5 s after it.
+  EXPECT_TRUE(RunUntil([&] { return MainMenuActive(); }, 5)) << "the fall-back still ends the splash";
 }
 
 TEST_F(ControllerStart, LogsDisabledGiveExactlyOneNotice) {
