@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -121,10 +122,38 @@ TEST_F(PackageStartUp, AFreshInstallReachesTheMainMenuAsSessionOneAndItsNextLaun
   EXPECT_EQ(scenes[1], "MainMenu:async");
   EXPECT_EQ(scenes.back(), "MainMenu:activate");
 
+  // The fetch is applied, the launch decision is taken once (no launch ad before session 2), both networks come up
+  // and the first ads load before the menu, whose delay is reported.
+  EXPECT_TRUE(first.HasLog("Quantora: Remote Values Applied: "));
+  EXPECT_TRUE(first.HasLog("Quantora: OpenAds are Disabled because of Session Numbers."));
+  auto adActions = [](const SimRun& run) {
+    std::vector<std::string> out;
+    for (const auto& r : run.Of("ad"))
+      out.push_back(r["network"].get<std::string>() + " " + r["format"].get<std::string>() + " " +
+                    r["action"].get<std::string>());
+    return out;
+  };
+  const std::vector<std::string> firstAds = adActions(first);
+  for (const char* expected : {"A sdk initialized", "B sdk initialized", "A interstitial loaded", "A rewarded loaded",
+                               "B interstitial loaded", "A appOpen loaded"})
+    EXPECT_THAT(firstAds, ::testing::Contains(std::string(expected)));
+  EXPECT_THAT(firstAds, ::testing::Not(::testing::Contains(std::string("A appOpen show"))));
+  bool startTimeSent = false;
+  for (const auto& r : first.Of("analytics"))
+    if (r["service"] == "primary" && r["name"] == "SDKStartTime") {
+      startTimeSent = true;
+      ASSERT_EQ(r["params"].size(), 1u);
+      EXPECT_EQ(r["params"][0][0], "Seconds");
+      EXPECT_GE(r["params"][0][1].get<int>(), 5) << "the menu comes 5 s after the decision without a launch ad";
+    }
+  EXPECT_TRUE(startTimeSent);
+
   SimRun second = Sim({"--data", data.string(), "--script", Script("package_start.txt")});
   ASSERT_EQ(second.exitCode, 0) << second.err;
   EXPECT_TRUE(second.HasLog("package getSessionNumber: 2"));
   EXPECT_EQ(second.records.back()["values"]["SDKsessionNumber"], 2);
+  EXPECT_TRUE(second.HasLog("Quantora: Session Check Matched for OpenAds. Should Show OpenAds."));
+  EXPECT_THAT(adActions(second), ::testing::Contains(std::string("A appOpen show"))) << "the launch ad of session 2";
 }
 
 TEST_F(PackageStartUp, NoDeploymentSecretReachesTheTraceOrTheErrorOutput) {
