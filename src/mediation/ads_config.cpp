@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json_depth.h"
+
 namespace quantora {
 namespace {
 
@@ -62,30 +64,6 @@ constexpr AdFormat kFormats[] = {AdFormat::Inter,  AdFormat::RV,      AdFormat::
 
 std::optional<AdType>& SubOf(Placeholder& p, AdFormat format) {
   return const_cast<std::optional<AdType>&>(std::as_const(p).Sub(format));
-}
-
-// Refuses nesting deeper than the limit before the parser sees it, so a hostile text cannot cost more than its size.
-bool DepthWithin(std::string_view text, int limit) {
-  int depth = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        inString = false;
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      if (++depth > limit) return false;
-    } else if (c == '}' || c == ']') {
-      --depth;
-    }
-  }
-  return true;
 }
 
 bool Fail(std::string* error, std::string why) {
@@ -197,7 +175,7 @@ std::optional<Root> ParseAdsConfig(std::string_view text, std::string* error) {
     Fail(error, "the document holds a NUL byte");
     return std::nullopt;
   }
-  if (!DepthWithin(text, kMaxDocumentDepth)) {
+  if (engine::FirstTooDeep(text, kMaxDocumentDepth)) {
     Fail(error, "the document nests deeper than " + std::to_string(kMaxDocumentDepth) + " levels");
     return std::nullopt;
   }

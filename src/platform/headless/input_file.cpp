@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/json_depth.h"
+
 namespace engine::headless {
 namespace {
 
@@ -30,28 +32,6 @@ bool ReadFd(int fd, std::size_t maxBytes, std::string& out, std::string& error) 
 
 int LineAt(const std::string& text, std::size_t offset) {
   return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-}
-
-// Depth of arrays and objects, counted outside strings; the JSON parser itself reports every other fault.
-std::optional<std::size_t> FirstTooDeep(const std::string& text, int maxDepth) {
-  int depth = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > maxDepth) return i;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return std::nullopt;
 }
 
 }  // namespace
