@@ -2,7 +2,7 @@
 
 #include "platform/assert.h"
 
-#include <sqlite3.h>
+#include "platform/sqlite_db.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,6 +25,14 @@ namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
+using sqlite::DbError;
+using sqlite::DbPtr;
+using sqlite::Exec;
+using sqlite::ProvesCorruption;
+using sqlite::QueryInt;
+using sqlite::QueryText;
+using sqlite::Statement;
+using sqlite::Throw;
 
 // Marks a file as ours ("Taxi") and versions its schema; both are checked when opening.
 constexpr int kApplicationId = 0x54617869;
@@ -49,12 +57,6 @@ constexpr const char* kUpsert =
 
 constexpr std::string_view kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
 
-// An SQLite call failed; `code` is the extended result code.
-struct DbError : std::runtime_error {
-  DbError(int c, const std::string& message) : std::runtime_error(message), code(c) {}
-  int code;
-};
-
 // The file's own bytes prove it is not a usable settings store (damaged or foreign). Carries the reason for people.
 struct Unusable {
   std::string reason;
@@ -64,87 +66,6 @@ struct Unusable {
 struct Inaccessible {
   std::string reason;
 };
-
-struct DbCloser {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
-
-[[noreturn]] void Throw(sqlite3* db, int rc) {
-  const int code = db ? sqlite3_extended_errcode(db) : rc;
-  throw DbError(code, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-}
-
-// A prepared statement. All SQL text here is constant; outside input only ever arrives as bound parameters.
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) : db_(db) {
-    const int rc = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
-    if (rc != SQLITE_OK) Throw(db_, rc);
-  }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  // True while a row is available; false when the statement is done.
-  bool Step() {
-    const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    Throw(db_, rc);
-  }
-  void Reset() {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-  }
-  void Check(int rc) {
-    if (rc != SQLITE_OK) Throw(db_, rc);
-  }
-  sqlite3_stmt* get() const { return stmt_; }
-
-  std::string Text(int column) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    const int bytes = sqlite3_column_bytes(stmt_, column);
-    return text ? std::string(text, static_cast<std::size_t>(bytes)) : std::string();
-  }
-
- private:
-  sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
-};
-
-// Runs a constant statement to completion.
-void Exec(sqlite3* db, const char* sql) {
-  Statement stmt(db, sql);
-  while (stmt.Step()) {
-  }
-}
-
-// Runs a constant statement that yields one integer (PRAGMA application_id and the like).
-std::int64_t QueryInt(sqlite3* db, const char* sql) {
-  Statement stmt(db, sql);
-  std::int64_t value = 0;
-  if (stmt.Step()) value = sqlite3_column_int64(stmt.get(), 0);
-  while (stmt.Step()) {
-  }
-  return value;
-}
-
-std::string QueryText(sqlite3* db, const char* sql) {
-  Statement stmt(db, sql);
-  std::string value;
-  if (stmt.Step()) value = stmt.Text(0);
-  while (stmt.Step()) {
-  }
-  return value;
-}
-
-// The only SQLite errors that prove the file itself is damaged. Every other failure (cannot open, I/O error,
-// permission, lock, memory, full disk) says nothing about the player's progress in it.
-bool ProvesCorruption(int code) {
-  const int primary = code & 0xff;
-  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
 
 std::string Changes(std::size_t n) { return std::to_string(n) + (n == 1 ? " change" : " changes"); }
 

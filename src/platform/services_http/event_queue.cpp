@@ -1,6 +1,6 @@
 #include "platform/services_http/event_queue.h"
 
-#include <sqlite3.h>
+#include "platform/sqlite_db.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -10,86 +10,22 @@ namespace engine::services {
 namespace {
 
 namespace fs = std::filesystem;
+using sqlite::DbError;
+using sqlite::Exec;
+using sqlite::ProvesCorruption;
+using sqlite::QueryInt;
+using sqlite::Statement;
+using sqlite::Throw;
 
 // Marks the file as this game's event queue ("TxEv") and versions its schema.
 constexpr std::int64_t kApplicationId = 0x54784576;
 constexpr std::int64_t kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 2000;
 
-struct DbError : std::runtime_error {
-  DbError(int c, const std::string& message) : std::runtime_error(message), code(c) {}
-  int code;
-};
-
 // The file is readable but is not a sound queue of ours.
 struct Unusable : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-
-[[noreturn]] void Throw(sqlite3* db, int rc) {
-  throw DbError(db ? sqlite3_extended_errcode(db) : rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-}
-
-bool ProvesCorruption(int code) {
-  const int primary = code & 0xff;
-  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
-
-// A prepared statement of constant SQL; outside values only ever arrive as bound parameters.
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) : db_(db) {
-    const int rc = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
-    if (rc != SQLITE_OK) Throw(db_, rc);
-  }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  bool Step() {
-    const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    Throw(db_, rc);
-  }
-  void Reset() {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-  }
-  void Bind(int index, const std::string& text) {
-    const int rc = sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    if (rc != SQLITE_OK) Throw(db_, rc);
-  }
-  void Bind(int index, std::int64_t value) {
-    const int rc = sqlite3_bind_int64(stmt_, index, value);
-    if (rc != SQLITE_OK) Throw(db_, rc);
-  }
-  std::string Text(int column) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    const int bytes = sqlite3_column_bytes(stmt_, column);
-    return text ? std::string(text, static_cast<std::size_t>(bytes)) : std::string();
-  }
-  std::int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
-
- private:
-  sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
-};
-
-void Exec(sqlite3* db, const char* sql) {
-  Statement stmt(db, sql);
-  while (stmt.Step()) {
-  }
-}
-
-std::int64_t QueryInt(sqlite3* db, const char* sql) {
-  Statement stmt(db, sql);
-  std::int64_t value = 0;
-  if (stmt.Step()) value = stmt.Int(0);
-  while (stmt.Step()) {
-  }
-  return value;
-}
 
 // Runs `work` in one write transaction, rolled back when it throws.
 template <class F>
