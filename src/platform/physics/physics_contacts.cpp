@@ -186,6 +186,22 @@ void WorldImpl::Gather() {
     e.impulse = f.impulse;
     stepEvents.push_back(std::move(e));
   };
+  // A pair no step finds any more: its colliders hold one pair fewer, and a trigger pair whose entry was delivered
+  // exits (unless a side has left the simulation, which sent its exit then).
+  auto endPair = [&](const PairState& gone, bool triggers) {
+    ColliderRec* a = Lookup(gone.a);
+    ColliderRec* b = Lookup(gone.b);
+    if (a) --a->pairCount;
+    if (b) --b->pairCount;
+    if (triggers && gone.entered && a && b) {
+      ContactEvent e;
+      e.kind = ContactEvent::Kind::Exit;
+      e.key = gone.key;
+      e.a = SideOf(a);
+      e.b = SideOf(b);
+      stepEvents.push_back(std::move(e));
+    }
+  };
   // Merge of the sorted pairs of the last step with the sorted pairs found now.
   for (int pass = 0; pass < 2; ++pass) {
     const bool triggers = pass == 0;
@@ -194,22 +210,8 @@ void WorldImpl::Gather() {
     std::size_t p = 0;
     for (const FoundPair& f : found) {
       if (f.trigger != triggers) continue;
-      for (; p < previous.size() && previous[p].key < f.key; ++p) {
-        // Gone since the last step: apart now.
-        const PairState& gone = previous[p];
-        ColliderRec* a = Lookup(gone.a);
-        ColliderRec* b = Lookup(gone.b);
-        if (a) --a->pairCount;
-        if (b) --b->pairCount;
-        if (triggers && gone.entered && a && b) {
-          ContactEvent e;
-          e.kind = ContactEvent::Kind::Exit;
-          e.key = gone.key;
-          e.a = SideOf(a);
-          e.b = SideOf(b);
-          stepEvents.push_back(std::move(e));
-        }
-      }
+      // Gone since the last step: apart now.
+      for (; p < previous.size() && previous[p].key < f.key; ++p) endPair(previous[p], triggers);
       const bool known = p < previous.size() && previous[p].key == f.key;
       // A collider destroyed this frame is skipped by the frame's later calls: its pair goes on silently until the
       // destruction takes it out (with an exit), and it makes no new pair.
@@ -225,21 +227,7 @@ void WorldImpl::Gather() {
         event(triggers ? ContactEvent::Kind::Enter : ContactEvent::Kind::CollisionStarted, f);
       }
     }
-    for (; p < previous.size(); ++p) {
-      const PairState& gone = previous[p];
-      ColliderRec* a = Lookup(gone.a);
-      ColliderRec* b = Lookup(gone.b);
-      if (a) --a->pairCount;
-      if (b) --b->pairCount;
-      if (triggers && gone.entered && a && b) {
-        ContactEvent e;
-        e.kind = ContactEvent::Kind::Exit;
-        e.key = gone.key;
-        e.a = SideOf(a);
-        e.b = SideOf(b);
-        stepEvents.push_back(std::move(e));
-      }
-    }
+    for (; p < previous.size(); ++p) endPair(previous[p], triggers);
   }
   triggerPairs.swap(nextTriggers);
   collisionPairs.swap(nextCollisions);
