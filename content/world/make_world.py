@@ -247,12 +247,12 @@ def make_levels(g, rng, places, inside, ground):
         pickups, dropoffs = [], []
         avoid = [sp]
         for _ in range(count):
-            pick, _, line1 = pick_point(g, rng, start, facing, 160, 380, avoid)
+            pick, _, line1 = pick_point(g, rng, start, facing, 175, 370, avoid)
             route.append(line1)
             at, face = arrival(g, pick, line1)
             pickups.append(g.point(*pick))
             avoid.append(pickups[-1])
-            drop, _, line2 = pick_point(g, rng, at, face, 220, 580, avoid)
+            drop, _, line2 = pick_point(g, rng, at, face, 230, 570, avoid)
             route.append(line2)
             start, facing = arrival(g, drop, line2)
             dropoffs.append(g.point(*drop))

@@ -1,0 +1,224 @@
+#include "scenes/world_builder.h"
+
+#include <array>
+#include <map>
+#include <tuple>
+#include <utility>
+
+#include "platform/graphics/environment.h"
+#include "platform/graphics/directional_light.h"
+#include "platform/graphics/mesh_library.h"
+#include "platform/graphics/mesh_renderer.h"
+#include "platform/media/waypoint_path_mover.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/physics_body.h"
+#include "platform/physics/triangle_mesh_collider.h"
+#include "scenes/world_content.h"
+
+namespace taxi {
+namespace {
+
+using engine::Color;
+using engine::Quat;
+using engine::SceneObject;
+using engine::Vec3;
+namespace gfx = engine::graphics;
+
+constexpr const char* kTrafficMesh = "meshes/traffic_car";
+// A traffic car's solid box: the car meshes' 4.4 m x 1.8 m footprint, 1.5 m high, standing on the ground.
+constexpr Vec3 kTrafficBox{1.8f, 1.5f, 4.4f};
+constexpr float kTrafficMassKg = 1150;
+// A pedestrian spot's trigger: a few metres of sidewalk and the road's edge beside it.
+constexpr Vec3 kSpotTrigger{8.0f, 3.0f, 8.0f};
+constexpr std::array<const char*, 3> kFigures = {"meshes/passenger_boy", "meshes/passenger_girl",
+                                                 "meshes/passenger_lady"};
+constexpr std::array<Color, 6> kTrafficPaint = {{{0.3f, 0.45f, 0.75f, 1},
+                                                  {0.75f, 0.15f, 0.12f, 1},
+                                                  {0.85f, 0.85f, 0.88f, 1},
+                                                  {0.15f, 0.35f, 0.2f, 1},
+                                                  {0.35f, 0.35f, 0.38f, 1},
+                                                  {0.6f, 0.45f, 0.25f, 1}}};
+
+Quat Yaw(float degrees) { return Quat::FromEuler({0, degrees, 0}); }
+
+// The submesh whose material has `name`, or the mesh's submesh count when none has.
+std::size_t SubmeshNamed(const gfx::Mesh& mesh, const std::string& name) {
+  for (std::size_t i = 0; i < mesh.submeshes.size(); ++i)
+    if (mesh.materials[mesh.submeshes[i].material]->Name() == name) return i;
+  return mesh.submeshes.size();
+}
+
+SceneObject& Child(engine::Runtime& rt, const std::string& name, SceneObject& parent, const Vec3& position = {}) {
+  SceneObject& o = rt.CreateObject(name, &parent);
+  o.SetLocalPosition(position);
+  return o;
+}
+
+// Props painted alike share one material, so a city of buildings needs a few materials, not one each.
+class Paints {
+ public:
+  gfx::MaterialPtr Get(const gfx::MaterialPtr& base, const Color& color) {
+    const auto key = std::make_tuple(base.get(), color.r, color.g, color.b);
+    auto& slot = made_[key];
+    if (!slot) {
+      slot = std::make_shared<gfx::Material>(*base);
+      slot->SetBaseColor(color);
+    }
+    return slot;
+  }
+
+ private:
+  std::map<std::tuple<const gfx::Material*, float, float, float>, gfx::MaterialPtr> made_;
+};
+
+void BuildStatic(engine::Runtime& rt, const WorldDoc& doc, SceneObject& root, const gfx::MeshPtr& terrain,
+                 WorldBuild& out) {
+  SceneObject& statics = Child(rt, "Static", root);
+  if (doc.ground) {
+    SceneObject& ground = Child(rt, "Ground", statics, doc.ground->center);
+    ground.AddComponent<engine::BoxCollider>(doc.ground->size);
+  }
+  if (terrain) {
+    SceneObject& t = Child(rt, "Terrain", statics);
+    t.AddComponent<gfx::MeshRenderer>(terrain);
+    t.AddComponent<engine::TriangleMeshCollider>(terrain->positions, terrain->indices);
+  }
+  for (std::size_t i = 0; i < doc.boxes.size(); ++i) {
+    const WorldDoc::Box& b = doc.boxes[i];
+    SceneObject& o = Child(rt, "Box_" + std::to_string(i), statics, b.center);
+    if (b.yaw != 0) o.SetLocalRotation(Yaw(b.yaw));
+    o.AddComponent<engine::BoxCollider>(b.size);
+  }
+
+  SceneObject& props = Child(rt, "Props", root);
+  Paints paints;
+  for (std::size_t i = 0; i < doc.props.size(); ++i) {
+    const WorldDoc::Prop& p = doc.props[i];
+    gfx::MeshPtr mesh = gfx::LoadMesh(rt, p.mesh);
+    SceneObject& o = Child(rt, "Prop_" + std::to_string(i), props, p.position);
+    o.SetLocalRotation(Yaw(p.yaw));
+    o.SetLocalScale(p.scale);
+    auto& renderer = o.AddComponent<gfx::MeshRenderer>(mesh);
+    if (mesh->Empty()) continue;  // the library has logged why
+    if (p.color) renderer.SetMaterial(0, paints.Get(renderer.Materials()[0], *p.color));
+    if (p.windows) {
+      const std::size_t w = SubmeshNamed(*mesh, "Windows");
+      if (w == mesh->submeshes.size()) continue;
+      if (!out.cityBuildings) {
+        out.cityBuildings = std::make_shared<gfx::Material>(*renderer.Materials()[w]);
+        out.cityBuildings->SetName("CityBuildings");
+      }
+      renderer.SetMaterial(w, out.cityBuildings);
+    }
+  }
+}
+
+void BuildTraffic(engine::Runtime& rt, const WorldDoc& doc, SceneObject& root, WorldBuild& out) {
+  SceneObject& traffic = Child(rt, "Traffic", root);
+  gfx::MeshPtr mesh = gfx::LoadMesh(rt, kTrafficMesh);
+  const std::size_t body = mesh->Empty() ? 0 : SubmeshNamed(*mesh, "Body");
+  for (std::size_t i = 0; i < doc.traffic.size(); ++i) {
+    const WorldDoc::Traffic& path = doc.traffic[i];
+    SceneObject& car = Child(rt, "TrafficCar_" + std::to_string(i), traffic, path.points[0]);
+    car.SetTag("TrafficCar");
+    car.LookAt(path.points[1]);
+    auto& renderer = car.AddComponent<gfx::MeshRenderer>(mesh);
+    if (body < mesh->submeshes.size()) renderer.OwnMaterial(body)->SetBaseColor(kTrafficPaint[i % kTrafficPaint.size()]);
+    auto& rb = car.AddComponent<engine::PhysicsBody>(kTrafficMassKg, true);
+    rb.SetUseGravity(false);
+    car.AddComponent<engine::BoxCollider>(kTrafficBox, Vec3{0, kTrafficBox.y / 2, 0});
+    auto& mover = car.AddComponent<engine::media::WaypointPathMover>();
+    mover.SetPoints(path.points);
+    mover.SetLoop(path.loop);
+    mover.SetSpeed(path.speed);
+    mover.SetStartOnActivate(true);
+    mover.Start();
+    out.trafficCars.push_back(car.Handle());
+  }
+}
+
+void BuildPedestrians(engine::Runtime& rt, const WorldDoc& doc, SceneObject& root, WorldBuild& out) {
+  SceneObject& spots = Child(rt, "Pedestrians", root);
+  for (std::size_t i = 0; i < doc.pedestrians.size(); ++i) {
+    SceneObject& spot = Child(rt, "PedestrianSpot_" + std::to_string(i), spots, doc.pedestrians[i]);
+    spot.SetTag("Pedestrian");
+    SceneObject& figure = rt.CreateObject("Figure", &spot, false);
+    figure.AddComponent<gfx::MeshRenderer>(gfx::LoadMesh(rt, kFigures[i % kFigures.size()]));
+    spot.AddComponent<engine::BoxCollider>(kSpotTrigger, Vec3{0, kSpotTrigger.y / 2, 0}, true);
+    out.pedestrians.push_back(spot.Handle());
+  }
+}
+
+WorldBuild Refuse(engine::Runtime& rt, const std::string& chapter, const std::string& why) {
+  WorldBuild out;
+  out.error = "World \"" + chapter + "\" refused: " + why;
+  rt.Log(out.error);
+  return out;
+}
+
+}  // namespace
+
+WorldBuild BuildWorld(engine::Runtime& rt, const std::string& chapter, SceneObject* parent) {
+  if (chapter != "city" && chapter != "offroad") return Refuse(rt, chapter, "no such chapter");
+  const std::string name = "world/" + chapter;
+  const auto text = rt.Content().LoadText(name);
+  if (!text) return Refuse(rt, chapter, name + ".json not found in the content folder");
+  std::string error;
+  const auto doc = ParseWorldDoc(*text, &error);
+  if (!doc) return Refuse(rt, chapter, error);
+
+  // Everything that can refuse the chapter is read before the first object is made.
+  auto roads = engine::LoadRoadNetwork(rt, doc->roadNetwork);
+  if (!roads) return Refuse(rt, chapter, "road network \"" + doc->roadNetwork + "\" could not be loaded");
+  gfx::MeshPtr terrain;
+  if (!doc->terrainMesh.empty()) {
+    terrain = gfx::LoadMesh(rt, doc->terrainMesh);
+    if (terrain->Empty()) return Refuse(rt, chapter, "terrain mesh \"" + doc->terrainMesh + "\" could not be loaded");
+  }
+
+  WorldBuild out;
+  out.roads = std::move(roads);
+  SceneObject& root = rt.CreateObject("World_" + chapter, parent);
+  out.root = root.Handle();
+  BuildStatic(rt, *doc, root, terrain, out);
+
+  SceneObject& sun = Child(rt, "Sun", root);
+  sun.SetLocalRotation(Quat::FromEuler(doc->sunRotation));
+  sun.AddComponent<gfx::DirectionalLight>(doc->sunColor, doc->sunIntensity);
+  out.sun = sun.Handle();
+
+  BuildTraffic(rt, *doc, root, out);
+  BuildPedestrians(rt, *doc, root, out);
+
+  if (doc->ambient) out.ambient = *doc->ambient;
+  if (doc->fogColor) {
+    out.hasFog = true;
+    out.fogColor = *doc->fogColor;
+    out.fogDensity = doc->fogDensity;
+  }
+  ApplyWorldLighting(rt, out);
+  return out;
+}
+
+void ApplyWorldLighting(engine::Runtime& rt, const WorldBuild& world) {
+  auto& env = gfx::Environment::Of(rt);
+  env.ambientColor = world.ambient;
+  env.fog.enabled = world.hasFog;
+  if (world.hasFog) {
+    env.fog.color = world.fogColor;
+    env.fog.mode = gfx::FogMode::ExponentialSquared;
+    env.fog.density = world.fogDensity;
+  }
+}
+
+void AddTrafficComponents(const WorldBuild& world, const std::function<void(SceneObject& car)>& addComponents) {
+  for (const engine::ObjectRef& car : world.trafficCars)
+    if (SceneObject* o = car.Get()) addComponents(*o);
+}
+
+void AddPedestrianComponents(const WorldBuild& world, const std::function<void(SceneObject& spot)>& addComponents) {
+  for (const engine::ObjectRef& spot : world.pedestrians)
+    if (SceneObject* o = spot.Get()) addComponents(*o);
+}
+
+}  // namespace taxi

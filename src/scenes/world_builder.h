@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/color.h"
+#include "platform/driving/road_network.h"
+#include "platform/graphics/material.h"
+#include "platform/handle.h"
+#include "platform/runtime.h"
+
+namespace taxi {
+
+// What BuildWorld made for one chapter. Everything hangs under `root`; the handles read as empty once the objects
+// are gone.
+struct WorldBuild {
+  std::string error;  // empty when the world was built; otherwise nothing was made
+  engine::ObjectRef root;  // "World_<chapter>"
+  engine::ObjectRef sun;   // carries the chapter's DirectionalLight
+  std::shared_ptr<const engine::RoadNetwork> roads;
+  // Each car: MeshRenderer, kinematic PhysicsBody with a BoxCollider, WaypointPathMover looping its path (tag
+  // "TrafficCar").
+  std::vector<engine::ObjectRef> trafficCars;
+  // Each spot: a trigger BoxCollider, child 0 an inactive passenger figure (tag "Pedestrian").
+  std::vector<engine::ObjectRef> pedestrians;
+  // The window panes every building of the chapter shares (lit while its emission keyword is on); null when the
+  // chapter has no buildings.
+  engine::graphics::MaterialPtr cityBuildings;
+  engine::Color ambient{0.2f, 0.2f, 0.2f, 1};
+  bool hasFog = false;
+  engine::Color fogColor;
+  float fogDensity = 0;
+
+  bool Ok() const { return error.empty(); }
+};
+
+// Builds chapter `chapter` ("city" or "offroad") from content/world/<chapter>.json under `parent` (a root when
+// null): the static world with a handful of colliders, the sun, the traffic cars moving on their paths, the
+// pedestrian spots, and the chapter's road network. Applies the chapter's ambient light and fog. A missing or
+// refused document, road network or terrain mesh makes nothing, logs "World \"<chapter>\" refused: ..." and returns
+// the reason in `error`.
+WorldBuild BuildWorld(engine::Runtime& rt, const std::string& chapter, engine::SceneObject* parent = nullptr);
+
+// Sets the runtime's ambient light and fog to the chapter's (when the scene switches between chapters).
+void ApplyWorldLighting(engine::Runtime& rt, const WorldBuild& world);
+
+// The game's hook for its traffic behaviour: runs `addComponents` on every live traffic car of `world` (the ride
+// builder adds its traffic controller and collision detection here).
+void AddTrafficComponents(const WorldBuild& world, const std::function<void(engine::SceneObject& car)>& addComponents);
+// The same for the pedestrian spots.
+void AddPedestrianComponents(const WorldBuild& world,
+                             const std::function<void(engine::SceneObject& spot)>& addComponents);
+
+}  // namespace taxi

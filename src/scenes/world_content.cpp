@@ -1,0 +1,168 @@
+#include "scenes/world_content.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/json_depth.h"
+
+namespace taxi {
+namespace {
+
+using nlohmann::json;
+
+[[noreturn]] void Fail(const std::string& where, const std::string& what) {
+  throw std::runtime_error(where + " " + what);
+}
+
+void OnlyKeys(const json& j, const std::string& where, std::initializer_list<const char*> keys) {
+  if (!j.is_object()) Fail(where, "is not an object");
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    bool known = false;
+    for (const char* k : keys) known = known || it.key() == k;
+    if (!known) Fail(where, "has an unknown key \"" + it.key() + "\"");
+  }
+}
+
+const json& Required(const json& j, const std::string& where, const char* key) {
+  if (!j.contains(key)) Fail(where, std::string("lacks \"") + key + "\"");
+  return j[key];
+}
+
+float Number(const json& j, const std::string& where) {
+  if (!j.is_number()) Fail(where, "is not a number");
+  const float v = j.get<float>();
+  if (!std::isfinite(v)) Fail(where, "is not finite");
+  return v;
+}
+
+engine::Vec3 Vec(const json& j, const std::string& where) {
+  if (!j.is_array() || j.size() != 3) Fail(where, "is not [x, y, z]");
+  return {Number(j[0], where + "[0]"), Number(j[1], where + "[1]"), Number(j[2], where + "[2]")};
+}
+
+engine::Color Rgb(const json& j, const std::string& where) {
+  if (!j.is_array() || j.size() != 3) Fail(where, "is not [r, g, b]");
+  return {Number(j[0], where + "[0]"), Number(j[1], where + "[1]"), Number(j[2], where + "[2]"), 1.0f};
+}
+
+bool Bool(const json& j, const std::string& where) {
+  if (!j.is_boolean()) Fail(where, "is not true or false");
+  return j.get<bool>();
+}
+
+std::string Name(const json& j, const std::string& where) {
+  if (!j.is_string() || j.get<std::string>().empty()) Fail(where, "is not a content name");
+  return j.get<std::string>();
+}
+
+const json& List(const json& doc, const char* key) {
+  static const json empty = json::array();
+  if (!doc.contains(key)) return empty;
+  if (!doc[key].is_array()) Fail(key, "is not a list");
+  return doc[key];
+}
+
+WorldDoc::Box ReadBox(const json& j, const std::string& where) {
+  OnlyKeys(j, where, {"center", "size", "yaw"});
+  WorldDoc::Box box;
+  box.center = Vec(Required(j, where, "center"), where + ".center");
+  box.size = Vec(Required(j, where, "size"), where + ".size");
+  if (box.size.x <= 0 || box.size.y <= 0 || box.size.z <= 0) Fail(where + ".size", "is not above 0 on every axis");
+  if (j.contains("yaw")) box.yaw = Number(j["yaw"], where + ".yaw");
+  return box;
+}
+
+WorldDoc Read(const json& doc) {
+  OnlyKeys(doc, "the document",
+           {"roadNetwork", "sun", "ambient", "fog", "ground", "terrain", "boxes", "props", "traffic", "pedestrians"});
+  WorldDoc w;
+  w.roadNetwork = Name(Required(doc, "the document", "roadNetwork"), "roadNetwork");
+
+  const json& sun = Required(doc, "the document", "sun");
+  OnlyKeys(sun, "sun", {"rotation", "color", "intensity"});
+  w.sunRotation = Vec(Required(sun, "sun", "rotation"), "sun.rotation");
+  if (sun.contains("color")) w.sunColor = Rgb(sun["color"], "sun.color");
+  if (sun.contains("intensity")) w.sunIntensity = Number(sun["intensity"], "sun.intensity");
+
+  if (doc.contains("ambient")) w.ambient = Rgb(doc["ambient"], "ambient");
+  if (doc.contains("fog")) {
+    const json& fog = doc["fog"];
+    OnlyKeys(fog, "fog", {"color", "density"});
+    w.fogColor = Rgb(Required(fog, "fog", "color"), "fog.color");
+    w.fogDensity = Number(Required(fog, "fog", "density"), "fog.density");
+    if (w.fogDensity < 0) Fail("fog.density", "is below 0");
+  }
+  if (doc.contains("ground")) w.ground = ReadBox(doc["ground"], "ground");
+  if (doc.contains("terrain")) {
+    OnlyKeys(doc["terrain"], "terrain", {"mesh"});
+    w.terrainMesh = Name(Required(doc["terrain"], "terrain", "mesh"), "terrain.mesh");
+  }
+
+  const json& boxes = List(doc, "boxes");
+  for (std::size_t i = 0; i < boxes.size(); ++i) w.boxes.push_back(ReadBox(boxes[i], "boxes[" + std::to_string(i) + "]"));
+
+  const json& props = List(doc, "props");
+  for (std::size_t i = 0; i < props.size(); ++i) {
+    const std::string where = "props[" + std::to_string(i) + "]";
+    const json& p = props[i];
+    OnlyKeys(p, where, {"mesh", "position", "yaw", "scale", "color", "windows"});
+    WorldDoc::Prop prop;
+    prop.mesh = Name(Required(p, where, "mesh"), where + ".mesh");
+    prop.position = Vec(Required(p, where, "position"), where + ".position");
+    if (p.contains("yaw")) prop.yaw = Number(p["yaw"], where + ".yaw");
+    if (p.contains("scale")) {
+      if (p["scale"].is_number()) {
+        const float s = Number(p["scale"], where + ".scale");
+        prop.scale = {s, s, s};
+      } else {
+        prop.scale = Vec(p["scale"], where + ".scale");
+      }
+    }
+    if (p.contains("color")) prop.color = Rgb(p["color"], where + ".color");
+    if (p.contains("windows")) prop.windows = Bool(p["windows"], where + ".windows");
+    w.props.push_back(std::move(prop));
+  }
+
+  const json& traffic = List(doc, "traffic");
+  for (std::size_t i = 0; i < traffic.size(); ++i) {
+    const std::string where = "traffic[" + std::to_string(i) + "]";
+    const json& t = traffic[i];
+    OnlyKeys(t, where, {"points", "loop", "speed"});
+    WorldDoc::Traffic path;
+    const json& points = Required(t, where, "points");
+    if (!points.is_array() || points.size() < 2) Fail(where + ".points", "is not a list of two or more points");
+    for (std::size_t k = 0; k < points.size(); ++k)
+      path.points.push_back(Vec(points[k], where + ".points[" + std::to_string(k) + "]"));
+    if (t.contains("loop")) path.loop = Bool(t["loop"], where + ".loop");
+    if (t.contains("speed")) path.speed = Number(t["speed"], where + ".speed");
+    if (path.speed <= 0) Fail(where + ".speed", "is not above 0");
+    w.traffic.push_back(std::move(path));
+  }
+
+  const json& peds = List(doc, "pedestrians");
+  for (std::size_t i = 0; i < peds.size(); ++i)
+    w.pedestrians.push_back(Vec(peds[i], "pedestrians[" + std::to_string(i) + "]"));
+  return w;
+}
+
+}  // namespace
+
+std::optional<WorldDoc> ParseWorldDoc(std::string_view text, std::string* error) {
+  // The deepest the format nests is four (traffic, a path, its points, a point).
+  if (const auto at = engine::FirstTooDeep(text, 8)) {
+    if (error) *error = "nests too deep at offset " + std::to_string(*at);
+    return std::nullopt;
+  }
+  try {
+    const json doc = json::parse(text);
+    return Read(doc);
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return std::nullopt;
+  }
+}
+
+}  // namespace taxi

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/color.h"
+#include "platform/math.h"
+
+namespace taxi {
+
+// One chapter's static world as read from content/world/<chapter>.json. Positions in metres, world space, y up;
+// yaw in degrees about +y, 0 facing +z.
+//
+//   {"roadNetwork": "roads/city",                        content name of the chapter's road network (required)
+//    "sun": {"rotation": [x, y, z], "color": [r, g, b], "intensity": 1},   Euler degrees; required
+//    "ambient": [r, g, b],                               optional
+//    "fog": {"color": [r, g, b], "density": 0.001},      optional (exponential squared fog)
+//    "ground": {"center": [..], "size": [..]},           one static box (optional)
+//    "terrain": {"mesh": "meshes/NAME"},                 drawn and collided as one static triangle mesh (optional)
+//    "boxes": [{"center": [..], "size": [..], "yaw": 0}],           static box colliders
+//    "props": [{"mesh": "meshes/NAME", "position": [..], "yaw": 0, "scale": [..] or s,
+//               "color": [r, g, b], "windows": true}],             drawn only; `color` paints the first
+//                                                                   submesh, `windows` shares the window panes
+//    "traffic": [{"points": [[..], ..], "loop": true, "speed": 10}],  at least two points, speed above 0
+//    "pedestrians": [[x, y, z], ..]}
+//
+// A document with an unknown key, a value of the wrong kind, a non-finite number or a missing required part is
+// refused as a whole, the error naming the first problem and where it is ("props[3].position ...").
+struct WorldDoc {
+  struct Box {
+    engine::Vec3 center;
+    engine::Vec3 size;
+    float yaw = 0;
+  };
+  struct Prop {
+    std::string mesh;
+    engine::Vec3 position;
+    float yaw = 0;
+    engine::Vec3 scale{1, 1, 1};
+    std::optional<engine::Color> color;
+    bool windows = false;
+  };
+  struct Traffic {
+    std::vector<engine::Vec3> points;
+    bool loop = true;
+    float speed = 10;  // m/s
+  };
+
+  std::string roadNetwork;
+  engine::Vec3 sunRotation;  // Euler degrees
+  engine::Color sunColor = engine::Color::White();
+  float sunIntensity = 1;
+  std::optional<engine::Color> ambient;
+  std::optional<engine::Color> fogColor;
+  float fogDensity = 0;
+  std::optional<Box> ground;
+  std::string terrainMesh;  // empty: none
+  std::vector<Box> boxes;
+  std::vector<Prop> props;
+  std::vector<Traffic> traffic;
+  std::vector<engine::Vec3> pedestrians;
+};
+
+// The document, or nothing with `error` set.
+std::optional<WorldDoc> ParseWorldDoc(std::string_view json, std::string* error);
+
+}  // namespace taxi

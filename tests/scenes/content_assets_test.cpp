@@ -1,0 +1,175 @@
+// The content the chapters and the other builders read: handling records, meshes, sounds and world documents.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "content_fixture.h"
+#include "platform/graphics/mesh_loader.h"
+#include "platform/media/audio_clip.h"
+#include "platform/physics/vehicle_handling.h"
+#include "platform/resources.h"
+#include "scenes/world_content.h"
+
+namespace taxi::test {
+namespace {
+
+TEST(TaxiHandling, EachOfTheEightLoadsCleanAndOutdoesTheLast) {
+  const engine::Resources content(ContentDir());
+  engine::VehicleHandling previous;
+  for (int n = 1; n <= 8; ++n) {
+    SCOPED_TRACE("taxi_" + std::to_string(n));
+    std::vector<std::string> problems;
+    const auto h = engine::VehicleHandling::Load(content, "taxi_" + std::to_string(n), &problems);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    if (n > 1) {
+      EXPECT_GT(h.massKg, previous.massKg);
+      EXPECT_GT(h.topSpeedKmh, previous.topSpeedKmh);
+      EXPECT_GT(h.engineForceN, previous.engineForceN);
+      EXPECT_GT(h.grip, previous.grip);
+    }
+    previous = h;
+  }
+}
+
+struct MeshCase {
+  const char* name;
+  bool car;
+};
+
+class ContractMesh : public testing::TestWithParam<MeshCase> {};
+
+// Cars stand centred on the ground, nose along +z, about 4.4 m by 1.8 m, so every car fits the same colliders.
+TEST_P(ContractMesh, LoadsAndCarsShareTheCarFootprint) {
+  const auto result = engine::graphics::LoadGltfMesh(ContentDir(), std::string("meshes/") + GetParam().name);
+  ASSERT_TRUE(result.mesh) << result.error;
+  EXPECT_FALSE(result.mesh->Empty());
+  EXPECT_TRUE(result.notes.empty());
+  if (!GetParam().car) return;
+  const auto& b = result.mesh->bounds;
+  EXPECT_NEAR(b.min.y, 0.0f, 0.02f);
+  EXPECT_NEAR(b.Size().z, 4.4f, 0.15f);
+  EXPECT_NEAR(b.Size().x, 1.8f, 0.1f);
+  EXPECT_NEAR(b.Center().x, 0.0f, 0.01f);
+  EXPECT_NEAR(b.Center().z, 0.0f, 0.05f);
+}
+
+const MeshCase kMeshes[] = {
+    {"taxi_1", true},          {"taxi_2", true},        {"taxi_3", true},           {"taxi_4", true},
+    {"taxi_5", true},          {"taxi_6", true},        {"taxi_7", true},           {"taxi_8", true},
+    {"police_car", true},      {"other_car", true},     {"traffic_car", true},      {"passenger_boy", false},
+    {"passenger_girl", false}, {"passenger_lady", false}, {"passenger_spy", false}, {"passenger_criminal", false},
+    {"passenger_cop", false},  {"driver", false},       {"phone", false},           {"coin", false},
+    {"arrow", false},          {"tree", false},         {"pine_tree", false},       {"building_low", false},
+    {"building_tower", false}, {"bridge", false},       {"city_roads", false},      {"offroad_terrain", false},
+    {"offroad_tracks", false}, {"road_straight", false}, {"road_junction", false},  {"street_light", false},
+};
+INSTANTIATE_TEST_SUITE_P(Meshes, ContractMesh, testing::ValuesIn(kMeshes),
+                         [](const testing::TestParamInfo<MeshCase>& i) { return std::string(i.param.name); });
+
+TEST(TaxiMeshes, LookDifferentFromEachOther) {
+  std::vector<std::size_t> seen;
+  for (int n = 1; n <= 8; ++n) {
+    const auto r = engine::graphics::LoadGltfMesh(ContentDir(), "meshes/taxi_" + std::to_string(n));
+    ASSERT_TRUE(r.mesh);
+    // Paint colour and vertex count together tell the looks apart.
+    const auto& paint = r.mesh->materials.front()->BaseColor();
+    seen.push_back(r.mesh->VertexCount() * 1000003u + static_cast<std::size_t>(paint.r * 997 + paint.g * 31));
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
+}
+
+struct SoundCase {
+  const char* name;
+  double minSeconds, maxSeconds;
+};
+
+class GameSound : public testing::TestWithParam<SoundCase> {};
+
+TEST_P(GameSound, IsSmallMonoAtTheGamesRateAndFitsItsUse) {
+  std::string error;
+  const auto clip = engine::media::AudioClip::LoadFile(
+      ContentDir() / "audio" / (std::string(GetParam().name) + ".wav"), GetParam().name, &error);
+  ASSERT_TRUE(clip) << error;
+  EXPECT_EQ(clip->Channels(), 1);
+  EXPECT_EQ(clip->SampleRate(), 22050);
+  EXPECT_GE(clip->Length(), GetParam().minSeconds);
+  EXPECT_LE(clip->Length(), GetParam().maxSeconds);
+}
+
+const SoundCase kSounds[] = {
+    {"music_normal", 8, 20},        {"music_police_chase", 8, 20},  {"music_criminal_chase", 8, 20},
+    {"jingle_level_complete", 2, 4}, {"jingle_level_fail", 2, 4},   {"button_click", 0.02, 0.5},
+    {"warning", 0.1, 2},            {"coin", 0.1, 1},              {"coin_add_up", 0.3, 3},
+    {"phone_ring", 0.5, 4},         {"voice_go_go_go", 0.5, 5},    {"voice_catch_car", 0.5, 5},
+    {"voice_in_hurry", 0.5, 5},     {"voice_keep_quiet", 0.5, 6},  {"voice_passenger_call", 2, 8},
+    {"voice_driver_call", 2, 8},
+};
+INSTANTIATE_TEST_SUITE_P(Sounds, GameSound, testing::ValuesIn(kSounds),
+                         [](const testing::TestParamInfo<SoundCase>& i) { return std::string(i.param.name); });
+
+TEST(WorldDocuments, BothChaptersParseWithTheirParts) {
+  for (const Chapter& c : Chapters()) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    const auto doc = ParseWorldDoc(ReadText(ContentDir() / "world" / (c.name + ".json")), &error);
+    ASSERT_TRUE(doc) << error;
+    EXPECT_EQ(doc->roadNetwork + ".json", c.roads);
+    EXPECT_GE(doc->traffic.size(), 2u);
+    EXPECT_FALSE(doc->pedestrians.empty());
+    EXPECT_FALSE(doc->props.empty());
+  }
+}
+
+TEST(WorldDocuments, CityHasItsTrafficAndOffroadItsTerrain) {
+  std::string error;
+  const auto city = ParseWorldDoc(ReadText(ContentDir() / "world/city.json"), &error);
+  ASSERT_TRUE(city) << error;
+  EXPECT_GE(city->traffic.size(), 8u);
+  EXPECT_LE(city->traffic.size(), 12u);
+  EXPECT_TRUE(city->ground);
+  const auto offroad = ParseWorldDoc(ReadText(ContentDir() / "world/offroad.json"), &error);
+  ASSERT_TRUE(offroad) << error;
+  EXPECT_EQ(offroad->terrainMesh, "meshes/offroad_terrain");
+}
+
+struct BrokenDoc {
+  const char* name;
+  const char* text;
+  const char* expected;  // part of the error
+};
+
+class BrokenWorldDocument : public testing::TestWithParam<BrokenDoc> {};
+
+TEST_P(BrokenWorldDocument, IsRefusedNamingTheProblem) {
+  std::string error;
+  EXPECT_FALSE(ParseWorldDoc(GetParam().text, &error));
+  EXPECT_NE(error.find(GetParam().expected), std::string::npos) << error;
+}
+
+const BrokenDoc kBroken[] = {
+    {"NotJson", R"({"roadNetwork": )", "parse"},
+    {"NoRoads", R"({"sun": {"rotation": [50, 0, 0]}})", "lacks \"roadNetwork\""},
+    {"NoSun", R"({"roadNetwork": "roads/city"})", "lacks \"sun\""},
+    {"UnknownKey", R"({"roadNetwork": "roads/city", "sun": {"rotation": [1, 2, 3]}, "weather": 1})",
+     "unknown key \"weather\""},
+    {"ShortPoint",
+     R"({"roadNetwork": "r", "sun": {"rotation": [1, 2, 3]}, "traffic": [{"points": [[0, 0, 0], [1, 0]]}]})",
+     "traffic[0].points[1] is not [x, y, z]"},
+    {"OnePointPath", R"({"roadNetwork": "r", "sun": {"rotation": [1, 2, 3]}, "traffic": [{"points": [[0, 0, 0]]}]})",
+     "two or more points"},
+    {"StoppedCar",
+     R"({"roadNetwork": "r", "sun": {"rotation": [1, 2, 3]}, "traffic": [{"points": [[0,0,0],[1,0,0]], "speed": 0}]})",
+     "traffic[0].speed is not above 0"},
+    {"FlatBox", R"({"roadNetwork": "r", "sun": {"rotation": [1, 2, 3]}, "boxes": [{"center": [0,0,0], "size": [1,0,1]}]})",
+     "boxes[0].size"},
+    {"PropWithoutMesh", R"({"roadNetwork": "r", "sun": {"rotation": [1, 2, 3]}, "props": [{"position": [0,0,0]}]})",
+     "props[0] lacks \"mesh\""},
+    {"TooDeep", R"({"roadNetwork": "r", "sun": {"rotation": [1, 2, 3]}, "props": [[[[[[[[[[0]]]]]]]]]]})", "deep"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenWorldDocument, testing::ValuesIn(kBroken),
+                         [](const testing::TestParamInfo<BrokenDoc>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace taxi::test

@@ -1,0 +1,238 @@
+// BuildWorld on the real chapters in fresh runtimes, and its refusals on broken content.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "content_fixture.h"
+#include "platform/graphics/directional_light.h"
+#include "platform/graphics/environment.h"
+#include "platform/graphics/mesh_renderer.h"
+#include "platform/media/waypoint_path_mover.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/physics_body.h"
+#include "platform/physics/physics_world.h"
+#include "platform/runtime.h"
+#include "scenes/world_builder.h"
+#include "scenes/world_content.h"
+
+namespace taxi::test {
+namespace {
+
+using engine::Vec3;
+
+float DistanceToPath(const Vec3& p, const std::vector<Vec3>& path) {
+  float best = std::numeric_limits<float>::infinity();
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const Vec3& a = path[i];
+    const Vec3& b = path[(i + 1) % path.size()];
+    const Vec3 ab = b - a;
+    const float t = std::clamp(Vec3::Dot(p - a, ab) / std::max(Vec3::Dot(ab, ab), 1e-6f), 0.0f, 1.0f);
+    best = std::min(best, Vec3::Distance(a + ab * t, p));
+  }
+  return best;
+}
+
+class BuiltChapter : public testing::TestWithParam<Chapter> {
+ protected:
+  void SetUp() override {
+    std::string error;
+    auto doc = ParseWorldDoc(ReadText(ContentDir() / "world" / (GetParam().name + ".json")), &error);
+    ASSERT_TRUE(doc) << error;
+    doc_ = std::move(*doc);
+    world_ = BuildWorld(rt_, GetParam().name, nullptr);
+    ASSERT_TRUE(world_.Ok()) << world_.error;
+  }
+
+  engine::Runtime rt_;
+  WorldDoc doc_;
+  WorldBuild world_;
+};
+
+TEST_P(BuiltChapter, MakesTheSunTheRoadsAndEveryPart) {
+  ASSERT_TRUE(world_.root);
+  EXPECT_EQ(world_.root->Name(), "World_" + GetParam().name);
+  ASSERT_TRUE(world_.sun);
+  auto* sun = world_.sun->GetComponent<engine::graphics::DirectionalLight>();
+  ASSERT_NE(sun, nullptr);
+  EXPECT_GT(sun->Direction().y, -1.0f);
+  EXPECT_LT(sun->Direction().y, -0.3f) << "the sun shines down";
+  ASSERT_TRUE(world_.roads);
+  EXPECT_EQ(world_.roads->Nodes().size(), ReadRoads(GetParam().roads)->Nodes().size());
+  EXPECT_EQ(world_.trafficCars.size(), doc_.traffic.size());
+  EXPECT_EQ(world_.pedestrians.size(), doc_.pedestrians.size());
+  EXPECT_EQ(world_.root->FindChild("Props")->ChildCount(), doc_.props.size());
+  EXPECT_EQ(engine::graphics::Environment::Of(rt_).ambientColor, world_.ambient);
+}
+
+TEST_P(BuiltChapter, KeepsTheStaticWorldToAFewColliders) {
+  rt_.Frame(0.05);  // bodies join the simulation at its first step
+  auto* physics = engine::PhysicsWorld::Find(rt_);
+  ASSERT_NE(physics, nullptr);
+  const std::size_t statics = doc_.boxes.size() + (doc_.ground ? 1 : 0) + (doc_.terrainMesh.empty() ? 0 : 1);
+  EXPECT_EQ(physics->ColliderCount(), statics + doc_.traffic.size() + doc_.pedestrians.size());
+  EXPECT_LE(statics, 150u);
+  EXPECT_EQ(physics->BodyCount(), doc_.traffic.size());
+}
+
+TEST_P(BuiltChapter, SpotsHoldATriggerAndAHiddenFigure) {
+  for (const auto& spot : world_.pedestrians) {
+    ASSERT_TRUE(spot);
+    auto* trigger = spot->GetComponent<engine::BoxCollider>();
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_TRUE(trigger->IsTrigger());
+    ASSERT_GE(spot->ChildCount(), 1u);
+    EXPECT_FALSE(spot->Child(0)->ActiveSelf());
+    auto* figure = spot->Child(0)->GetComponent<engine::graphics::MeshRenderer>();
+    ASSERT_NE(figure, nullptr);
+    EXPECT_FALSE(figure->GetMesh()->Empty());
+  }
+}
+
+TEST_P(BuiltChapter, TrafficCarsDriveAlongTheirLoops) {
+  std::vector<Vec3> start;
+  for (const auto& car : world_.trafficCars) start.push_back(car->WorldPosition());
+  const int frames = 150;
+  for (int i = 0; i < frames; ++i) rt_.Frame(1.0 / 60);
+  for (std::size_t i = 0; i < world_.trafficCars.size(); ++i) {
+    SCOPED_TRACE("car " + std::to_string(i));
+    const auto& car = world_.trafficCars[i];
+    auto* mover = car->GetComponent<engine::media::WaypointPathMover>();
+    ASSERT_NE(mover, nullptr);
+    EXPECT_TRUE(mover->IsMoving());
+    EXPECT_TRUE(mover->Loop());
+    auto* body = car->GetComponent<engine::PhysicsBody>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(body->IsKinematic());
+    // 2.5 s at the path's speed: a car that turned a corner has come less far in a straight line.
+    const float driven = Vec3::Distance(start[i], car->WorldPosition());
+    EXPECT_GT(driven, doc_.traffic[i].speed * 2.5f * 0.6f);
+    EXPECT_LT(DistanceToPath(car->WorldPosition(), doc_.traffic[i].points), 0.3f);
+  }
+}
+
+// The level points stand on something a raycast car's wheels can touch, at the height the level gives.
+TEST_P(BuiltChapter, GroundIsUnderEveryLevelPoint) {
+  auto& physics = engine::PhysicsWorld::Of(rt_);
+  physics.SyncTransforms();
+  const auto doc = ReadJson(GetParam().levels);
+  for (const auto& l : doc["levels"]) {
+    std::vector<Vec3> points = {V(l["spawn"]["position"]), V(l["otherStart"]["position"])};
+    for (const auto& p : l["pickups"]) points.push_back(V(p["position"]));
+    for (const auto& p : l["dropoffs"]) points.push_back(V(p["position"]));
+    for (const Vec3& p : points) {
+      const auto hit = physics.Raycast(p + Vec3{0, 20, 0}, {0, -1, 0}, 40);
+      ASSERT_TRUE(hit) << p.x << ", " << p.z;
+      EXPECT_NEAR(hit->point.y, p.y, 0.6f) << p.x << ", " << p.z;
+      EXPECT_EQ(hit->body, nullptr) << "a static surface, not a car";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chapters, BuiltChapter, testing::ValuesIn(Chapters()), ChapterName);
+
+TEST(CityWorld, ShareOneWindowMaterialAcrossItsBuildings) {
+  engine::Runtime rt;
+  const WorldBuild world = BuildWorld(rt, "city");
+  ASSERT_TRUE(world.Ok()) << world.error;
+  ASSERT_TRUE(world.cityBuildings);
+  EXPECT_EQ(world.cityBuildings->Name(), "CityBuildings");
+  int sharing = 0;
+  for (engine::SceneObject* prop : world.root->FindChild("Props")->Children())
+    for (const auto& m : prop->GetComponent<engine::graphics::MeshRenderer>()->Materials())
+      sharing += m == world.cityBuildings;
+  EXPECT_GT(sharing, 400);
+}
+
+TEST(TrafficHook, ReachesEveryLiveCarOnce) {
+  engine::Runtime rt;
+  const WorldBuild world = BuildWorld(rt, "city");
+  ASSERT_TRUE(world.Ok()) << world.error;
+  rt.Destroy(*world.trafficCars[0]);
+  rt.Frame(1.0 / 60);
+  int reached = 0;
+  AddTrafficComponents(world, [&](engine::SceneObject& car) {
+    EXPECT_EQ(car.Tag(), "TrafficCar");
+    ++reached;
+  });
+  EXPECT_EQ(reached, static_cast<int>(world.trafficCars.size()) - 1);
+}
+
+// A content folder of its own, written per case.
+class BrokenContent : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("taxi_world_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ / "world");
+    std::filesystem::create_directories(dir_ / "roads");
+    Write("roads/town.json", R"({"nodes": [[0, 0, 0], [100, 0, 0]], "twoWay": [[0, 1]]})");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+  WorldBuild Build(const std::string& chapter) {
+    engine::Runtime::Options options;
+    options.contentDir = dir_;
+    engine::Runtime rt(std::move(options));
+    WorldBuild w = BuildWorld(rt, chapter);
+    if (!w.Ok()) {
+      EXPECT_TRUE(rt.Roots().empty()) << "a refused world makes nothing";
+    }
+    return w;
+  }
+
+  std::filesystem::path dir_;
+};
+
+struct Refusal {
+  const char* name;
+  const char* chapter;
+  const char* document;  // null: no file
+  const char* expected;
+};
+
+class RefusedWorld : public BrokenContent, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusedWorld, SaysWhyAndBuildsNothing) {
+  if (GetParam().document) Write(std::string("world/") + GetParam().chapter + ".json", GetParam().document);
+  const WorldBuild w = Build(GetParam().chapter);
+  EXPECT_FALSE(w.Ok());
+  EXPECT_EQ(w.error.rfind(std::string("World \"") + GetParam().chapter + "\" refused: ", 0), 0u) << w.error;
+  EXPECT_NE(w.error.find(GetParam().expected), std::string::npos) << w.error;
+  EXPECT_FALSE(w.root);
+  EXPECT_FALSE(w.roads);
+}
+
+const Refusal kRefusals[] = {
+    {"UnknownChapter", "harbour", nullptr, "no such chapter"},
+    {"MissingDocument", "city", nullptr, "world/city.json not found"},
+    {"BrokenDocument", "city", R"({"roadNetwork": "roads/town", "sun": )", "parse"},
+    {"MissingRoadNetwork", "city", R"({"roadNetwork": "roads/nowhere", "sun": {"rotation": [50, 0, 0]}})",
+     "road network \"roads/nowhere\""},
+    {"MissingTerrain", "offroad",
+     R"({"roadNetwork": "roads/town", "sun": {"rotation": [50, 0, 0]}, "terrain": {"mesh": "meshes/gone"}})",
+     "terrain mesh \"meshes/gone\""},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedWorld, testing::ValuesIn(kRefusals),
+                         [](const testing::TestParamInfo<Refusal>& i) { return std::string(i.param.name); });
+
+TEST_F(BrokenContent, AMissingPropMeshIsDrawnAsNothingAndTheRestIsBuilt) {
+  Write("world/city.json", R"({"roadNetwork": "roads/town", "sun": {"rotation": [50, 0, 0]},
+    "ground": {"center": [0, -0.5, 0], "size": [200, 1, 200]},
+    "props": [{"mesh": "meshes/gone", "position": [1, 0, 1]}],
+    "traffic": [{"points": [[0, 0, 0], [100, 0, 0]], "loop": true, "speed": 5}]})");
+  engine::Runtime::Options options;
+  options.contentDir = dir_;
+  engine::Runtime rt(std::move(options));
+  const WorldBuild w = BuildWorld(rt, "city");
+  ASSERT_TRUE(w.Ok()) << w.error;
+  EXPECT_EQ(w.trafficCars.size(), 1u);
+  auto* prop = w.root->FindChild("Props")->Child(0)->GetComponent<engine::graphics::MeshRenderer>();
+  ASSERT_NE(prop, nullptr);
+  EXPECT_TRUE(prop->GetMesh()->Empty());
+}
+
+}  // namespace
+}  // namespace taxi::test
