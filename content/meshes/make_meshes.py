@@ -28,6 +28,7 @@ The ground of each chapter is written by content/world/make_world.py with the wr
 
 import base64
 import json
+import math
 import struct
 import zlib
 from pathlib import Path
@@ -231,7 +232,6 @@ class Model:
 
     def cylinder(self, mat, centre, radius, half, axis="y", sides=8, top_radius=None):
         """A prism of `sides` around `axis` through `centre`, `half` long each way; a cone when top_radius is 0."""
-        import math
         top_radius = radius if top_radius is None else top_radius
 
         def place(r, ang, h):
@@ -244,30 +244,28 @@ class Model:
             return (cx + u, cy + v, cz + h)
 
         angles = [2 * math.pi * k / sides for k in range(sides)]
-        flip = axis == "x"
+        middle = place(0, 0, 0)
         for k in range(sides):
             a0, a1 = angles[k], angles[(k + 1) % sides]
-            q = [place(radius, a0, -half), place(radius, a1, -half), place(top_radius, a1, half),
-                 place(top_radius, a0, half)]
-            if flip:
-                q.reverse()
+            side = [place(radius, a0, -half), place(radius, a1, -half), place(top_radius, a1, half),
+                    place(top_radius, a0, half)]
+            self.outward(mat, middle, side[:3])
             if top_radius > 0:
-                self.quad(mat, *q) if not flip else self.quad(mat, *q)
-            else:
-                self.tri(mat, q[0], q[1], q[2]) if not flip else self.tri(mat, q[0], q[1], q[3])
-        bottom = [place(radius, a, -half) for a in angles]
-        top = [place(top_radius, a, half) for a in angles]
-        c0, c1 = place(0, 0, -half), place(0, 0, half)
-        for k in range(sides):
-            n = (k + 1) % sides
-            if flip:
-                self.tri(mat, c0, bottom[k], bottom[n])
-                if top_radius > 0:
-                    self.tri(mat, c1, top[n], top[k])
-            else:
-                self.tri(mat, c0, bottom[n], bottom[k])
-                if top_radius > 0:
-                    self.tri(mat, c1, top[k], top[n])
+                self.outward(mat, middle, [side[0], side[2], side[3]])
+            self.outward(mat, middle, [place(0, 0, -half), side[0], side[1]])
+            if top_radius > 0:
+                self.outward(mat, middle, [place(0, 0, half), side[2], side[3]])
+
+    def outward(self, mat, inside, corners):
+        """A triangle of a convex solid, wound so that it faces away from `inside` (counter-clockwise seen from
+        outside, as glTF wants)."""
+        a, b, c = corners
+        u = [b[i] - a[i] for i in range(3)]
+        v = [c[i] - a[i] for i in range(3)]
+        n = (u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0])
+        if sum(n[i] * ((a[i] + b[i] + c[i]) / 3 - inside[i]) for i in range(3)) < 0:
+            b, c = c, b
+        self.tri(mat, a, b, c)
 
     def doc(self, name):
         buf = BufferBuilder()

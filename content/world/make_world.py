@@ -400,10 +400,11 @@ def city_roads_mesh(path):
     h = 0.15
     for (bx0, bz0, bx1, bz1) in city_blocks():
         m.flat("Sidewalk", bx0, bz0, bx1, bz1, h)
-        m.quad("Kerb", (bx0, 0, bz0), (bx1, 0, bz0), (bx1, h, bz0), (bx0, h, bz0))
-        m.quad("Kerb", (bx1, 0, bz1), (bx0, 0, bz1), (bx0, h, bz1), (bx1, h, bz1))
-        m.quad("Kerb", (bx0, 0, bz1), (bx0, 0, bz0), (bx0, h, bz0), (bx0, h, bz1))
-        m.quad("Kerb", (bx1, 0, bz0), (bx1, 0, bz1), (bx1, h, bz1), (bx1, h, bz0))
+        # Each kerb faces out of its block, towards the road.
+        m.quad("Kerb", (bx0, h, bz0), (bx1, h, bz0), (bx1, 0, bz0), (bx0, 0, bz0))
+        m.quad("Kerb", (bx1, h, bz1), (bx0, h, bz1), (bx0, 0, bz1), (bx1, 0, bz1))
+        m.quad("Kerb", (bx0, h, bz1), (bx0, h, bz0), (bx0, 0, bz0), (bx0, 0, bz1))
+        m.quad("Kerb", (bx1, h, bz0), (bx1, h, bz1), (bx1, 0, bz1), (bx1, 0, bz0))
     m.write(path, {"Grass": (0.33, 0.5, 0.27), "Asphalt": (0.22, 0.22, 0.24), "Marking": (0.95, 0.95, 0.92),
                    "Sidewalk": (0.62, 0.6, 0.56), "Kerb": (0.5, 0.5, 0.5)})
 

@@ -5,8 +5,8 @@
 #include <tuple>
 #include <utility>
 
-#include "platform/graphics/environment.h"
 #include "platform/graphics/directional_light.h"
+#include "platform/graphics/environment.h"
 #include "platform/graphics/mesh_library.h"
 #include "platform/graphics/mesh_renderer.h"
 #include "platform/media/waypoint_path_mover.h"
@@ -33,11 +33,11 @@ constexpr Vec3 kSpotTrigger{8.0f, 3.0f, 8.0f};
 constexpr std::array<const char*, 3> kFigures = {"meshes/passenger_boy", "meshes/passenger_girl",
                                                  "meshes/passenger_lady"};
 constexpr std::array<Color, 6> kTrafficPaint = {{{0.3f, 0.45f, 0.75f, 1},
-                                                  {0.75f, 0.15f, 0.12f, 1},
-                                                  {0.85f, 0.85f, 0.88f, 1},
-                                                  {0.15f, 0.35f, 0.2f, 1},
-                                                  {0.35f, 0.35f, 0.38f, 1},
-                                                  {0.6f, 0.45f, 0.25f, 1}}};
+                                                 {0.75f, 0.15f, 0.12f, 1},
+                                                 {0.85f, 0.85f, 0.88f, 1},
+                                                 {0.15f, 0.35f, 0.2f, 1},
+                                                 {0.35f, 0.35f, 0.38f, 1},
+                                                 {0.6f, 0.45f, 0.25f, 1}}};
 
 Quat Yaw(float degrees) { return Quat::FromEuler({0, degrees, 0}); }
 
@@ -123,7 +123,8 @@ void BuildTraffic(engine::Runtime& rt, const WorldDoc& doc, SceneObject& root, W
     car.SetTag("TrafficCar");
     car.LookAt(path.points[1]);
     auto& renderer = car.AddComponent<gfx::MeshRenderer>(mesh);
-    if (body < mesh->submeshes.size()) renderer.OwnMaterial(body)->SetBaseColor(kTrafficPaint[i % kTrafficPaint.size()]);
+    if (body < mesh->submeshes.size())
+      renderer.OwnMaterial(body)->SetBaseColor(kTrafficPaint[i % kTrafficPaint.size()]);
     auto& rb = car.AddComponent<engine::PhysicsBody>(kTrafficMassKg, true);
     rb.SetUseGravity(false);
     car.AddComponent<engine::BoxCollider>(kTrafficBox, Vec3{0, kTrafficBox.y / 2, 0});

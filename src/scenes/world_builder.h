@@ -16,7 +16,7 @@ namespace taxi {
 // What BuildWorld made for one chapter. Everything hangs under `root`; the handles read as empty once the objects
 // are gone.
 struct WorldBuild {
-  std::string error;  // empty when the world was built; otherwise nothing was made
+  std::string error;       // empty when the world was built; otherwise nothing was made
   engine::ObjectRef root;  // "World_<chapter>"
   engine::ObjectRef sun;   // carries the chapter's DirectionalLight
   std::shared_ptr<const engine::RoadNetwork> roads;

@@ -102,7 +102,8 @@ WorldDoc Read(const json& doc) {
   }
 
   const json& boxes = List(doc, "boxes");
-  for (std::size_t i = 0; i < boxes.size(); ++i) w.boxes.push_back(ReadBox(boxes[i], "boxes[" + std::to_string(i) + "]"));
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    w.boxes.push_back(ReadBox(boxes[i], "boxes[" + std::to_string(i) + "]"));
 
   const json& props = List(doc, "props");
   for (std::size_t i = 0; i < props.size(); ++i) {

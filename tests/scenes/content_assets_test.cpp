@@ -55,14 +55,14 @@ TEST_P(ContractMesh, LoadsAndCarsShareTheCarFootprint) {
 }
 
 const MeshCase kMeshes[] = {
-    {"taxi_1", true},          {"taxi_2", true},        {"taxi_3", true},           {"taxi_4", true},
-    {"taxi_5", true},          {"taxi_6", true},        {"taxi_7", true},           {"taxi_8", true},
-    {"police_car", true},      {"other_car", true},     {"traffic_car", true},      {"passenger_boy", false},
+    {"taxi_1", true},          {"taxi_2", true},          {"taxi_3", true},         {"taxi_4", true},
+    {"taxi_5", true},          {"taxi_6", true},          {"taxi_7", true},         {"taxi_8", true},
+    {"police_car", true},      {"other_car", true},       {"traffic_car", true},    {"passenger_boy", false},
     {"passenger_girl", false}, {"passenger_lady", false}, {"passenger_spy", false}, {"passenger_criminal", false},
-    {"passenger_cop", false},  {"driver", false},       {"phone", false},           {"coin", false},
-    {"arrow", false},          {"tree", false},         {"pine_tree", false},       {"building_low", false},
-    {"building_tower", false}, {"bridge", false},       {"city_roads", false},      {"offroad_terrain", false},
-    {"offroad_tracks", false}, {"road_straight", false}, {"road_junction", false},  {"street_light", false},
+    {"passenger_cop", false},  {"driver", false},         {"phone", false},         {"coin", false},
+    {"arrow", false},          {"tree", false},           {"pine_tree", false},     {"building_low", false},
+    {"building_tower", false}, {"bridge", false},         {"city_roads", false},    {"offroad_terrain", false},
+    {"offroad_tracks", false}, {"road_straight", false},  {"road_junction", false}, {"street_light", false},
 };
 INSTANTIATE_TEST_SUITE_P(Meshes, ContractMesh, testing::ValuesIn(kMeshes),
                          [](const testing::TestParamInfo<MeshCase>& i) { return std::string(i.param.name); });
@@ -89,8 +89,8 @@ class GameSound : public testing::TestWithParam<SoundCase> {};
 
 TEST_P(GameSound, IsSmallMonoAtTheGamesRateAndFitsItsUse) {
   std::string error;
-  const auto clip = engine::media::AudioClip::LoadFile(
-      ContentDir() / "audio" / (std::string(GetParam().name) + ".wav"), GetParam().name, &error);
+  const auto clip = engine::media::AudioClip::LoadFile(ContentDir() / "audio" / (std::string(GetParam().name) + ".wav"),
+                                                       GetParam().name, &error);
   ASSERT_TRUE(clip) << error;
   EXPECT_EQ(clip->Channels(), 1);
   EXPECT_EQ(clip->SampleRate(), 22050);
@@ -99,11 +99,21 @@ TEST_P(GameSound, IsSmallMonoAtTheGamesRateAndFitsItsUse) {
 }
 
 const SoundCase kSounds[] = {
-    {"music_normal", 8, 20},        {"music_police_chase", 8, 20},  {"music_criminal_chase", 8, 20},
-    {"jingle_level_complete", 2, 4}, {"jingle_level_fail", 2, 4},   {"button_click", 0.02, 0.5},
-    {"warning", 0.1, 2},            {"coin", 0.1, 1},              {"coin_add_up", 0.3, 3},
-    {"phone_ring", 0.5, 4},         {"voice_go_go_go", 0.5, 5},    {"voice_catch_car", 0.5, 5},
-    {"voice_in_hurry", 0.5, 5},     {"voice_keep_quiet", 0.5, 6},  {"voice_passenger_call", 2, 8},
+    {"music_normal", 8, 20},
+    {"music_police_chase", 8, 20},
+    {"music_criminal_chase", 8, 20},
+    {"jingle_level_complete", 2, 4},
+    {"jingle_level_fail", 2, 4},
+    {"button_click", 0.02, 0.5},
+    {"warning", 0.1, 2},
+    {"coin", 0.1, 1},
+    {"coin_add_up", 0.3, 3},
+    {"phone_ring", 0.5, 4},
+    {"voice_go_go_go", 0.5, 5},
+    {"voice_catch_car", 0.5, 5},
+    {"voice_in_hurry", 0.5, 5},
+    {"voice_keep_quiet", 0.5, 6},
+    {"voice_passenger_call", 2, 8},
     {"voice_driver_call", 2, 8},
 };
 INSTANTIATE_TEST_SUITE_P(Sounds, GameSound, testing::ValuesIn(kSounds),
@@ -162,7 +172,8 @@ const BrokenDoc kBroken[] = {
     {"StoppedCar",
      R"({"roadNetwork": "r", "sun": {"rotation": [1, 2, 3]}, "traffic": [{"points": [[0,0,0],[1,0,0]], "speed": 0}]})",
      "traffic[0].speed is not above 0"},
-    {"FlatBox", R"({"roadNetwork": "r", "sun": {"rotation": [1, 2, 3]}, "boxes": [{"center": [0,0,0], "size": [1,0,1]}]})",
+    {"FlatBox",
+     R"({"roadNetwork": "r", "sun": {"rotation": [1, 2, 3]}, "boxes": [{"center": [0,0,0], "size": [1,0,1]}]})",
      "boxes[0].size"},
     {"PropWithoutMesh", R"({"roadNetwork": "r", "sun": {"rotation": [1, 2, 3]}, "props": [{"position": [0,0,0]}]})",
      "props[0] lacks \"mesh\""},

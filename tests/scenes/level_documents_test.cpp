@@ -43,8 +43,9 @@ TEST_P(LevelsOfAChapter, HasTenLevelsInTheSharedFormat) {
   ASSERT_TRUE(doc_.is_object());
   ASSERT_EQ(doc_.size(), 1u);
   ASSERT_EQ(Levels().size(), 10u);
-  const std::set<std::string> keys = {"isCustomer", "isCriminal", "isSpy",     "isCop",    "numOfCustomer", "levelText",
-                                      "spawn",      "pickups",    "dropoffs", "otherStart", "coins"};
+  const std::set<std::string> keys = {"isCustomer",    "isCriminal", "isSpy", "isCop",
+                                      "numOfCustomer", "levelText",  "spawn", "pickups",
+                                      "dropoffs",      "otherStart", "coins"};
   for (std::size_t n = 0; n < Levels().size(); ++n) {
     SCOPED_TRACE("level " + std::to_string(n + 1));
     const json& l = Levels()[n];
@@ -107,8 +108,7 @@ TEST_P(LevelsOfAChapter, SpawnsFacingAlongTheRoad) {
     const auto& road = roads_->Roads()[at.road];
     Vec3 along = roads_->Nodes()[road.to] - roads_->Nodes()[road.from];
     along.y = 0;
-    EXPECT_GT(std::abs(Vec3::Dot(along.Normalized(), Heading(spawn["yaw"].get<float>()))), 0.97f)
-        << "level " << n + 1;
+    EXPECT_GT(std::abs(Vec3::Dot(along.Normalized(), Heading(spawn["yaw"].get<float>()))), 0.97f) << "level " << n + 1;
   }
 }
 
