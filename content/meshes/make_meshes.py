@@ -327,7 +327,16 @@ def car(paint, shape="sedan", stripe=None, stripe_style="none", roof=None):
     top = bottom + body_h
     m.box("Body", (-hw, bottom, -hl), (hw, top, hl))
     m.box("Body", (-hw + 0.05, top, cab_b), (hw - 0.05, top + cab_h, cab_f), taper)
-    m.box("Glass", (-hw + 0.04, top + 0.05, cab_b + 0.15), (hw - 0.04, top + cab_h - 0.12, cab_f - 0.15))
+    # A band of glass a little proud of the cabin all round: side windows, windscreen and rear window.
+    band0, band1 = top + 0.12, top + cab_h - 0.1
+    inset = (cab_f - cab_b) * taper / 2 * (band0 - top) / cab_h
+    inset1 = (cab_f - cab_b) * taper / 2 * (band1 - top) / cab_h
+    side_in = (2 * hw - 0.1) * taper / 2 * (band0 - top) / cab_h
+    side_in1 = (2 * hw - 0.1) * taper / 2 * (band1 - top) / cab_h
+    lo = (-hw + 0.04 + side_in, band0, cab_b + inset - 0.02)
+    hi = (hw - 0.04 - side_in, band1, cab_f - inset + 0.02)
+    shrink = 1 - ((hi[0] - lo[0]) - 2 * (side_in1 - side_in)) / (hi[0] - lo[0])
+    m.box("Glass", lo, hi, shrink)
     m.box("Trim", (-hw - 0.02, bottom, hl - 0.15), (hw + 0.02, bottom + 0.2, hl + 0.03))
     m.box("Trim", (-hw - 0.02, bottom, -hl - 0.03), (hw + 0.02, bottom + 0.2, -hl + 0.15))
     for x in (-0.6, 0.6):
