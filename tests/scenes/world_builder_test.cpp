@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 
 #include "content_fixture.h"
 #include "platform/graphics/directional_light.h"
@@ -126,6 +127,32 @@ TEST_P(BuiltChapter, GroundIsUnderEveryLevelPoint) {
       ASSERT_TRUE(hit) << p.x << ", " << p.z;
       EXPECT_NEAR(hit->point.y, p.y, 0.6f) << p.x << ", " << p.z;
       EXPECT_EQ(hit->body, nullptr) << "a static surface, not a car";
+    }
+  }
+}
+
+// Every road of the network runs over a static surface (ground, terrain or the bridge deck) that a raycast car can
+// climb: sampled every 5 m, the surface is there and rises or falls gently between samples.
+TEST_P(BuiltChapter, RoadsRunOverGentleGround) {
+  auto& physics = engine::PhysicsWorld::Of(rt_);
+  physics.SyncTransforms();
+  const auto& nodes = world_.roads->Nodes();
+  for (const auto& road : world_.roads->Roads()) {
+    const Vec3 a = nodes[road.from], b = nodes[road.to];
+    const int samples = std::max(1, static_cast<int>(road.length / 5));
+    std::optional<Vec3> last;
+    for (int k = 0; k <= samples; ++k) {
+      const Vec3 p = Vec3::Lerp(a, b, static_cast<float>(k) / static_cast<float>(samples));
+      const auto hit = physics.Raycast(p + Vec3{0, 15, 0}, {0, -1, 0}, 30);
+      ASSERT_TRUE(hit) << "no ground at " << p.x << ", " << p.z;
+      EXPECT_EQ(hit->body, nullptr);
+      EXPECT_NEAR(hit->point.y, p.y, 3.0f) << p.x << ", " << p.z;
+      if (last) {
+        const float run = std::hypot(hit->point.x - last->x, hit->point.z - last->z);
+        EXPECT_LT(std::abs(hit->point.y - last->y), 0.12f * run + 0.16f)
+            << "a step or a steep grade at " << p.x << ", " << p.z;
+      }
+      last = hit->point;
     }
   }
 }
