@@ -44,11 +44,8 @@ inline std::shared_ptr<const engine::RoadNetwork> ReadRoads(const std::string& r
 
 inline engine::Vec3 V(const nlohmann::json& j) { return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()}; }
 
-// The heading of a yaw in degrees: 0 faces +z, 90 faces +x.
-inline engine::Vec3 Heading(float yawDeg) {
-  const float r = yawDeg * 3.14159265f / 180.0f;
-  return {std::sin(r), 0, std::cos(r)};
-}
+// The heading of a yaw in degrees, as the engine turns an object by it (0 faces +z, 90 faces +x).
+inline engine::Vec3 Heading(float yawDeg) { return engine::Quat::FromEuler({0, yawDeg, 0}) * engine::Vec3{0, 0, 1}; }
 
 struct Chapter {
   std::string name;    // "city" or "offroad"
