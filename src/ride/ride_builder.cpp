@@ -224,12 +224,15 @@ engine::SceneObject& Marker(engine::Runtime& rt, const char* name, engine::Scene
   return o;
 }
 
+// A point's trigger box. A pickup's PointModel comes before the point trigger: reporting the arrival hides the
+// pickup container, and the point's own arrival scene must have started by then.
 engine::SceneObject& PointTrigger(engine::Runtime& rt, const std::string& name, engine::SceneObject& parent,
-                                  const engine::Vec3& at) {
+                                  const engine::Vec3& at, const PickupSpec* pickup) {
   engine::SceneObject& point = rt.CreateObject(name, &parent);
   point.SetWorldPosition(at);
   point.AddComponent<engine::BoxCollider>(engine::Vec3{kPointSize, kPointHeight, kPointSize},
                                           engine::Vec3{0, kPointHeight / 2, 0}, true);
+  if (pickup) point.AddComponent<PointModel>().inHurry = pickup->inHurry;
   point.AddComponent<ParkingManagerController>();
   return point;
 }
@@ -246,14 +249,11 @@ void BuildLevel(engine::Runtime& rt, const LevelSpec& spec, int number, engine::
 
   Marker(rt, "Spawn", level, spec.spawn);
   engine::SceneObject& pickups = rt.CreateObject("PickupPoints", &level);
-  for (std::size_t i = 0; i < spec.pickups.size(); ++i) {
-    engine::SceneObject& point =
-        PointTrigger(rt, "PickupPoint_" + std::to_string(i), pickups, spec.pickups[i].position);
-    point.AddComponent<PointModel>().inHurry = spec.pickups[i].inHurry;
-  }
+  for (std::size_t i = 0; i < spec.pickups.size(); ++i)
+    PointTrigger(rt, "PickupPoint_" + std::to_string(i), pickups, spec.pickups[i].position, &spec.pickups[i]);
   engine::SceneObject& dropoffs = rt.CreateObject("DropPoints", &level);
   for (std::size_t i = 0; i < spec.dropoffs.size(); ++i)
-    PointTrigger(rt, "DropPoint_" + std::to_string(i), dropoffs, spec.dropoffs[i]);
+    PointTrigger(rt, "DropPoint_" + std::to_string(i), dropoffs, spec.dropoffs[i], nullptr);
   Marker(rt, "OtherCarStart", level, spec.otherStart);
 
   engine::SceneObject& coins = rt.CreateObject("Coins", &level);
