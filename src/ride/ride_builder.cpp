@@ -151,12 +151,12 @@ const Json& List(const Json& object, const char* key, const std::string& where, 
   return *it;
 }
 
-LevelSpec ReadLevel(const Json& value, const std::string& where) {
+LevelData ReadLevel(const Json& value, const std::string& where) {
   OnlyKeys(value,
            {"isCustomer", "isCriminal", "isSpy", "isCop", "numOfCustomer", "levelText", "spawn", "pickups", "dropoffs",
             "otherStart", "coins"},
            where);
-  LevelSpec level;
+  LevelData level;
   level.isCustomer = Flag(value, "isCustomer", where);
   level.isCriminal = Flag(value, "isCriminal", where);
   level.isSpy = Flag(value, "isSpy", where);
@@ -227,7 +227,7 @@ engine::SceneObject& Marker(engine::Runtime& rt, const char* name, engine::Scene
 // A point's trigger box. A pickup's PointModel comes before the point trigger: reporting the arrival hides the
 // pickup container, and the point's own arrival scene must have started by then.
 engine::SceneObject& PointTrigger(engine::Runtime& rt, const std::string& name, engine::SceneObject& parent,
-                                  const engine::Vec3& at, const PickupSpec* pickup) {
+                                  const engine::Vec3& at, const PickupData* pickup) {
   engine::SceneObject& point = rt.CreateObject(name, &parent);
   point.SetWorldPosition(at);
   point.AddComponent<engine::BoxCollider>(engine::Vec3{kPointSize, kPointHeight, kPointSize},
@@ -237,30 +237,30 @@ engine::SceneObject& PointTrigger(engine::Runtime& rt, const std::string& name, 
   return point;
 }
 
-void BuildLevel(engine::Runtime& rt, const LevelSpec& spec, int number, engine::SceneObject& parent) {
+void BuildLevel(engine::Runtime& rt, const LevelData& data, int number, engine::SceneObject& parent) {
   engine::SceneObject& level = rt.CreateObject("Level_" + std::to_string(number), &parent, false);
   auto& model = level.AddComponent<LevelModel>();
-  model.isCustomer = spec.isCustomer;
-  model.isCriminal = spec.isCriminal;
-  model.isSpy = spec.isSpy;
-  model.isCop = spec.isCop;
-  model.numOfCustomer = spec.numOfCustomer;
-  model.levelText = spec.levelText;
+  model.isCustomer = data.isCustomer;
+  model.isCriminal = data.isCriminal;
+  model.isSpy = data.isSpy;
+  model.isCop = data.isCop;
+  model.numOfCustomer = data.numOfCustomer;
+  model.levelText = data.levelText;
 
-  Marker(rt, "Spawn", level, spec.spawn);
+  Marker(rt, "Spawn", level, data.spawn);
   engine::SceneObject& pickups = rt.CreateObject("PickupPoints", &level);
-  for (std::size_t i = 0; i < spec.pickups.size(); ++i)
-    PointTrigger(rt, "PickupPoint_" + std::to_string(i), pickups, spec.pickups[i].position, &spec.pickups[i]);
+  for (std::size_t i = 0; i < data.pickups.size(); ++i)
+    PointTrigger(rt, "PickupPoint_" + std::to_string(i), pickups, data.pickups[i].position, &data.pickups[i]);
   engine::SceneObject& dropoffs = rt.CreateObject("DropPoints", &level);
-  for (std::size_t i = 0; i < spec.dropoffs.size(); ++i)
-    PointTrigger(rt, "DropPoint_" + std::to_string(i), dropoffs, spec.dropoffs[i], nullptr);
-  Marker(rt, "OtherCarStart", level, spec.otherStart);
+  for (std::size_t i = 0; i < data.dropoffs.size(); ++i)
+    PointTrigger(rt, "DropPoint_" + std::to_string(i), dropoffs, data.dropoffs[i], nullptr);
+  Marker(rt, "OtherCarStart", level, data.otherStart);
 
   engine::SceneObject& coins = rt.CreateObject("Coins", &level);
-  for (std::size_t i = 0; i < spec.coins.size(); ++i) {
+  for (std::size_t i = 0; i < data.coins.size(); ++i) {
     engine::SceneObject& coin = rt.CreateObject("Coin_" + std::to_string(i), &coins);
     coin.SetTag("Coin");
-    coin.SetWorldPosition(spec.coins[i]);
+    coin.SetWorldPosition(data.coins[i]);
     coin.AddComponent<engine::SphereCollider>(kCoinRadius, engine::Vec3{0, kCoinRadius, 0}, true);
     AddMeshIfPresent(rt, coin, "coin");
   }
@@ -320,17 +320,17 @@ void BuildTaxi(engine::Runtime& rt, int number, engine::SceneObject& parent, Man
   manager.vehicles.push_back(&taxi);
 }
 
-void BuildSecondCar(engine::Runtime& rt, const SecondCar& spec, engine::SceneObject& parent, ManagerLists& manager,
+void BuildSecondCar(engine::Runtime& rt, const SecondCar& data, engine::SceneObject& parent, ManagerLists& manager,
                     const VehicleOptions& options) {
-  engine::SceneObject& car = rt.CreateObject(spec.name, &parent, false);
+  engine::SceneObject& car = rt.CreateObject(data.name, &parent, false);
   // Its collision volume is what the taxi's monitors recognise.
   car.SetTag("OtherCar_Col");
   car.AddComponent<engine::PhysicsBody>();
-  car.AddComponent<engine::VehicleBody>(HandlingFor(rt, spec.handling, spec.fallbackHandling));
+  car.AddComponent<engine::VehicleBody>(HandlingFor(rt, data.handling, data.fallbackHandling));
   car.AddComponent<engine::BoxCollider>(kChassisSize, kChassisCenter);
   auto& driver = car.AddComponent<engine::AIDriver>();
   if (options.roads) driver.SetRoadNetwork(options.roads);
-  AddMeshIfPresent(rt, car, spec.mesh, {0, kGroundBelowOrigin, 0});
+  AddMeshIfPresent(rt, car, data.mesh, {0, kGroundBelowOrigin, 0});
   manager.vehicles.push_back(&car);
 }
 

@@ -26,23 +26,23 @@ struct Pose {
   engine::Vec3 position;
   float yaw = 0;
 };
-struct PickupSpec {
+struct PickupData {
   engine::Vec3 position;
   bool inHurry = false;
 };
 // One level of a levels document.
-struct LevelSpec {
+struct LevelData {
   bool isCustomer = false, isCriminal = false, isSpy = false, isCop = false;
   int numOfCustomer = 1;
   std::string levelText;
   Pose spawn;
-  std::vector<PickupSpec> pickups;     // at least numOfCustomer
+  std::vector<PickupData> pickups;     // at least numOfCustomer
   std::vector<engine::Vec3> dropoffs;  // at least numOfCustomer
   Pose otherStart;                     // where the second car of chase levels starts
   std::vector<engine::Vec3> coins;
 };
 struct LevelsDocument {
-  std::vector<LevelSpec> levels;  // in level order
+  std::vector<LevelData> levels;  // in level order
 };
 
 // A levels document: {"levels": [LEVEL, ...]}, LEVEL = {"isCustomer": bool, "isCriminal": bool, "isSpy": bool,
