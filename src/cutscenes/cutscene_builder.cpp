@@ -130,7 +130,9 @@ engine::ui::Button& UiButton(engine::Runtime& rt, SceneObject& parent, const cha
   o.AddComponent<engine::ui::Image>("", color);
   auto& button = o.AddComponent<engine::ui::Button>();
   button.AddBinding(scene, operation);
-  UiBox(rt, o, "Label", {0.5f, 0.5f}, size).AddComponent<engine::ui::Label>(caption, 40).SetColor(engine::Color::White());
+  UiBox(rt, o, "Label", {0.5f, 0.5f}, size)
+      .AddComponent<engine::ui::Label>(caption, 40)
+      .SetColor(engine::Color::White());
   return button;
 }
 
@@ -186,10 +188,10 @@ StartingCutScene* BuildOpeningCallScene(engine::Runtime& rt, const HudParts& hud
   SceneObject& body = rt.CreateObject("Body", &driver);
   body.AddComponent<engine::graphics::MeshRenderer>().SetMesh("meshes/driver");
   auto& animation = driver.AddComponent<engine::media::Animation>();
-  for (const auto& [clip, file] : {std::pair{"Idle", "media/animation/driver_idle"},
-                                   std::pair{"Walk", "media/animation/driver_walk"},
-                                   std::pair{"CellPhone", "media/animation/driver_cellphone"},
-                                   std::pair{"EnteringCar", "media/animation/driver_entering_car"}})
+  for (const auto& [clip, file] :
+       {std::pair{"Idle", "media/animation/driver_idle"}, std::pair{"Walk", "media/animation/driver_walk"},
+        std::pair{"CellPhone", "media/animation/driver_cellphone"},
+        std::pair{"EnteringCar", "media/animation/driver_entering_car"}})
     animation.AddClip(clip, file);
   animation.SetDefaultClip("Idle");
   animation.SetPlayOnActivate(true);
@@ -224,7 +226,8 @@ StartingCutScene* BuildOpeningCallScene(engine::Runtime& rt, const HudParts& hud
 
   SceneObject& phoneUi = rt.CreateObject("CellPhoneUI", &root, false);
   phoneUi.AddComponent<engine::ui::ScreenLayer>(45);
-  UiBox(rt, phoneUi, "Screen", {0.5f, 0.5f}, {420, 760}).AddComponent<engine::ui::Image>("", engine::Color{0.08f, 0.08f, 0.1f, 0.95f});
+  UiBox(rt, phoneUi, "Screen", {0.5f, 0.5f}, {420, 760})
+      .AddComponent<engine::ui::Image>("", engine::Color{0.08f, 0.08f, 0.1f, 0.95f});
   UiBox(rt, phoneUi, "Caller", {0.5f, 0.62f}, {400, 80})
       .AddComponent<engine::ui::Label>("Incoming call", 40)
       .SetColor(engine::Color::White());

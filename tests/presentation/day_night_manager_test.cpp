@@ -102,8 +102,7 @@ TEST_F(DayNight, LightingFollowsTheFractionOfTheDay) {
   EXPECT_NEAR(engine::graphics::Environment::Of(rt_).ambientColor.g, 0.25f, 1e-5);
   EXPECT_NEAR(sun_->GetColor().r, 0.75f, 1e-5);
   EXPECT_NEAR(sun_->GetColor().b, 0.25f, 1e-5);
-  EXPECT_NEAR(engine::Quat::Angle(sun_->Object().Local().localRotation, engine::Quat::FromEuler({0, 170, 0})), 0,
-              0.05);
+  EXPECT_NEAR(engine::Quat::Angle(sun_->Object().Local().localRotation, engine::Quat::FromEuler({0, 170, 0})), 0, 0.05);
   days_->UpdateLighting(0.5f);  // noon: straight down
   EXPECT_NEAR(sun_->Direction().y, -1, 1e-4);
   EXPECT_NEAR(engine::Quat::Angle(sun_->Object().Local().localRotation, engine::Quat::FromEuler({90, 170, 0})), 0,

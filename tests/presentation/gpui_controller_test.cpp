@@ -45,10 +45,9 @@ TEST_P(HudReload, EntryWithTheFlagClearReloadsOnceThenRunsNormally) {
   EXPECT_EQ(rt_.Settings().GetInt("Reload", -1), 0) << "quitting clears the flag for the next start";
 }
 
-INSTANTIATE_TEST_SUITE_P(Flag, HudReload, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "StoredZero" : "Absent");
-                         });
+INSTANTIATE_TEST_SUITE_P(Flag, HudReload, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+  return std::string(info.param ? "StoredZero" : "Absent");
+});
 
 struct SunCase {
   std::optional<int> mode;

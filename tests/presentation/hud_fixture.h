@@ -62,7 +62,8 @@ class RecordingGate : public engine::ComponentOf<RecordingGate>, public quantora
   bool GateShowBanner(quantora::Placeholders p, engine::services::AdSizeA size, engine::services::AdPositionA a,
                       engine::services::BannerPositionB b) override {
     calls.push_back(std::string("banner ") + quantora::PlaceholderName(p) + " " + engine::services::PositionName(a) +
-                    " " + engine::services::PositionName(b) + (size == engine::services::AdSizeA::Banner() ? "" : " ?"));
+                    " " + engine::services::PositionName(b) +
+                    (size == engine::services::AdSizeA::Banner() ? "" : " ?"));
     return offers;
   }
   bool GateShowBigBanner(quantora::Placeholders p, engine::services::AdPositionA a,

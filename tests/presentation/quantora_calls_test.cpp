@@ -36,15 +36,17 @@ struct GateCall {
 std::vector<GateCall> AllCalls() {
   using quantora::Placeholders;
   return {
-      {"ShowBanner", [](bool&) { return calls::ShowBanner(Placeholders::GamePlay); },
-       "banner GamePlay top topCenter", true},
+      {"ShowBanner", [](bool&) { return calls::ShowBanner(Placeholders::GamePlay); }, "banner GamePlay top topCenter",
+       true},
       {"hideBigBanner", [](bool&) { return calls::hideBigBanner(); }, "hide big banner", true},
       {"showBigBanner", [](bool&) { return calls::showBigBanner(Placeholders::GamePlay); },
        "big banner GamePlay bottomLeft bottomLeft", true},
       {"ShowInterestitial", [](bool&) { return calls::ShowInterestitial(Placeholders::LevelFailed, [] {}); },
        "interstitial LevelFailed +closed", true},
       {"showRewardedVideoAds",
-       [](bool& rewarded) { return calls::showRewardedVideoAds(Placeholders::Reward, [&rewarded] { rewarded = true; }); },
+       [](bool& rewarded) {
+         return calls::showRewardedVideoAds(Placeholders::Reward, [&rewarded] { rewarded = true; });
+       },
        "rewarded Reward", true},
       {"ShowRewardedInterStitialHandler",
        [](bool& rewarded) {

@@ -80,8 +80,7 @@ INSTANTIATE_TEST_SUITE_P(ModesAndLevels, CompleteDialog,
                                            CompleteCase{1, 10, "LevelUnlocked110", false},
                                            CompleteCase{0, 10, "LevelUnlocked010", true}),
                          [](const ::testing::TestParamInfo<CompleteCase>& info) {
-                           return "Mode" + std::to_string(info.param.mode) + "Level" +
-                                  std::to_string(info.param.level);
+                           return "Mode" + std::to_string(info.param.mode) + "Level" + std::to_string(info.param.level);
                          });
 
 TEST_F(ResultDialogs, CompleteDialogStopsTheMusicAndPlaysItsJingle) {

@@ -56,16 +56,16 @@ TEST_P(SoundSwitches, TrueRestartsItsSourceFalseStopsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Events, SoundSwitches,
-    ::testing::Values(
-        SwitchCase{"Normal", [](SoundDelegate& h, bool f) { h.GamePlayNormalSound(f); },
-                   &SoundController::gamePlaySound_Normal},
-        SwitchCase{"Police", [](SoundDelegate& h, bool f) { h.GamePlayPoliceChaseSound(f); },
-                   &SoundController::gamePlaySound_PoliceChase},
-        SwitchCase{"Criminal", [](SoundDelegate& h, bool f) { h.GamePlayCriminalChaseSound(f); },
-                   &SoundController::gamePlaySound_CriminalChase},
-        SwitchCase{"Complete", [](SoundDelegate& h, bool f) { h.LevelSuccessSound(f); },
-                   &SoundController::levelCompleteSound},
-        SwitchCase{"Fail", [](SoundDelegate& h, bool f) { h.LevelFailSound(f); }, &SoundController::levelFailSound}),
+    ::testing::Values(SwitchCase{"Normal", [](SoundDelegate& h, bool f) { h.GamePlayNormalSound(f); },
+                                 &SoundController::gamePlaySound_Normal},
+                      SwitchCase{"Police", [](SoundDelegate& h, bool f) { h.GamePlayPoliceChaseSound(f); },
+                                 &SoundController::gamePlaySound_PoliceChase},
+                      SwitchCase{"Criminal", [](SoundDelegate& h, bool f) { h.GamePlayCriminalChaseSound(f); },
+                                 &SoundController::gamePlaySound_CriminalChase},
+                      SwitchCase{"Complete", [](SoundDelegate& h, bool f) { h.LevelSuccessSound(f); },
+                                 &SoundController::levelCompleteSound},
+                      SwitchCase{"Fail", [](SoundDelegate& h, bool f) { h.LevelFailSound(f); },
+                                 &SoundController::levelFailSound}),
     [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.event); });
 
 TEST_F(Sounds, CueEventsAndDirectCallsPlayTheirOwnSourceOnly) {
