@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/media/audio_source.h"
+#include "platform/routine.h"
 #include "platform/runtime.h"
 #include "presentation/player_vehicle_source.h"
 
@@ -12,8 +13,9 @@ namespace taxi {
 class DayNightManager;
 
 // The gameplay scene's HUD and its registry of shared scene references. Registers itself as `instance` on
-// creation, so that every gameplay component can reach the shared objects.
-class GPUIController : public engine::ComponentOf<GPUIController> {
+// creation, so that every gameplay component can reach the shared objects. It also forces the one-time reload of
+// the gameplay scene, runs the pause dialog and owns the result dialogs.
+class GPUIController : public engine::ComponentOf<GPUIController>, public engine::FrameCalls {
  public:
   static constexpr const char* kTypeName = "GPUIController";
   static void DescribeOperations(engine::Operations<GPUIController>& ops);
@@ -22,7 +24,7 @@ class GPUIController : public engine::ComponentOf<GPUIController> {
   static GPUIController* instance();
 
   engine::ObjectRef DriveCanvas;     // the on-screen driving controls layer
-  engine::ObjectRef DriveCamera;     // the driving camera
+  engine::ObjectRef DriveCamera;     // the driving camera rig (its camera component is switched by cut scenes)
   engine::ObjectRef MapLoading;      // overlay shown while the scene reloads itself
   engine::ObjectRef FreeMode;        // root of the free-mode content, shown in free mode
   engine::ObjectRef CutsceneParent;  // parent of the opening cut scenes, shown in ride and offroad mode
@@ -40,25 +42,62 @@ class GPUIController : public engine::ComponentOf<GPUIController> {
   engine::ObjectRef citysun, offroadsun;     // objects carrying the chapters' directional lights
   engine::Ref<engine::Component> dnmanager;  // the DayNightManager
   bool islevelcomplete = false;
-  bool once = false;
+  bool once = false;  // the result dialogs' one-time advertising step has run
   bool oneScreenTrue = false;
   std::string levelFailType;
+  // The app's store page, opened by the rate button; deployment data, empty when none is configured.
+  std::string storePageUrl;
 
   // The player vehicle manager, through the interface the HUD needs of it; nullptr when there is none.
   PlayerVehicleSource* vmc() const;
   void SetVehicleManager(engine::Component& manager);
 
+  // Pause dialog and level buttons.
+  void ShowPauseDialog();
+  void ResumeGame();
+  void RestartLevel();
+  void GotoMainMenu();
+  void ChangeCamera();
+
+  // Coin bar.
+  void ShowCoinBar();
+  void ManageCoinBar(int val);
+
   // Result dialogs; called by events, by the vehicle manager's leaving scene and by parking levels.
   void ShowCompleteDialog();
   void ShowLevelFailDialog();
+  void NextLevel();
+  void DoubleRewardButton();
+  void Coins_Reward_Complete();
+  void RateNeverClicked();
+  void RateUsClicked();
+  void RemindMeLaterClicked() {}
+  void ShowCriminalEscapedScreen();
+  void ShowCriminalLostScreen();
+
+  // Banner steps, each under the remote switch and the controller's existence.
+  void showbanner();
+  void hidebanner();
+  void showlargerbanner();
 
   void VisitRefs(engine::RefVisitor& v) override;
 
  protected:
   void OnCreated() override;
+  void OnActivated() override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
+  void OnAppQuit() override;
   void OnDestroyed() override;
 
  private:
+  void PlayButtonSound();
+  // Kinematic on (stopped) or off, on the taxi's physics body when a taxi with one exists.
+  void FreezeTaxi(bool frozen);
+  void WriteCoinLabel(int coins);
+  void LogLevelNumber();
+  engine::Routine DelayedDoubleRewardOffer();
+
   engine::Ref<engine::Component> vmc_;
 };
 

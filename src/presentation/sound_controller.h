@@ -6,6 +6,7 @@
 namespace taxi {
 
 // The gameplay scene's single owner of music and voice cues; every cue is its own audio source set up in the scene.
+// It plays and stops them on the sound hub's events; playing restarts a source from its beginning.
 class SoundController : public engine::ComponentOf<SoundController> {
  public:
   static constexpr const char* kTypeName = "SoundController";
@@ -21,7 +22,20 @@ class SoundController : public engine::ComponentOf<SoundController> {
   void PlayWarningsound();
   void PlayCoinSound();
   void PlayCoinAddUpSound();
+  // The menu's whoosh cue has no source: it plays nothing.
   void WhooshSound() {}
+
+  // Handlers of the sound hub's events.
+  void PlayGamePlayNormal(bool flag);
+  void PlayGamePlayPolice(bool flag);
+  void PlayGamePlayCriminal(bool flag);
+  void PlayLevelComplete(bool flag);
+  void PlayLevelFail(bool flag);
+  void PlayButtonClick();
+  void PlayInHurry();
+  void PlayCatchCar();
+  void PlayKeepQuite();
+  void PlayGoGo();
 
   void VisitRefs(engine::RefVisitor& v) override;
 

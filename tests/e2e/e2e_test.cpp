@@ -119,7 +119,9 @@ struct ModeCase {
 class LevelStartByMode : public TaxiSim, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(LevelStartByMode, LevelStartsOneRealSecondAfterTheSceneOnlyInRideAndOffroad) {
-  std::vector<std::string> args{"--scene", "GamePlay", "--script", Script("level_start_at_time_scale_zero.txt")};
+  // The scene's one-time reload taken as done, so that its first load is the one measured.
+  std::vector<std::string> args{"--scene",  "GamePlay", "--pref",
+                                "Reload=1", "--script", Script("level_start_at_time_scale_zero.txt")};
   if (GetParam().pref) {
     args.push_back("--pref");
     args.push_back(GetParam().pref);

@@ -49,7 +49,11 @@ class FakeQuantora : public engine::ComponentOf<FakeQuantora>, public quantora::
 
 class GamePlayStart : public ::testing::Test {
  protected:
-  GamePlayStart() : rt_(MakeOptions(trace_)) { RegisterGameScenes(rt_.Scenes()); }
+  // As after the HUD's one-time reload of the scene, which the presentation tests cover.
+  GamePlayStart() : rt_(MakeOptions(trace_)) {
+    RegisterGameScenes(rt_.Scenes());
+    rt_.Settings().SetInt("Reload", 1);
+  }
 
   static engine::Runtime::Options MakeOptions(Recorder& trace) {
     engine::Runtime::Options o;

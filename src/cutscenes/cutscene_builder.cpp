@@ -1,0 +1,249 @@
+#include "cutscenes/cutscene_builder.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cutscenes/starting_cut_scene.h"
+#include "platform/graphics/camera.h"
+#include "platform/graphics/mesh_renderer.h"
+#include "platform/json_depth.h"
+#include "platform/media/animation.h"
+#include "platform/media/audio_clip.h"
+#include "platform/media/audio_source.h"
+#include "platform/media/waypoint_path_mover.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/label.h"
+#include "platform/ui/screen_layer.h"
+#include "platform/ui/ui_rect.h"
+#include "presentation/camera_off.h"
+
+namespace taxi {
+namespace {
+
+using engine::SceneObject;
+using engine::Vec3;
+using engine::ui::Vec2;
+using nlohmann::json;
+
+struct Station {
+  Vec3 position;
+  engine::Quat rotation;
+};
+
+struct Layout {
+  float speed = 1.4f;
+  std::vector<Vec3> path;
+  std::size_t callAt = 1;
+  Vec3 phone;
+  Station camera;
+  std::vector<Station> stations;
+};
+
+// Turns local anchor-frame values into world ones.
+struct Frame {
+  Vec3 origin;
+  engine::Quat turn;
+  Vec3 Point(const Vec3& local) const { return origin + turn * local; }
+};
+
+Vec3 ReadVec3(const json& j, const char* what) {
+  if (!j.is_array() || j.size() != 3) throw std::runtime_error(std::string(what) + " must be [x, y, z]");
+  Vec3 v;
+  float* out[3] = {&v.x, &v.y, &v.z};
+  for (int i = 0; i < 3; ++i) {
+    if (!j[i].is_number()) throw std::runtime_error(std::string(what) + " must hold numbers");
+    *out[i] = j[i].get<float>();
+  }
+  return v;
+}
+
+const json& Field(const json& j, const char* key, const char* where) {
+  if (!j.is_object() || !j.contains(key)) throw std::runtime_error(std::string(where) + " has no \"" + key + "\"");
+  return j[key];
+}
+
+// A station looks at a point, or gives its rotation as Euler degrees; both in the anchor's frame.
+Station ReadStation(const json& j, const Frame& frame, const char* where) {
+  Station s;
+  const Vec3 local = ReadVec3(Field(j, "position", where), where);
+  s.position = frame.Point(local);
+  if (j.contains("lookAt")) {
+    const Vec3 at = frame.Point(ReadVec3(j["lookAt"], where));
+    s.rotation = engine::Quat::LookRotation(at - s.position);
+  } else {
+    s.rotation = frame.turn * engine::Quat::FromEuler(ReadVec3(Field(j, "rotation", where), where));
+  }
+  return s;
+}
+
+Layout ReadLayout(const std::string& text, const Frame& frame) {
+  if (engine::FirstTooDeep(text, 16)) throw std::runtime_error("nested too deeply");
+  const json doc = json::parse(text, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) throw std::runtime_error("not a JSON object");
+  Layout layout;
+  const json& driver = Field(doc, "driver", "the document");
+  if (driver.contains("speed")) {
+    if (!driver["speed"].is_number() || driver["speed"].get<float>() <= 0)
+      throw std::runtime_error("driver speed must be a positive number");
+    layout.speed = driver["speed"].get<float>();
+  }
+  const json& path = Field(driver, "path", "driver");
+  if (!path.is_array() || path.size() < 2) throw std::runtime_error("driver path needs at least two points");
+  for (const json& p : path) layout.path.push_back(frame.Point(ReadVec3(p, "a driver path point")));
+  const json& callAt = Field(driver, "callAt", "driver");
+  if (!callAt.is_number_integer() || callAt.get<long long>() < 0 ||
+      callAt.get<long long>() >= static_cast<long long>(layout.path.size()) - 1)
+    throw std::runtime_error("driver callAt must name a path point before the last");
+  layout.callAt = callAt.get<std::size_t>();
+  layout.phone = driver.contains("phone") ? ReadVec3(driver["phone"], "driver phone") : Vec3{0.3f, 1.5f, 0.25f};
+  layout.camera = ReadStation(Field(doc, "camera", "the document"), frame, "camera");
+  const json& stations = Field(doc, "stations", "the document");
+  if (!stations.is_array() || stations.size() < 4) throw std::runtime_error("four camera stations are needed");
+  for (const json& s : stations) layout.stations.push_back(ReadStation(s, frame, "a camera station"));
+  return layout;
+}
+
+void Show(const engine::ObjectRef& object, bool visible) {
+  if (SceneObject* o = object.Get()) o->SetActive(visible);
+}
+
+SceneObject& UiBox(engine::Runtime& rt, SceneObject& parent, const std::string& name, Vec2 anchor, Vec2 size,
+                   bool active = true) {
+  SceneObject& o = rt.CreateObject(name, &parent, active);
+  o.AddComponent<engine::ui::UiRect>(anchor, anchor, Vec2{0.5f, 0.5f}, Vec2{}, size);
+  return o;
+}
+
+engine::ui::Label& Subtitle(engine::Runtime& rt, SceneObject& parent, const char* name, Vec2 anchor) {
+  auto& label = UiBox(rt, parent, name, anchor, {1600, 90}).AddComponent<engine::ui::Label>("", 44);
+  label.SetColor(engine::Color::White());
+  return label;
+}
+
+engine::ui::Button& UiButton(engine::Runtime& rt, SceneObject& parent, const char* name, const char* caption,
+                             Vec2 anchor, Vec2 size, const engine::Color& color, StartingCutScene& scene,
+                             const char* operation) {
+  SceneObject& o = UiBox(rt, parent, name, anchor, size);
+  o.AddComponent<engine::ui::Image>("", color);
+  auto& button = o.AddComponent<engine::ui::Button>();
+  button.AddBinding(scene, operation);
+  UiBox(rt, o, "Label", {0.5f, 0.5f}, size)
+      .AddComponent<engine::ui::Label>(caption, 40)
+      .SetColor(engine::Color::White());
+  return button;
+}
+
+std::shared_ptr<const engine::media::AudioClip> Voice(engine::Runtime& rt, const char* name) {
+  // A missing clip is logged by the cache; its line then waits only the extra second.
+  return engine::media::LoadAudioClip(rt, name);
+}
+
+}  // namespace
+
+StartingCutScene* BuildOpeningCallScene(engine::Runtime& rt, const HudParts& hud, const CutsceneAnchor& anchor,
+                                        const std::string& document) {
+  if (!hud.cutsceneParent) {
+    rt.Log("Opening call scene: the HUD has no cut-scene parent; nothing built");
+    return nullptr;
+  }
+  const Frame frame{anchor.position, engine::Quat::FromEuler({0, anchor.yaw, 0})};
+  Layout layout;
+  try {
+    const std::optional<std::string> text = rt.Content().LoadText(document);
+    if (!text) throw std::runtime_error("missing");
+    layout = ReadLayout(*text, frame);
+  } catch (const std::exception& e) {
+    rt.Log("Opening call scene: \"" + document + "\": " + e.what() + "; the level starts without its opening scene");
+    Show(hud.driveCanvas, true);
+    return nullptr;
+  }
+
+  SceneObject& root = rt.CreateObject("StartingCutScene", hud.cutsceneParent);
+  auto& scene = root.AddComponent<StartingCutScene>();
+  root.AddComponent<engine::media::AudioSource>();  // both spoken lines play here
+  // The driving camera stays off until the controls appear (their layer switches it back on).
+  if (hud.driveCamera) root.AddComponent<CameraOff>().Camera = hud.driveCamera;
+
+  SceneObject& cameraObject = rt.CreateObject("CutSceneCamera", &root);
+  cameraObject.SetWorldPosition(layout.camera.position);
+  cameraObject.SetWorldRotation(layout.camera.rotation);
+  auto& camera = cameraObject.AddComponent<engine::graphics::Camera>();
+  camera.SetFarClipPlane(1500);
+  camera.SetDepth(2);
+  scene.CameraCutScene = &cameraObject;
+  SceneObject& stations = rt.CreateObject("CameraPositions", &root);
+  for (std::size_t i = 0; i < layout.stations.size(); ++i) {
+    SceneObject& marker = rt.CreateObject("Station" + std::to_string(i), &stations);
+    marker.SetWorldPosition(layout.stations[i].position);
+    marker.SetWorldRotation(layout.stations[i].rotation);
+    scene.CameraPositions.push_back(&marker);
+  }
+
+  SceneObject& driver = rt.CreateObject("Driver", &root);
+  driver.SetWorldPosition(layout.path.front());
+  driver.SetWorldRotation(engine::Quat::LookRotation(layout.path[1] - layout.path[0]));
+  SceneObject& body = rt.CreateObject("Body", &driver);
+  body.AddComponent<engine::graphics::MeshRenderer>().SetMesh("meshes/driver");
+  auto& animation = driver.AddComponent<engine::media::Animation>();
+  for (const auto& [clip, file] :
+       {std::pair{"Idle", "media/animation/driver_idle"}, std::pair{"Walk", "media/animation/driver_walk"},
+        std::pair{"CellPhone", "media/animation/driver_cellphone"},
+        std::pair{"EnteringCar", "media/animation/driver_entering_car"}})
+    animation.AddClip(clip, file);
+  animation.SetDefaultClip("Idle");
+  animation.SetPlayOnActivate(true);
+  scene.DriverAnimator = &animation;
+  auto& mover = driver.AddComponent<engine::media::WaypointPathMover>();
+  mover.SetPoints(layout.path);
+  mover.SetSpeed(layout.speed);
+  mover.SetFacing(engine::media::Facing::Yaw);
+  mover.AddEvent(layout.callAt, scene, "OnCall");
+  mover.AddEvent(layout.path.size() - 1, scene, "OnCarReach");
+  scene.Driver = &driver;
+
+  SceneObject& phone = rt.CreateObject("CellPhoneModel", &driver, false);
+  phone.SetLocalPosition(layout.phone);
+  phone.AddComponent<engine::graphics::MeshRenderer>().SetMesh("meshes/phone");
+  auto& ring = phone.AddComponent<engine::media::AudioSource>();
+  ring.SetClip(std::string("audio/phone_ring"));
+  ring.SetLoop(true);
+  ring.SetPlayOnActivate(true);
+  scene.CellPhoneModel = &phone;
+
+  scene.FemaleVoice = Voice(rt, "audio/voice_passenger_call");
+  scene.DriverVoice = Voice(rt, "audio/voice_driver_call");
+
+  SceneObject& canvas = rt.CreateObject("CutsceneCanvas", &root);
+  canvas.AddComponent<engine::ui::ScreenLayer>(40);
+  scene.FemaleText = &Subtitle(rt, canvas, "FemaleText", {0.5f, 0.18f});
+  scene.DriverText = &Subtitle(rt, canvas, "DriverText", {0.5f, 0.1f});
+  UiButton(rt, canvas, "SkipButton", "Skip", {0.93f, 0.92f}, {200, 90}, {0.1f, 0.1f, 0.1f, 0.7f}, scene,
+           "SkipCutScene");
+  scene.CutsceneCanvas = &canvas;
+
+  SceneObject& phoneUi = rt.CreateObject("CellPhoneUI", &root, false);
+  phoneUi.AddComponent<engine::ui::ScreenLayer>(45);
+  UiBox(rt, phoneUi, "Screen", {0.5f, 0.5f}, {420, 760})
+      .AddComponent<engine::ui::Image>("", engine::Color{0.08f, 0.08f, 0.1f, 0.95f});
+  UiBox(rt, phoneUi, "Caller", {0.5f, 0.62f}, {400, 80})
+      .AddComponent<engine::ui::Label>("Incoming call", 40)
+      .SetColor(engine::Color::White());
+  UiButton(rt, phoneUi, "AnswerButton", "Answer", {0.5f, 0.35f}, {220, 220}, {0.1f, 0.7f, 0.2f, 1}, scene,
+           "OnCallPicked");
+  scene.CellPhoneUI = &phoneUi;
+
+  SceneObject& blur = rt.CreateObject("BlurScreen", &root, false);
+  blur.AddComponent<engine::ui::ScreenLayer>(48);
+  blur.AddComponent<engine::ui::Image>("", engine::Color{0.05f, 0.05f, 0.05f, 0.6f});
+  scene.BlurScreen = &blur;
+
+  scene.GameControls = hud.driveCanvas;
+  scene.MapCamera = hud.mapCamera;
+  scene.offroadmapcamera = hud.offroadMapCamera;
+  return &scene;
+}
+
+}  // namespace taxi

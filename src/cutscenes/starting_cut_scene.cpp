@@ -1,0 +1,161 @@
+#include "cutscenes/starting_cut_scene.h"
+
+#include <algorithm>
+
+#include "platform/media/audio_source.h"
+#include "platform/media/waypoint_path_mover.h"
+#include "platform/tweens.h"
+#include "state/sound_delegate.h"
+#include "state/stored_keys.h"
+
+namespace taxi {
+namespace {
+
+void Show(const engine::ObjectRef& object, bool visible) {
+  if (engine::SceneObject* o = object.Get()) o->SetActive(visible);
+}
+
+engine::media::WaypointPathMover* MoverOf(const engine::ObjectRef& driver) {
+  engine::SceneObject* d = driver.Get();
+  return d ? d->GetComponent<engine::media::WaypointPathMover>() : nullptr;
+}
+
+double LengthOf(const std::shared_ptr<const engine::media::AudioClip>& clip) { return clip ? clip->Length() : 0.0; }
+
+}  // namespace
+
+void StartingCutScene::DescribeOperations(engine::Operations<StartingCutScene>& ops) {
+  ops.Add("OnCall", &StartingCutScene::OnCall)
+      .Add("OnCallPicked", &StartingCutScene::OnCallPicked)
+      .Add("OnCarReach", &StartingCutScene::OnCarReach)
+      .Add("SkipCutScene", &StartingCutScene::SkipCutScene);
+}
+
+engine::ObjectRef StartingCutScene::MapCameraOfMode() const {
+  return RT().Settings().GetInt(stored_keys::kCurrentMode, 0) == game_mode::kOffroad ? offroadmapcamera : MapCamera;
+}
+
+void StartingCutScene::CameraStep(std::size_t index, double seconds) {
+  engine::SceneObject* camera = CameraCutScene.Get();
+  engine::SceneObject* station = index < CameraPositions.size() ? CameraPositions[index].Get() : nullptr;
+  if (!camera || !station) {
+    RT().Log("StartingCutScene: camera station " + std::to_string(index) + " or the camera is missing");
+    return;
+  }
+  engine::Tweens& tweens = RT().TweenSystem();
+  tweens.Move(*camera, station->WorldPosition(), seconds);
+  tweens.RotateShortWay(*camera, station->WorldRotation().ToEuler(), seconds);
+}
+
+void StartingCutScene::PlayClip(const std::string& name) {
+  if (engine::media::Animation* animation = DriverAnimator.Get()) animation->Play(name);
+}
+
+void StartingCutScene::OnFirstFrame() {
+  Show(MapCameraOfMode(), false);
+  CameraStep(0, 3.0);
+  StartRoutine(DriverController());
+}
+
+engine::Routine StartingCutScene::DriverController() {
+  co_await engine::WaitSeconds{6.0};
+  PlayClip("Walk");
+  CameraStep(1, 2.5);
+  if (engine::media::WaypointPathMover* mover = MoverOf(Driver)) mover->Start();
+}
+
+void StartingCutScene::OnCall() {
+  CameraStep(2, 2.5);
+  if (engine::media::WaypointPathMover* mover = MoverOf(Driver)) mover->Pause();
+  PlayClip("Idle");
+  Show(CutsceneCanvas, true);
+  Show(CellPhoneUI, true);
+  Show(CellPhoneModel, true);
+}
+
+void StartingCutScene::OnCallPicked() { StartRoutine(CallpickingScenario()); }
+
+engine::Routine StartingCutScene::CallpickingScenario() {
+  Show(CellPhoneUI, false);
+  if (engine::SceneObject* phone = CellPhoneModel.Get())
+    if (auto* ring = phone->GetComponent<engine::media::AudioSource>()) ring->Stop();
+  if (engine::media::Animation* animation = DriverAnimator.Get()) {
+    animation->SetSpeed("CellPhone", 1.4);
+    animation->Play("CellPhone");
+  }
+  co_await engine::WaitSeconds{2.5};
+
+  auto* voice = Object().GetComponent<engine::media::AudioSource>();
+  if (voice && FemaleVoice) voice->PlayOneShot(FemaleVoice);
+  TypeText(FemaleText.Get(), kFemaleLine);
+  co_await engine::WaitSeconds{LengthOf(FemaleVoice) + 1.0};
+
+  voice = Object().GetComponent<engine::media::AudioSource>();
+  if (voice && DriverVoice) voice->PlayOneShot(DriverVoice);
+  TypeText(DriverText.Get(), kDriverLine);
+  co_await engine::WaitSeconds{LengthOf(DriverVoice) + 1.0};
+
+  if (engine::media::WaypointPathMover* mover = MoverOf(Driver)) mover->Resume();
+  Show(CellPhoneModel, false);
+  PlayClip("Walk");
+  co_await engine::WaitSeconds{3.0};
+
+  if (SoundDelegate* sound = SoundDelegate::Instance()) sound->GamePlayNormalSound(true);
+  CameraStep(3, 2.5);
+}
+
+void StartingCutScene::OnCarReach() {
+  Show(BlurScreen, true);
+  PlayClip("EnteringCar");
+  StartRoutine(OnDelayedReach());
+}
+
+engine::Routine StartingCutScene::OnDelayedReach() {
+  co_await engine::WaitSeconds{2.0};
+  Show(CutsceneCanvas, false);
+  Show(GameControls, true);
+  Show(MapCameraOfMode(), true);
+  Object().SetActive(false);
+}
+
+void StartingCutScene::SkipCutScene() { StartRoutine(DelayedSkipCutScene()); }
+
+engine::Routine StartingCutScene::DelayedSkipCutScene() {
+  co_await engine::WaitSeconds{1.0};
+  Show(BlurScreen, true);
+  Show(GameControls, true);
+  Show(MapCameraOfMode(), true);
+  Show(CutsceneCanvas, false);
+  Object().SetActive(false);
+}
+
+void StartingCutScene::TypeText(engine::ui::Label* textComponent, const std::string& endVal, const std::string&) {
+  if (!textComponent) {
+    RT().Log("StartingCutScene: no label to type into");
+    return;
+  }
+  textComponent->SetText("");
+  auto shown = std::make_shared<int>(0);
+  engine::Ref<engine::ui::Label> label(textComponent);
+  auto write = [label, shown, endVal] {
+    if (engine::ui::Label* l = label.Get())
+      l->SetText(endVal.substr(0, static_cast<std::size_t>(std::clamp(*shown, 0, static_cast<int>(endVal.size())))));
+  };
+  RT().TweenSystem()
+      .Value([shown] { return *shown; }, [shown](int v) { *shown = v; }, static_cast<int>(endVal.size()), 1.0)
+      .SetTimeScale(kTypingTimeScale)
+      .SetTarget(*textComponent)
+      .OnUpdate(write);
+}
+
+void StartingCutScene::VisitRefs(engine::RefVisitor& v) {
+  for (engine::ObjectRef* r : {&Driver, &Male2, &Female1, &CellPhoneUI, &CellPhoneModel, &BlurScreen, &CameraCutScene,
+                               &GameControls, &CutsceneCanvas, &MapCamera, &offroadmapcamera})
+    v.Visit(*r);
+  v.Visit(CameraPositions);
+  v.Visit(DriverAnimator);
+  v.Visit(DriverText);
+  v.Visit(FemaleText);
+}
+
+}  // namespace taxi

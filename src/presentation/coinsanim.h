@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/routine.h"
+#include "platform/runtime.h"
+#include "platform/ui/label.h"
+
+namespace taxi {
+
+// The coin counter of the level complete dialog, on the counter's label: each run pays 100 coins into the stored
+// balance and counts the label from 0 to 100.
+class coinsanim : public engine::ComponentOf<coinsanim> {
+ public:
+  static constexpr const char* kTypeName = "coinsanim";
+  static void DescribeOperations(engine::Operations<coinsanim>& ops);
+
+  // The newest counter still alive; nullptr when there is none.
+  static coinsanim* instance();
+
+  engine::Ref<engine::ui::Label> txt;  // the label on the same object
+  int count = 0;                       // the balance as last read by this counter
+
+  // One more counter run (the rewarded-video callback).
+  void Show_Coins();
+  // The counter's own double button: a run at once with ads switched off, else after a rewarded video.
+  void DoubleCoinsButton();
+  // Waits 0.5 s of game time, pays 100 coins, then counts 0..100 at 0.05 s a step.
+  engine::Routine coinsCounter();
+
+  void VisitRefs(engine::RefVisitor& v) override { v.Visit(txt); }
+
+ protected:
+  void OnCreated() override;
+  void OnActivated() override;
+  void OnDestroyed() override;
+};
+
+}  // namespace taxi

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/graphics/color_gradient.h"
+#include "platform/graphics/directional_light.h"
+#include "platform/graphics/material.h"
+#include "platform/runtime.h"
+
+namespace taxi {
+
+// A continuous 24-hour day on the game-time clock: turns and tints the sun, sets the ambient light, and switches
+// stars, clouds and the buildings' lit windows between day and night.
+class DayNightManager : public engine::ComponentOf<DayNightManager>, public engine::FrameCalls {
+ public:
+  static constexpr const char* kTypeName = "DayNightManager";
+
+  static constexpr float kDayStart = 5;  // hours; day runs from here to kDayEnd inclusive
+  static constexpr float kDayEnd = 19;
+
+  engine::graphics::ColorGradient AmbientColor;      // over the day: 0 midnight, 0.5 noon
+  engine::graphics::ColorGradient DirectionalColor;  // the sun's colour over the day
+  engine::Ref<engine::graphics::DirectionalLight> Sun;
+  float TimeOfDay = 10;  // hour of the day, 0 to below 24
+  float TimeSpeed = 0;   // game hours per second of game time
+  engine::ObjectRef StarsFx, CloudsFx;
+  engine::graphics::MaterialPtr CityBuildings;  // the building material whose emission lights the windows
+
+  static bool IsDay(float hour) { return hour >= kDayStart && hour <= kDayEnd; }
+  // `p` is the fraction of the day (0 midnight, 0.5 noon).
+  void UpdateLighting(float p);
+
+  void VisitRefs(engine::RefVisitor& v) override {
+    v.Visit(Sun);
+    v.Visit(StarsFx);
+    v.Visit(CloudsFx);
+  }
+
+ protected:
+  void OnCreated() override;
+  void OnFrame() override;
+};
+
+}  // namespace taxi

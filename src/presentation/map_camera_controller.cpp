@@ -1,0 +1,51 @@
+#include "presentation/map_camera_controller.h"
+
+#include <algorithm>
+
+#include "platform/graphics/camera.h"
+#include "state/vehicle_delegates.h"
+
+namespace taxi {
+
+void MapCameraController::DescribeOperations(engine::Operations<MapCameraController>& ops) {
+  ops.Add("MapTouchStart", &MapCameraController::MapTouchStart);
+}
+
+void MapCameraController::OnFirstFrame() {
+  if (VehicleDelegates* vehicles = VehicleDelegates::Instance())
+    vehicles->VehicleHasSet.Add(this, &MapCameraController::VehicleSet);
+}
+
+void MapCameraController::VehicleSet(engine::ObjectRef vehicleGO) {
+  target = vehicleGO;
+  hasTargetSet = true;
+}
+
+void MapCameraController::updateCameraParameters(float posX, float posY, float posZ, float orthSize, float rectX,
+                                                 float rectY, float rectWidth, float rectHeight) {
+  Object().SetWorldPosition({posX, posY, posZ});
+  if (auto* camera = Object().GetComponent<engine::graphics::Camera>()) {
+    camera->SetOrthographicSize(orthSize);
+    camera->SetViewport({rectX, rectY, rectWidth, rectHeight});
+  }
+}
+
+void MapCameraController::OnLateFrame() {
+  if (touchOn) {
+    isZoom = true;
+    updateCameraParameters(-409, 1017, -40.4f, 930, 0, 0, 1, 1);
+  } else {
+    isZoom = false;
+    updateCameraParameters(-1050, 1017, -912, camSize, 0.026f, 0.63f, 0.16f, 0.18f);
+  }
+  // A taxi that is gone leaves the corner view where the line above put it.
+  engine::SceneObject* taxi = target.Get();
+  if (!hasTargetSet || isZoom || !taxi) return;
+  engine::Vec3 at = taxi->WorldPosition();
+  at.y += 350;
+  at.x = std::max(std::min(at.x, maxX), minX);
+  at.z = std::max(std::min(at.z, maxZ), minZ);
+  Object().SetWorldPosition(at);
+}
+
+}  // namespace taxi

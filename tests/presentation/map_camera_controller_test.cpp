@@ -1,0 +1,99 @@
+#include "presentation/map_camera_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/graphics/camera.h"
+#include "presentation/hud_fixture.h"
+
+namespace taxitest {
+namespace {
+
+using taxi::MapCameraController;
+
+class MapCamera : public HudScene {
+ protected:
+  void SetUp() override {
+    Start();
+    camera_ = parts_.mapCamera;
+    controller_ = camera_->GetComponent<MapCameraController>();
+  }
+  void ExpectAt(const engine::Vec3& at, const std::string& what) {
+    const engine::Vec3 p = camera_->WorldPosition();
+    EXPECT_NEAR(p.x, at.x, 1e-3) << what;
+    EXPECT_NEAR(p.y, at.y, 1e-3) << what;
+    EXPECT_NEAR(p.z, at.z, 1e-3) << what;
+  }
+  engine::graphics::Camera& Cam() { return *camera_->GetComponent<engine::graphics::Camera>(); }
+  void Announce() { taxi::VehicleDelegates::Instance()->VehicleHasSet(Taxi()); }
+
+  engine::SceneObject* camera_ = nullptr;
+  MapCameraController* controller_ = nullptr;
+};
+
+TEST_F(MapCamera, LooksStraightDownInOrthographicProjection) {
+  const engine::Vec3 forward = Cam().Forward();
+  EXPECT_NEAR(forward.y, -1, 1e-4);
+  EXPECT_TRUE(Cam().Orthographic());
+}
+
+TEST_F(MapCamera, WithoutATargetTheCornerViewStaysPut) {
+  Run(0.2);
+  ExpectAt({-1050, 1017, -912}, "corner view");
+  EXPECT_FLOAT_EQ(Cam().OrthographicSize(), 150);
+  EXPECT_EQ(Cam().Viewport(), (engine::graphics::ViewportRect{0.026f, 0.63f, 0.16f, 0.18f}));
+  EXPECT_FALSE(controller_->isZoom);
+}
+
+struct ClampCase {
+  engine::Vec3 taxi;
+  engine::Vec3 camera;
+  const char* name;
+};
+
+class MapCameraClamps : public MapCamera, public ::testing::WithParamInterface<ClampCase> {};
+
+TEST_P(MapCameraClamps, FollowsTheTaxiFromAboveWithinTheCityBounds) {
+  Taxi()->SetWorldPosition(GetParam().taxi);
+  Announce();
+  EXPECT_TRUE(controller_->hasTargetSet);
+  rt_.Frame(kFrame);
+  ExpectAt(GetParam().camera, GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, MapCameraClamps,
+                         ::testing::Values(ClampCase{{-500, 2, 300}, {-500, 352, 300}, "Inside"},
+                                           ClampCase{{80, 0, 100}, {27, 350, 100}, "BeyondMaxX"},
+                                           ClampCase{{-2000, 0, 100}, {-937, 350, 100}, "BeyondMinX"},
+                                           ClampCase{{-100, 0, 900}, {-100, 350, 753}, "BeyondMaxZ"},
+                                           ClampCase{{-100, 0, -400}, {-100, 350, -152}, "BeyondMinZ"}),
+                         [](const ::testing::TestParamInfo<ClampCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MapCamera, HoldingTheMapZoomsToTheWholeCityAndReleasingReturnsAtOnce) {
+  Taxi()->SetWorldPosition({-300, 0, 200});
+  Announce();
+  controller_->MapTouchStart(true);
+  rt_.Frame(kFrame);
+  EXPECT_TRUE(controller_->isZoom);
+  ExpectAt({-409, 1017, -40.4f}, "full view");
+  EXPECT_FLOAT_EQ(Cam().OrthographicSize(), 930);
+  EXPECT_EQ(Cam().Viewport(), (engine::graphics::ViewportRect{0, 0, 1, 1}));
+  controller_->MapTouchStart(false);
+  Taxi()->SetWorldPosition({100, 0, 200});
+  rt_.Frame(kFrame);
+  EXPECT_FALSE(controller_->isZoom);
+  ExpectAt({27, 350, 200}, "back in the corner, clamped");
+  EXPECT_FLOAT_EQ(Cam().OrthographicSize(), 150);
+}
+
+TEST_F(MapCamera, ATaxiDestroyedAfterItWasAnnouncedLeavesTheCornerView) {
+  Announce();
+  rt_.Destroy(*Taxi());
+  rt_.Frame(kFrame);
+  rt_.Frame(kFrame);
+  ExpectAt({-1050, 1017, -912}, "no target left");
+}
+
+}  // namespace
+}  // namespace taxitest

@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/media/audio_clip.h"
+#include "platform/media/audio_source.h"
+#include "platform/ui/label.h"
+#include "presentation/coinsanim.h"
+#include "presentation/gpui_controller.h"
+#include "presentation/hud_fixture.h"
+#include "presentation/sound_controller.h"
+#include "presentation/star_enabler.h"
+
+namespace taxitest {
+namespace {
+
+using taxi::coinsanim;
+using taxi::GPUIController;
+
+// Owns hub handlers in the tests.
+class Probe : public engine::ComponentOf<Probe> {
+ public:
+  static constexpr const char* kTypeName = "Probe";
+};
+
+class ResultDialogs : public HudScene {
+ protected:
+  void SetUp() override {
+    rt_.Settings().SetInt("CurrentLevel", level_);
+    // Every raise of the game hub's log event is noted.
+    listener_ = &rt_.CreateObject("Listener");
+    rt_.MarkPersistent(*listener_);
+  }
+  void Listen() {
+    auto& probe = listener_->AddComponent<Probe>();
+    taxi::GameDelegates::Instance()->LogTheEvent.Add(probe, [this](std::string s) { logged_.push_back(s); });
+  }
+  coinsanim* Counter() { return Hud()->levelCompleteDialog->GetComponentInChildren<coinsanim>(true); }
+  std::string CounterText() { return Counter()->Object().GetComponent<engine::ui::Label>()->Text(); }
+  int Coins() { return rt_.Settings().GetInt("MyCoins", 0); }
+
+  int level_ = 3;
+  engine::SceneObject* listener_ = nullptr;
+  std::vector<std::string> logged_;
+};
+
+struct CompleteCase {
+  int mode;
+  int level;
+  const char* unlockKey;
+  bool logsSuccess;
+};
+
+class CompleteDialog : public ResultDialogs, public ::testing::WithParamInterface<CompleteCase> {};
+
+TEST_P(CompleteDialog, StoresTheNextCardsUnlockFlagUnderItsModeAndLevel) {
+  const CompleteCase& c = GetParam();
+  rt_.Settings().SetInt("CurrentMode", c.mode);
+  rt_.Settings().SetInt("CurrentLevel", c.level);
+  RecordingGate& gate = Controller();
+  Start();
+  Listen();
+  gate.calls.clear();
+  Hud()->ShowCompleteDialog();
+  EXPECT_TRUE(Hud()->islevelcomplete);
+  EXPECT_EQ(rt_.Settings().GetInt(c.unlockKey, 0), 1) << c.unlockKey;
+  EXPECT_EQ(rt_.Settings().GetInt("Reload", -1), 0) << "the next entry reloads once";
+  EXPECT_TRUE(Shown(Hud()->levelCompleteDialog));
+  EXPECT_FALSE(Shown(Hud()->MiniMap));
+  EXPECT_EQ(logged_, c.logsSuccess ? std::vector<std::string>{"Level Success"} : std::vector<std::string>{});
+  EXPECT_EQ(gate.calls, (std::vector<std::string>{"event LevelNo :" + std::to_string(c.level),
+                                                  "rate us " + std::to_string(c.level)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(ModesAndLevels, CompleteDialog,
+                         ::testing::Values(CompleteCase{0, 3, "LevelUnlocked03", true},
+                                           CompleteCase{3, 7, "LevelUnlocked37", true},
+                                           CompleteCase{1, 10, "LevelUnlocked110", false},
+                                           CompleteCase{0, 10, "LevelUnlocked010", true}),
+                         [](const ::testing::TestParamInfo<CompleteCase>& info) {
+                           return "Mode" + std::to_string(info.param.mode) + "Level" + std::to_string(info.param.level);
+                         });
+
+TEST_F(ResultDialogs, CompleteDialogStopsTheMusicAndPlaysItsJingle) {
+  Start();
+  Hud()->ShowCompleteDialog();
+  std::vector<std::string> raised;
+  for (const auto& r : trace_.records)
+    if (r["kind"] == "hub" && r.value("hub", "") == "SoundDelegate")
+      raised.push_back(r["event"].get<std::string>() + (r["args"][0].get<bool>() ? " on" : " off"));
+  EXPECT_EQ(raised, (std::vector<std::string>{"GamePlayNormalSound off", "GamePlayCriminalChaseSound off",
+                                              "GamePlayPoliceChaseSound off", "LevelSuccessSound on"}));
+}
+
+TEST_F(ResultDialogs, DoubleRewardOfferComesOneAndAHalfRealSecondsLaterOncePerScene) {
+  RecordingGate& gate = Controller();
+  Start();
+  Hud()->ShowCompleteDialog();
+  rt_.SetTimeScale(0);  // real time: the offer comes even while the game is frozen
+  Run(1.4);
+  EXPECT_EQ(gate.Count("rv inter offer"), 0);
+  Run(0.2);
+  EXPECT_EQ(gate.Count("rv inter offer Get Double Reward nothanks big"), 1);
+  rt_.SetTimeScale(1);
+  Hud()->ShowCompleteDialog();
+  Hud()->ShowLevelFailDialog();
+  Run(2);
+  EXPECT_EQ(gate.Count("rv inter offer"), 1);
+  EXPECT_EQ(gate.Count("interstitial"), 0) << "the fail dialog's ad step shares the once flag";
+}
+
+TEST_F(ResultDialogs, CompleteAfterFailInOneSceneMakesNoDoubleRewardOffer) {
+  RecordingGate& gate = Controller();
+  Start();
+  Hud()->ShowLevelFailDialog();
+  EXPECT_EQ(gate.Count("big banner GamePlay"), 1);
+  EXPECT_EQ(gate.Count("interstitial LevelFailed"), 1);
+  Hud()->ShowCompleteDialog();
+  Run(2);
+  EXPECT_EQ(gate.Count("rv inter offer"), 0);
+  Hud()->ShowLevelFailDialog();
+  EXPECT_EQ(gate.Count("interstitial LevelFailed"), 1);
+}
+
+TEST_F(ResultDialogs, FailDialogLogsAFailOnlyInRideMode) {
+  for (int mode : {0, 3}) {
+    rt_.Settings().SetInt("CurrentMode", mode);
+    Start();
+    Listen();
+    logged_.clear();
+    Hud()->ShowLevelFailDialog();
+    EXPECT_TRUE(Shown(Hud()->levelFailDialog));
+    EXPECT_EQ(logged_, mode == 0 ? std::vector<std::string>{"Level Fail"} : std::vector<std::string>{}) << mode;
+  }
+}
+
+struct NextCase {
+  int stored;  // 0: none stored
+  int expectedLevel;
+  const char* scene;
+};
+
+class NextLevel : public ResultDialogs, public ::testing::WithParamInterface<NextCase> {};
+
+TEST_P(NextLevel, AdvancesAndReloadsOrReturnsToTheMenuAfterTheLast) {
+  Start();
+  if (GetParam().stored) rt_.Settings().SetInt("CurrentLevel", GetParam().stored);
+  Hud()->NextLevel();
+  EXPECT_EQ(rt_.Settings().GetInt("CurrentLevel", 0), GetParam().expectedLevel);
+  rt_.Frame(kFrame);
+  EXPECT_EQ(rt_.Scenes().ActiveSceneName(), GetParam().scene);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, NextLevel,
+                         ::testing::Values(NextCase{3, 4, "GamePlay"}, NextCase{9, 10, "GamePlay"},
+                                           NextCase{10, 10, "MainMenu"}),
+                         [](const ::testing::TestParamInfo<NextCase>& info) {
+                           return "From" + std::to_string(info.param.stored);
+                         });
+
+TEST_F(ResultDialogs, NextLevelWithNoStoredLevelGoesToTwo) {
+  Start();
+  rt_.Settings().SetInt("CurrentLevel", 1);
+  Hud()->NextLevel();
+  EXPECT_EQ(rt_.Settings().GetInt("CurrentLevel", 0), 2);
+}
+
+TEST_F(ResultDialogs, OpeningTheDialogPaysOnceAndCountsTheLabelToAHundredWithACoinTick) {
+  rt_.Settings().SetInt("MyCoins", 40);
+  Start();
+  auto tick = std::make_shared<engine::media::AudioClip>("tick", 1, 1000, std::vector<float>(10, 0.0f));
+  taxi::SoundController::instance()->CoinSound->SetClip(tick);
+  Hud()->ShowCompleteDialog();
+  Run(0.45);
+  EXPECT_EQ(Coins(), 40) << "nothing is paid before half a second";
+  Run(0.06);
+  EXPECT_EQ(Coins(), 140);
+  EXPECT_EQ(CounterText(), "0");
+  Run(5.2);
+  EXPECT_EQ(CounterText(), "100");
+  EXPECT_EQ(Coins(), 140) << "one run pays once";
+  EXPECT_EQ(trace_.Count("audio", "clip", "tick"), 101);
+}
+
+TEST_F(ResultDialogs, ACoinWriteDuringTheCountersWaitIsKept) {
+  rt_.Settings().SetInt("MyCoins", 50);
+  Start();
+  Hud()->ShowCompleteDialog();  // the counter reads 50 at creation
+  Run(0.2);
+  taxi::GameDelegates::Instance()->ManageCoinBar(30);  // a picked-up coin reward
+  Run(0.5);
+  EXPECT_EQ(Coins(), 180);
+  EXPECT_EQ(Counter()->count, 180);
+}
+
+TEST_F(ResultDialogs, DoubleRewardPaysAtOnceWithAdsOffAndAfterTheVideoWithAdsOn) {
+  Controller(false);
+  Start();
+  Hud()->ShowCompleteDialog();
+  Run(0.6);
+  ASSERT_EQ(Coins(), 100);
+  Hud()->DoubleRewardButton();
+  Run(0.6);
+  EXPECT_EQ(Coins(), 200);
+  Counter()->DoubleCoinsButton();
+  Run(0.6);
+  EXPECT_EQ(Coins(), 300);
+}
+
+TEST_F(ResultDialogs, DoubleRewardWithAdsOnPaysOnlyWhenTheVideoCompletes) {
+  RecordingGate& gate = Controller();
+  Start();
+  Hud()->ShowCompleteDialog();
+  Run(0.6);
+  ASSERT_EQ(Coins(), 100);
+  Hud()->DoubleRewardButton();
+  Counter()->DoubleCoinsButton();
+  EXPECT_EQ(gate.Count("rewarded Reward"), 2) << "no failure callback is given";
+  EXPECT_EQ(gate.Count("rewarded Reward +failed"), 0);
+  Run(1);
+  EXPECT_EQ(Coins(), 100) << "an ad that has not completed pays nothing";
+  gate.rewards[0]();
+  Run(0.6);
+  EXPECT_EQ(Coins(), 200);
+  gate.rewards[1]();
+  Run(0.6);
+  EXPECT_EQ(Coins(), 300);
+}
+
+TEST_F(ResultDialogs, AVideoCompletingAfterTheSceneWasReloadedPaysNothingAndBreaksNothing) {
+  RecordingGate& gate = Controller();
+  Start();
+  Hud()->ShowCompleteDialog();
+  Run(0.6);
+  Hud()->DoubleRewardButton();
+  Hud()->RestartLevel();
+  Run(0.2);
+  const int before = Coins();
+  ASSERT_EQ(gate.rewards.size(), 1u);
+  gate.rewards[0]();
+  Run(1);
+  EXPECT_EQ(Coins(), before);
+}
+
+TEST_F(ResultDialogs, CounterRegistersOnEveryCreationAndOnlyTheRegisteredOneClearsIt) {
+  Start();
+  EXPECT_EQ(coinsanim::instance(), nullptr) << "the dialog's counter is created when the dialog opens";
+  Hud()->ShowCompleteDialog();
+  coinsanim* first = coinsanim::instance();
+  ASSERT_EQ(first, Counter());
+  engine::SceneObject& other = rt_.CreateObject("OtherCounter");
+  other.AddComponent<engine::ui::Label>();
+  auto& second = other.AddComponent<coinsanim>();
+  EXPECT_EQ(coinsanim::instance(), &second) << "the newest counter takes over";
+  rt_.Destroy(first->Object());
+  rt_.Frame(kFrame);
+  EXPECT_EQ(coinsanim::instance(), &second) << "an older counter's end leaves the newer one";
+  rt_.Destroy(other);
+  rt_.Frame(kFrame);
+  EXPECT_EQ(coinsanim::instance(), nullptr) << "nothing stays registered once the counter is gone";
+  Hud()->Coins_Reward_Complete();
+  EXPECT_TRUE(trace_.Logged("Instance not found"));
+}
+
+TEST_F(ResultDialogs, AReloadedDialogsCounterIsTheOneThatPays) {
+  Start();
+  Hud()->ShowCompleteDialog();
+  Run(0.6);
+  rt_.Scenes().Load("GamePlay");
+  Run(0.1);
+  Hud()->ShowCompleteDialog();
+  Run(0.6);
+  const int before = Coins();
+  Hud()->Coins_Reward_Complete();
+  Run(0.6);
+  EXPECT_EQ(Coins(), before + 100);
+}
+
+TEST_F(ResultDialogs, StarsLightOneAfterAnotherAtNormalSpeed) {
+  Start();
+  auto* stars = Hud()->levelCompleteDialog->GetComponentInChildren<taxi::StarEnabler>(true);
+  ASSERT_NE(stars, nullptr);
+  stars->time = 1.0f;
+  rt_.SetTimeScale(0.1);
+  Hud()->ShowCompleteDialog();
+  rt_.Frame(kFrame);
+  EXPECT_EQ(rt_.Time().timeScale, 1.0);
+  auto lit = [&] {
+    return int(stars->Star1->ActiveSelf()) + int(stars->Star2->ActiveSelf()) + int(stars->Star3->ActiveSelf());
+  };
+  Run(0.95);
+  EXPECT_EQ(lit(), 0);
+  Run(0.1);
+  EXPECT_EQ(lit(), 1);
+  Run(0.2);
+  EXPECT_EQ(lit(), 2);
+  Run(0.4);
+  EXPECT_EQ(lit(), 3);
+}
+
+TEST_F(ResultDialogs, FailureScreenRequestsAreNotedOnce) {
+  Start();
+  taxi::GameDelegates::Instance()->ShowCriminalLostScreen();
+  taxi::GameDelegates::Instance()->ShowCriminalEscapedScreen();
+  EXPECT_TRUE(Hud()->oneScreenTrue);
+  EXPECT_EQ(Hud()->levelFailType, "") << "only the first request of the scene counts";
+  rt_.Scenes().Load("GamePlay");
+  Run(0.1);
+  taxi::GameDelegates::Instance()->ShowCriminalEscapedScreen();
+  EXPECT_EQ(Hud()->levelFailType, "time");
+}
+
+TEST_F(ResultDialogs, RateButtonsStoreTheRefusalAndOpenOnlyAConfiguredStorePage) {
+  Start();
+  Hud()->RemindMeLaterClicked();
+  EXPECT_FALSE(rt_.Settings().HasKey("RateNever"));
+  Hud()->RateUsClicked();
+  EXPECT_EQ(rt_.Settings().GetInt("RateNever", 0), 1);
+  EXPECT_TRUE(trace_.Logged("no store page address"));
+}
+
+}  // namespace
+}  // namespace taxitest
