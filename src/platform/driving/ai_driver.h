@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/component.h"
+#include "platform/driving/route_cursor.h"
 #include "platform/handle.h"
 #include "platform/math.h"
-#include "platform/driving/route_cursor.h"
 #include "platform/physics/physics_world.h"
 
 namespace engine {

@@ -20,10 +20,16 @@ constexpr float kRestSpeed = 0.5f;
 // A destination this near behind the car is backed up to rather than turned round for.
 constexpr float kReverseReach = 10;
 constexpr float kReverseKmh = 8;
+// Farther off its way than this (radians) it turns round at full lock, at this speed, within this many metres of the
+// road (a street is about 10 m wide).
+constexpr float kTurnRadians = 1.2f;
+constexpr float kTurnKmh = 9;
+constexpr float kTurnWidth = 2.5f;
 // Progress: how far the car must get for the stuck clock to start again, and how far from the last recovery a new
 // one counts as a fresh try.
 constexpr float kProgressMetres = 1.5f;
 constexpr float kFreshTryMetres = 10;
+const float kProgressCos = std::cos(0.35f);  // a turn of 20 degrees
 
 Vec3 Flat(const Vec3& v) { return {v.x, 0, v.z}; }
 
@@ -49,6 +55,19 @@ void SpeedControl(float kmh, float wantKmh, float& throttle, float& brake) {
   } else if (error > 0) {
     throttle = std::clamp(error / 8, 0.2f, 1.0f);
   } else if (error < -3) {
+    brake = std::clamp(-error / 6, 0.1f, 1.0f);
+  }
+}
+
+// Throttle (backwards, so below 0) and brake that bring the car from `kmh` (forward speed) to `backKmh` backwards.
+void ReverseControl(float kmh, float backKmh, float& throttle, float& brake) {
+  throttle = brake = 0;
+  const float error = backKmh + kmh;
+  if (kmh > 2) {
+    brake = 1;  // still rolling forward: stop first
+  } else if (error > 0) {
+    throttle = -std::clamp(error / 6, 0.2f, 1.0f);
+  } else if (error < -2) {
     brake = std::clamp(-error / 6, 0.1f, 1.0f);
   }
 }
@@ -109,6 +128,7 @@ void Autopilot::DriveTo(const Vec3& centre, const Vec3& boxSize, const Quat& box
   recoverUntil_ = -1;
   flippedSince_ = -1;
   progressAt_ = Object().WorldPosition();
+  progressFacing_ = Flat(Object().WorldRotation() * Vec3{0, 0, 1}).Normalized();
   progressTime_ = time_;
   nextPlan_ = 0;
   needPlan_ = true;
@@ -163,8 +183,8 @@ void Autopilot::Plan(const VehicleBody& car) {
     RoadNetwork::Route route = network_->FindRoute(car.Position(), car.Forward(), centre_, {});
     if (!route.complete) {
       Fail(Object().GetComponent<PlayerVehicleController>(),
-           "no road leads from " + At(network_->Nearest(car.Position()).point) + " to the destination " +
-               At(centre_) + " (its road point " + At(end.point) + ")");
+           "no road leads from " + At(network_->Nearest(car.Position()).point) + " to the destination " + At(centre_) +
+               " (its road point " + At(end.point) + ")");
       return;
     }
     points = std::move(route.points);
@@ -181,9 +201,9 @@ void Autopilot::StartRecovery(const VehicleBody& car, float steering) {
   if (Vec3::Distance(car.Position(), recoveredAt_) > kFreshTryMetres) consecutive_ = 0;
   ++consecutive_;
   if (consecutive_ > settings_.maxRecoveries) {
-    Fail(Object().GetComponent<PlayerVehicleController>(),
-         "stuck at " + At(car.Position()) + ": " + std::to_string(settings_.maxRecoveries) +
-             " tries to reverse out got nowhere");
+    Fail(Object().GetComponent<PlayerVehicleController>(), "stuck at " + At(car.Position()) + ": " +
+                                                               std::to_string(settings_.maxRecoveries) +
+                                                               " tries to reverse out got nowhere");
     return;
   }
   recoveredAt_ = car.Position();
@@ -237,12 +257,15 @@ void Autopilot::OnPhysicsStep() {
 
   if (recoverUntil_ >= 0) {
     if (time_ < recoverUntil_) {
-      SetControls(*controls, -1, 0, reverseSteer_);
+      float throttle = 0, brake = 0;
+      ReverseControl(kmh, kReverseKmh, throttle, brake);
+      SetControls(*controls, throttle, brake, reverseSteer_);
       return;
     }
     recoverUntil_ = -1;
     state_ = State::Driving;
     progressAt_ = position;
+    progressFacing_ = Flat(car->Forward()).Normalized();
     progressTime_ = time_;
     needPlan_ = true;  // from where it backed out to
   }
@@ -268,28 +291,40 @@ void Autopilot::OnPhysicsStep() {
     const float alpha = std::atan2(local.x, -local.z);
     steering = std::clamp(alpha / 0.6f, -1.0f, 1.0f);
     wantKmh = std::min(kReverseKmh, ReachableKmh(0, toCentre - 0.5f, settings_.brakingMps2));
-    const float backKmh = -kmh;
-    const float error = wantKmh - backKmh;
-    if (backKmh < -2) {
-      brake = 1;  // still rolling forward: stop first
-    } else if (error > 0) {
-      throttle = -std::clamp(error / 6, 0.2f, 1.0f);
-    } else if (error < -2) {
-      brake = std::clamp(-error / 6, 0.1f, 1.0f);
-    }
+    ReverseControl(kmh, wantKmh, throttle, brake);
   } else {
-    bool behind = false;
-    steering = PursuitSteering(*car, aim, &behind);
-    if (behind) wantKmh = std::min(wantKmh, 12.0f);  // turn round at full lock, slowly
-    SpeedControl(kmh, wantKmh, throttle, brake);
+    steering = PursuitSteering(*car, aim, nullptr);
+    const Vec3 toAim = car->Rotation().Inverse() * (aim - position);
+    const float heading = std::fabs(std::atan2(toAim.x, toAim.z));  // radians off the way to go
+    if (heading > kTurnRadians) {
+      // Turning round: forwards at full lock, and, once that takes it too far off the road, backwards at the other
+      // lock (it keeps turning the same way) until it is back near the road.
+      if (!turnBack_ && off > kTurnWidth) turnBack_ = true;
+      if (turnBack_ && off < 1) turnBack_ = false;
+      steering = toAim.x >= 0 ? 1.0f : -1.0f;
+      wantKmh = std::min(wantKmh, kTurnKmh);
+    } else {
+      turnBack_ = false;
+      // Lined up gradually: slower the more it must still turn.
+      wantKmh = std::min(wantKmh, kTurnKmh + (1 - heading / kTurnRadians) * settings_.cruiseKmh);
+    }
+    if (turnBack_) {
+      steering = -steering;
+      ReverseControl(kmh, kTurnKmh, throttle, brake);
+    } else {
+      SpeedControl(kmh, wantKmh, throttle, brake);
+    }
   }
   SetControls(*controls, throttle, brake, steering);
   state_ = State::Driving;
 
   if (wantKmh < 3) {
     progressTime_ = time_;
-  } else if (Vec3::Distance(position, progressAt_) > kProgressMetres) {
+  } else if (Vec3::Distance(position, progressAt_) > kProgressMetres ||
+             Vec3::Dot(Flat(car->Forward()).Normalized(), progressFacing_) < kProgressCos) {
+    // Turning round on the spot gets somewhere too.
     progressAt_ = position;
+    progressFacing_ = Flat(car->Forward()).Normalized();
     progressTime_ = time_;
   } else if (time_ - progressTime_ >= settings_.stuckSeconds) {
     StartRecovery(*car, steering);
@@ -321,8 +356,8 @@ bool PlaceCarAtRest(SceneObject& car, const Vec3& position, float yawDeg) {
   }
   const VehicleHandling& h = body->Handling();
   // Loaded rest: four springs of stiffness k per kilogram carry the car's weight at a compression of g / 4k.
-  const float sag = h.suspensionStiffness > 0 ? std::min(9.81f / (4 * h.suspensionStiffness), h.suspensionRestLength)
-                                              : 0.0f;
+  const float sag =
+      h.suspensionStiffness > 0 ? std::min(9.81f / (4 * h.suspensionStiffness), h.suspensionRestLength) : 0.0f;
   const float height = h.suspensionRestLength - sag + h.wheelRadius - h.connectionHeight;
   body->Teleport({position.x, groundY + height, position.z}, Quat::FromEuler({0, yawDeg, 0}));
   if (auto* autopilot = car.GetComponent<Autopilot>()) autopilot->Cancel();

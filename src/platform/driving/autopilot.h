@@ -23,8 +23,9 @@ class VehicleBody;
 // slowing so that it comes to rest there; once the car's centre is inside the box it brakes, and when it is inside
 // and slower than 0.5 m/s it has Arrived and holds the brake until given another destination. Without a network it
 // drives straight at the centre. It steers by a look-ahead point (farther the faster it goes), slows for the corners
-// ahead, plans again when it leaves its route by more than `offRouteDistance`, and backs up to a destination that
-// lies just behind it.
+// ahead and while it is not lined up with its way, plans again when it leaves its route by more than
+// `offRouteDistance`, turns round within a street's width (forwards at full lock, backwards at the other lock, as
+// often as needed) and backs up to a destination that lies just behind it.
 //
 // It Fails, with a reason and a log line ("Autopilot on \"OBJECT\": ..."), and then holds the brake:
 // - when no road leads to the destination (the route over the network cannot reach its road point), or the
@@ -119,11 +120,13 @@ class Autopilot : public ComponentOf<Autopilot>, public PhysicsStepCalls {
   double elapsed_ = 0;
   double nextPlan_ = 0;
   Vec3 progressAt_;
+  Vec3 progressFacing_;
   double progressTime_ = 0;
   Vec3 recoveredAt_;
   int consecutive_ = 0;
   double recoverUntil_ = -1;
   float reverseSteer_ = 0;
+  bool turnBack_ = false;  // turning round: the backwards leg
   double flippedSince_ = -1;
   int plans_ = 0;
   int recoveries_ = 0;

@@ -13,8 +13,7 @@ std::size_t Index(OnScreenDrivingControls::Control control) { return static_cast
 }  // namespace
 
 void OnScreenDrivingControls::DescribeOperations(Operations<OnScreenDrivingControls>& ops) {
-  ops.Add("Hold", &OnScreenDrivingControls::HoldOperation)
-      .Add("Release", &OnScreenDrivingControls::ReleaseOperation);
+  ops.Add("Hold", &OnScreenDrivingControls::HoldOperation).Add("Release", &OnScreenDrivingControls::ReleaseOperation);
 }
 
 std::optional<OnScreenDrivingControls::Control> OnScreenDrivingControls::ControlByName(std::string_view name) {
