@@ -8,8 +8,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/driving/autopilot.h"
 #include "platform/driving/on_screen_controls.h"
 #include "platform/driving/player_vehicle_controller.h"
+#include "platform/driving/road_network.h"
+#include "platform/headless/autopilot_drive.h"
 #include "platform/headless/runner.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/physics_body.h"
@@ -240,6 +243,34 @@ TEST_F(GameCommands, ControlFailsWhenNoOnScreenControlsAreActive) {
   EXPECT_EQ(Play("control throttle on\n", Game(), options), kExitFailed);
   EXPECT_THAT(errors_, HasSubstr("no active on-screen driving controls to hold throttle"));
   EXPECT_TRUE(Records("control").empty());
+}
+
+// The whole way a game fills the hook: warp with PlaceCarAtRest, drive with the autopilot over the test town's roads.
+TEST_F(GameCommands, AnAutopilotDriveArrivesWithRealPhysicsOrFailsWithItsReason) {
+  GameEntry game = Game(false);
+  game.gameCommand = [](Runtime& rt, const std::vector<std::string>& words) -> GameCommandResult {
+    SceneObject* taxi = rt.FindByPath("Taxi");
+    if (!taxi) return GameCommandResult::Failed("no taxi");
+    if (words[0] == "warp") {
+      PlaceCarAtRest(*taxi, {-30, 0, -30}, 90);
+      return GameCommandResult::Done();
+    }
+    const Vec3 target = words[1] == "corner" ? Vec3{30, 0, 30} : Vec3{300, 0, 0};
+    return StartAutopilotDrive(*taxi, LoadRoadNetwork(rt, "roads/grid3"), target);
+  };
+  EXPECT_EQ(Play("warp taxi start\nexpect Taxi near=-30,0.2,-30,0.1\ndrive corner\nexpect Taxi near=30,0.2,30,4\n"
+                 "drive faraway\nwait 1\n",
+                 game),
+            kExitFailed);
+  EXPECT_THAT(errors_, HasSubstr("script line 5"));
+  EXPECT_THAT(errors_, HasSubstr("from the nearest road"));
+  const auto drives = Records("drive");
+  ASSERT_EQ(drives.size(), 2u);
+  EXPECT_EQ(drives[0]["result"], "arrived");
+  EXPECT_THAT(drives[0]["message"].get<std::string>(), HasSubstr("stopped at ("));
+  EXPECT_GT(drives[0]["seconds"].get<double>(), 5.0);  // 120 m by road from standing, at town speeds
+  EXPECT_EQ(drives[1]["result"], "failed");
+  EXPECT_THAT(drives[1]["message"].get<std::string>(), HasSubstr("300.0"));
 }
 
 }  // namespace
