@@ -241,7 +241,7 @@ TEST_F(GameCommands, ControlFailsWhenNoOnScreenControlsAreActive) {
   RunOptions options;
   options.scene = "Hidden";
   EXPECT_EQ(Play("control throttle on\n", Game(), options), kExitFailed);
-  EXPECT_THAT(errors_, HasSubstr("no active on-screen driving controls to hold throttle"));
+  EXPECT_THAT(errors_, HasSubstr("no active on-screen driving controls to hold \"throttle\""));
   EXPECT_TRUE(Records("control").empty());
 }
 

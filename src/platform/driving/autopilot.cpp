@@ -196,19 +196,20 @@ void Autopilot::Plan(const VehicleBody& car) {
   route_.Track(car.Position());
 }
 
-void Autopilot::StartRecovery(const VehicleBody& car, float steering) {
+void Autopilot::StartRecovery(const VehicleBody& car, float steering, bool reversing) {
   ++recoveries_;
   if (Vec3::Distance(car.Position(), recoveredAt_) > kFreshTryMetres) consecutive_ = 0;
   ++consecutive_;
   if (consecutive_ > settings_.maxRecoveries) {
     Fail(Object().GetComponent<PlayerVehicleController>(), "stuck at " + At(car.Position()) + ": " +
                                                                std::to_string(settings_.maxRecoveries) +
-                                                               " tries to reverse out got nowhere");
+                                                               " tries to get out got nowhere");
     return;
   }
   recoveredAt_ = car.Position();
   recoverUntil_ = time_ + settings_.reverseSeconds;
   reverseSteer_ = steering >= 0 ? -1.0f : 1.0f;
+  recoverForwards_ = reversing;  // stuck backing up: get out forwards
   state_ = State::Recovering;
 }
 
@@ -258,7 +259,11 @@ void Autopilot::OnPhysicsStep() {
   if (recoverUntil_ >= 0) {
     if (time_ < recoverUntil_) {
       float throttle = 0, brake = 0;
-      ReverseControl(kmh, kReverseKmh, throttle, brake);
+      if (recoverForwards_) {
+        SpeedControl(kmh, kReverseKmh, throttle, brake);
+      } else {
+        ReverseControl(kmh, kReverseKmh, throttle, brake);
+      }
       SetControls(*controls, throttle, brake, reverseSteer_);
       return;
     }
@@ -327,7 +332,7 @@ void Autopilot::OnPhysicsStep() {
     progressFacing_ = Flat(car->Forward()).Normalized();
     progressTime_ = time_;
   } else if (time_ - progressTime_ >= settings_.stuckSeconds) {
-    StartRecovery(*car, steering);
+    StartRecovery(*car, steering, throttle < 0);
   }
 }
 

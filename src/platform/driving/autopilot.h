@@ -30,9 +30,10 @@ class VehicleBody;
 // It Fails, with a reason and a log line ("Autopilot on \"OBJECT\": ..."), and then holds the brake:
 // - when no road leads to the destination (the route over the network cannot reach its road point), or the
 //   destination lies more than `maxOffRoad` from every road;
-// - when stuck: it wants to move but has got less than 1.5 m further for `stuckSeconds`, reverses with the opposite
-//   steering for `reverseSeconds` and tries again (State Recovering); after `maxRecoveries` tries in a row within
-//   10 m of each other it gives up;
+// - when stuck: it wants to move but has got less than 1.5 m further (and turned less than 20 degrees) for
+//   `stuckSeconds`, so it reverses slowly with the opposite steering (or, stuck while backing up, drives forwards) for
+//   `reverseSeconds` and tries again (State Recovering); after `maxRecoveries` tries in a row within 10 m of each
+//   other it gives up;
 // - when the car lies on its side or roof for `stuckSeconds`;
 // - when its object has no VehicleBody or no PlayerVehicleController.
 // While the car is not driving (kinematic) or its controller's controls are switched off, it waits and the stuck
@@ -60,7 +61,7 @@ class Autopilot : public ComponentOf<Autopilot>, public PhysicsStepCalls {
   enum class State {
     Idle,        // no destination
     Driving,     // on its way
-    Recovering,  // reversing out of a place where it got stuck
+    Recovering,  // backing (or pulling) out of a place where it got stuck
     Arrived,     // at rest inside the box, holding the brake
     Failed,      // see FailureReason; holding the brake
   };
@@ -105,7 +106,7 @@ class Autopilot : public ComponentOf<Autopilot>, public PhysicsStepCalls {
  private:
   void Plan(const VehicleBody& car);
   void Fail(PlayerVehicleController* controls, const std::string& why);
-  void StartRecovery(const VehicleBody& car, float steering);
+  void StartRecovery(const VehicleBody& car, float steering, bool reversing);
 
   Settings settings_;
   std::shared_ptr<const RoadNetwork> network_;
@@ -126,6 +127,7 @@ class Autopilot : public ComponentOf<Autopilot>, public PhysicsStepCalls {
   int consecutive_ = 0;
   double recoverUntil_ = -1;
   float reverseSteer_ = 0;
+  bool recoverForwards_ = false;
   bool turnBack_ = false;  // turning round: the backwards leg
   double flippedSince_ = -1;
   int plans_ = 0;

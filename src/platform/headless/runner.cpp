@@ -281,8 +281,8 @@ class Session {
     auto* controls = rt_.FindFirstActive<OnScreenDrivingControls>();
     const std::optional<OnScreenDrivingControls::Control> control = OnScreenDrivingControls::ControlByName(cmd.control);
     if (!controls || !control) {
-      actionError_ =
-          "no active on-screen driving controls to " + std::string(cmd.on ? "hold " : "release ") + cmd.control + " on";
+      actionError_ = "no active on-screen driving controls to " + std::string(cmd.on ? "hold" : "release") + " \"" +
+                     cmd.control + "\"";
       return;
     }
     bool held = false;

@@ -143,27 +143,47 @@ TEST_F(Autopilots, FailWhenTheDestinationIsFarFromEveryRoadOrTheBoxIsEmpty) {
   EXPECT_EQ(pilot.CurrentState(), State::Arrived) << pilot.FailureReason();
 }
 
-// Nose against a wall it cannot get round (no roads: straight at the target behind it): it reverses, tries again,
-// and gives up with a reason after its tries.
-TEST_F(Autopilots, BackOffWhenStuckAndGiveUpAfterTheirTries) {
+struct StuckCase {
+  const char* name;
+  engine::Vec3 wall;
+  engine::Vec3 target;
+  bool outForwards;  // recovers by pulling forwards (stuck backing up) rather than backing out
+};
+void PrintTo(const StuckCase& c, std::ostream* os) { *os << c.name; }
+
+class AutopilotsStuck : public Autopilots, public ::testing::WithParamInterface<StuckCase> {};
+
+// Against a wall it cannot get round (no roads: straight at a target beyond it), nose first or backing up to a target
+// just behind: it gets out the other way, tries again, and gives up with a reason after its tries.
+TEST_P(AutopilotsStuck, GetOutTheOtherWayAndGiveUpAfterTheirTries) {
+  const StuckCase& c = GetParam();
   Ground();
-  Wall("Wall", {0, 2, 6}, {120, 4, 1});
+  Wall("Wall", c.wall, {120, 4, 1});
   std::string error;
   auto none = engine::RoadNetwork::Make({}, {}, &error);
   ASSERT_TRUE(none) << error;
   engine::Autopilot& pilot = Pilot({0, 0.3f, 0}, 0, none);
-  pilot.DriveTo({0, 0, 20});
-  bool reversed = false;
+  pilot.DriveTo(c.target);
+  bool recoveredBackwards = false, recoveredForwards = false;
   const double took = RunUntil(60, [&] {
-    reversed = reversed || (pilot.CurrentState() == State::Recovering && car->SpeedKmh() < -2);
+    if (pilot.CurrentState() == State::Recovering) {
+      recoveredBackwards = recoveredBackwards || car->SpeedKmh() < -2;
+      recoveredForwards = recoveredForwards || car->SpeedKmh() > 2;
+    }
     return pilot.CurrentState() == State::Failed || pilot.CurrentState() == State::Arrived;
   });
   ASSERT_GT(took, 0) << Where();
-  EXPECT_TRUE(reversed);
+  EXPECT_EQ(recoveredForwards, c.outForwards);
+  EXPECT_EQ(recoveredBackwards, !c.outForwards);
   EXPECT_EQ(pilot.CurrentState(), State::Failed);
-  EXPECT_THAT(pilot.FailureReason(), HasSubstr("tries to reverse out"));
+  EXPECT_THAT(pilot.FailureReason(), HasSubstr("tries to get out got nowhere"));
   EXPECT_EQ(pilot.Recoveries(), pilot.GetSettings().maxRecoveries + 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Walls, AutopilotsStuck,
+                         ::testing::Values(StuckCase{"NoseFirst", {0, 2, 6}, {0, 0, 20}, false},
+                                           StuckCase{"BackingUp", {0, 2, -4.5f}, {0, 0, -8}, true}),
+                         [](const ::testing::TestParamInfo<StuckCase>& info) { return std::string(info.param.name); });
 
 // Nose-first against a building off the road, with no room to turn out forwards: it backs off and goes.
 TEST_F(Autopilots, BackOffABuildingTheyAreStuckAgainstAndArrive) {
