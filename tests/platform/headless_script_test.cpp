@@ -97,22 +97,29 @@ TEST_P(HeadlessScriptErrors, ReportTheLineAndWhatIsWrong) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HeadlessScriptErrors,
-    ::testing::Values(BadLine{"wait 1\nfly 2\n", 2, "unknown command"}, BadLine{"wait\n", 1, "one argument"},
-                      BadLine{"wait -1\n", 1, "0 or more"}, BadLine{"wait 1s\n", 1, "1s"},
-                      BadLine{"wait nan\n", 1, "nan"}, BadLine{"until\n", 1, "record kind"},
-                      BadLine{"until event=X\n", 1, "record kind"}, BadLine{"until hub event\n", 1, "FIELD=VALUE"},
-                      BadLine{"until hub within\n", 1, "within"}, BadLine{"until hub within 0\n", 1, "above 0"},
-                      BadLine{"until hub within 2 event=X\n", 1, "ends the command"},
-                      BadLine{"press Pause\n", 1, "Type.Method"}, BadLine{"press A.B.C\n", 1, "Type.Method"},
-                      BadLine{"press\n", 1, "Type.Method"}, BadLine{"press A.B 1 2\n", 1, "optional argument"},
-                      BadLine{"touch 2\n", 1, "no argument"}, BadLine{"focus maybe\n", 1, "on or off"},
-                      BadLine{"network\n", 1, "on or off"}, BadLine{"timescale -0.5\n", 1, "0 or more"},
-                      BadLine{"quit now\n", 1, "no argument"}, BadLine{"until log text=\"open\n", 1, "unterminated"},
-                      BadLine{"expect\n", 1, "object path"}, BadLine{"expect A bright=yes\n", 1, "active=true"},
-                      BadLine{"expect A near=1,2,3\n", 1, "X,Y,Z,R"}, BadLine{"expect A near=1,2,3,-1\n", 1, "R of 0"},
-                      BadLine{"inspect\n", 1, "one object path"}, BadLine{"inspect A B\n", 1, "one object path"},
-                      BadLine{"wait 1000001\n", 1, "at most 1000000"}, BadLine{"wait 1e30\n", 1, "at most 1000000"},
-                      BadLine{"until hub within 1e300\n", 1, "at most 1000000"}),
+    ::testing::Values(
+        BadLine{"wait 1\nfly 2\n", 2, "unknown command"}, BadLine{"wait\n", 1, "one argument"},
+        BadLine{"wait -1\n", 1, "0 or more"}, BadLine{"wait 1s\n", 1, "1s"}, BadLine{"wait nan\n", 1, "nan"},
+        BadLine{"until\n", 1, "record kind"}, BadLine{"until event=X\n", 1, "record kind"},
+        BadLine{"until hub event\n", 1, "FIELD=VALUE"}, BadLine{"until hub within\n", 1, "within"},
+        BadLine{"until hub within 0\n", 1, "above 0"}, BadLine{"until hub within 2 event=X\n", 1, "ends the command"},
+        BadLine{"press Pause\n", 1, "Type.Method"}, BadLine{"press A.B.C\n", 1, "Type.Method"},
+        BadLine{"press\n", 1, "Type.Method"}, BadLine{"press A.B 1 2\n", 1, "optional argument"},
+        BadLine{"touch 2\n", 1, "no argument"}, BadLine{"focus maybe\n", 1, "on or off"},
+        BadLine{"network\n", 1, "on or off"}, BadLine{"timescale -0.5\n", 1, "0 or more"},
+        BadLine{"quit now\n", 1, "no argument"}, BadLine{"until log text=\"open\n", 1, "unterminated"},
+        BadLine{"expect\n", 1, "object path"}, BadLine{"expect A bright=yes\n", 1, "active=true"},
+        BadLine{"expect A near=1,2,3\n", 1, "X,Y,Z,R"}, BadLine{"expect A near=1,2,3,-1\n", 1, "R of 0"},
+        BadLine{"inspect\n", 1, "one object path"}, BadLine{"inspect A B\n", 1, "one object path"},
+        BadLine{"wait 1000001\n", 1, "at most 1000000"}, BadLine{"wait 1e30\n", 1, "at most 1000000"},
+        BadLine{"until hub within 1e300\n", 1, "at most 1000000"}, BadLine{"warp\n", 1, "warp taxi|other"},
+        BadLine{"warp taxi\n", 1, "warp taxi|other"}, BadLine{"warp bus pickup\n", 1, "taxi or other"},
+        BadLine{"warp other \"\"\n", 1, "not be empty"}, BadLine{"warp taxi a b\n", 1, "warp taxi|other"},
+        BadLine{"drive\n", 1, "drive TARGET"}, BadLine{"drive a b\n", 1, "drive TARGET"},
+        BadLine{"drive a after 3\n", 1, "within S"}, BadLine{"drive a within 0\n", 1, "above 0"},
+        BadLine{"drive a within 2e6\n", 1, "at most 1000000"}, BadLine{"drive \"\" within 3\n", 1, "not be empty"},
+        BadLine{"control\n", 1, "control throttle|brake"}, BadLine{"control horn on\n", 1, "throttle, brake"},
+        BadLine{"control left\n", 1, "control throttle|brake"}, BadLine{"control left up\n", 1, "on or off"}),
     // The script's words joined by '_', so a failing case names the line it broke on.
     [](const ::testing::TestParamInfo<BadLine>& info) {
       std::string name;
@@ -164,6 +171,38 @@ TEST(HeadlessScript, PackageTakesAnOperationAndItsWordsQuotedOrNot) {
   auto bare = ParseScript("package\n");
   ASSERT_TRUE(std::holds_alternative<ScriptError>(bare));
   EXPECT_NE(std::get<ScriptError>(bare).message.find("expects an operation"), std::string::npos);
+}
+
+struct GoodLine {
+  const char* line;
+  ScriptCommand::Kind kind;
+  std::vector<std::string> words;
+  double seconds;
+  std::string control;
+  bool on;
+};
+
+TEST(HeadlessScript, GameAndControlCommandsKeepTheirWordsLimitsAndSwitches) {
+  using K = ScriptCommand::Kind;
+  const GoodLine cases[] = {
+      {"warp taxi pickup", K::Warp, {"warp", "taxi", "pickup"}, kDefaultUntilSeconds, "", false},
+      {"warp other \"object path/Car\"  # quoted", K::Warp, {"warp", "other", "object path/Car"}, 30, "", false},
+      {"drive dropoff", K::Drive, {"drive", "dropoff"}, kDefaultDriveSeconds, "", false},
+      {"drive spawn within 42.5", K::Drive, {"drive", "spawn"}, 42.5, "", false},
+      {"control throttle on", K::Control, {}, 0, "throttle", true},
+      {"control right off", K::Control, {}, 0, "right", false},
+  };
+  for (const GoodLine& c : cases) {
+    auto cmds = Parse(std::string(c.line) + "\n");
+    ASSERT_EQ(cmds.size(), 1u) << c.line;
+    EXPECT_EQ(cmds[0].kind, c.kind) << c.line;
+    EXPECT_EQ(cmds[0].words, c.words) << c.line;
+    EXPECT_EQ(cmds[0].control, c.control) << c.line;
+    EXPECT_EQ(cmds[0].on, c.on) << c.line;
+    if (c.kind != K::Control) {
+      EXPECT_EQ(cmds[0].seconds, c.seconds) << c.line;
+    }
+  }
 }
 
 }  // namespace

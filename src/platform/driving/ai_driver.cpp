@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 #include "platform/driving/road_network.h"
 #include "platform/physics/physics_body.h"
@@ -13,26 +12,12 @@
 namespace engine {
 namespace {
 
-constexpr float kRadToDeg = 180.0f / std::numbers::pi_v<float>;
 // A chased target this far off its nearest road is driven up to; one farther off is waited for at the road.
 constexpr float kOffRoadReach = 12;
 // A chaser held up by a body within this much of its arrival distance waits there rather than backing off.
 constexpr float kQueueDistance = 15;
 
 Vec3 Flat(const Vec3& v) { return {v.x, 0, v.z}; }
-
-// Turn between two legs, degrees 0..180.
-float TurnDeg(const Vec3& a, const Vec3& b, const Vec3& c) {
-  const Vec3 u = Flat(b - a).Normalized();
-  const Vec3 v = Flat(c - b).Normalized();
-  return std::acos(std::clamp(Vec3::Dot(u, v), -1.0f, 1.0f)) * kRadToDeg;
-}
-
-// Highest speed from which `metres` of braking at `decel` ends at `endKmh`.
-float ReachableKmh(float endKmh, float metres, float decel) {
-  const float end = endKmh / 3.6f;
-  return std::sqrt(end * end + 2 * decel * std::max(metres, 0.0f)) * 3.6f;
-}
 
 bool IsOrUnder(const SceneObject* object, const SceneObject* root) {
   for (; object; object = object->Parent())
@@ -125,7 +110,7 @@ bool AIDriver::SetRoadNetwork(const std::string& contentName) {
 }
 
 void AIDriver::Restart() {
-  route_.clear();
+  route_.Clear();
   routeComplete_ = false;
   hasPlan_ = false;
   nextPlan_ = 0;
@@ -153,8 +138,6 @@ void AIDriver::Plan(const Pose& car, const Vec3& target) {
   hasPlan_ = true;
   plannedFor_ = target;
   nextPlan_ = time_ + settings_.replanSeconds;
-  segment_ = 0;
-  segmentT_ = 0;
   RoadNetwork::Route route;
   if (chase_) {
     route = network_->FindRoute(car.position, car.forward, target, {});
@@ -166,79 +149,9 @@ void AIDriver::Plan(const Pose& car, const Vec3& target) {
   } else {
     route = network_->FindEscape(car.position, car.forward, target, {});
   }
-  route_ = std::move(route.points);
+  OffsetRoute(route.points, settings_.laneOffset);
+  route_.Set(std::move(route.points));
   routeComplete_ = route.complete;
-  OffsetRoute(route_, settings_.laneOffset);
-}
-
-float AIDriver::Track(const Vec3& p) {
-  if (route_.size() < 2) {
-    segment_ = 0;
-    segmentT_ = 1;
-    return route_.empty() ? 0 : Vec3::Distance(Flat(route_[0]), Flat(p));
-  }
-  // The nearest of the next few legs, never going back.
-  float best = std::numeric_limits<float>::infinity();
-  std::size_t bestSegment = segment_;
-  float bestT = segmentT_;
-  const std::size_t last = std::min(segment_ + 3, route_.size() - 2);
-  for (std::size_t i = segment_; i <= last; ++i) {
-    const Vec3 a = Flat(route_[i]);
-    const Vec3 ab = Flat(route_[i + 1]) - a;
-    const float len2 = Vec3::Dot(ab, ab);
-    const float t = len2 > 0 ? std::clamp(Vec3::Dot(Flat(p) - a, ab) / len2, 0.0f, 1.0f) : 1.0f;
-    const float d = Vec3::Distance(a + ab * t, Flat(p));
-    if (d < best - 0.01f) {
-      best = d;
-      bestSegment = i;
-      bestT = t;
-    }
-  }
-  segment_ = bestSegment;
-  segmentT_ = bestT;
-  if (segmentT_ >= 1 && segment_ + 2 < route_.size()) {
-    ++segment_;
-    segmentT_ = 0;
-  }
-  return best;
-}
-
-Vec3 AIDriver::PointAhead(float metres) const {
-  if (route_.empty()) return {};
-  if (route_.size() == 1) return route_[0];
-  Vec3 at = Vec3::Lerp(route_[segment_], route_[segment_ + 1], segmentT_);
-  for (std::size_t i = segment_ + 1; i < route_.size(); ++i) {
-    const float leg = Vec3::Distance(at, route_[i]);
-    if (leg >= metres) return Vec3::Lerp(at, route_[i], leg > 0 ? metres / leg : 0);
-    metres -= leg;
-    at = route_[i];
-  }
-  return route_.back();
-}
-
-float AIDriver::RemainingRoute() const {
-  if (route_.size() < 2) return 0;
-  float total = Vec3::Distance(Vec3::Lerp(route_[segment_], route_[segment_ + 1], segmentT_), route_[segment_ + 1]);
-  for (std::size_t i = segment_ + 2; i < route_.size(); ++i) total += Vec3::Distance(route_[i - 1], route_[i]);
-  return total;
-}
-
-float AIDriver::CornerLimitKmh(float cruiseKmh) const {
-  float limit = cruiseKmh;
-  if (route_.size() < 3) return limit;
-  float distance = Vec3::Distance(Vec3::Lerp(route_[segment_], route_[segment_ + 1], segmentT_), route_[segment_ + 1]);
-  // Corners farther than the stopping distance from cruise speed do not limit it yet.
-  const float horizon = cruiseKmh * cruiseKmh / (3.6f * 3.6f * 2 * settings_.brakingMps2) + 10;
-  for (std::size_t i = segment_ + 1; i + 1 < route_.size() && distance < horizon; ++i) {
-    const float turn = TurnDeg(route_[i - 1], route_[i], route_[i + 1]);
-    if (turn > 10) {
-      const float share = std::clamp((turn - 10) / 80, 0.0f, 1.0f);
-      const float cornerKmh = cruiseKmh + (settings_.cornerKmh - cruiseKmh) * share;
-      limit = std::min(limit, ReachableKmh(std::min(cornerKmh, cruiseKmh), distance, settings_.brakingMps2));
-    }
-    distance += Vec3::Distance(route_[i], route_[i + 1]);
-  }
-  return limit;
 }
 
 float AIDriver::ObstacleLimitKmh(const Pose& car, const Vec3& towards) {
@@ -314,10 +227,11 @@ void AIDriver::Rescue(VehicleBody& car, const std::string& why) {
     // Onto the road: the first free one of the route's next points (past what it was stuck on), else the road
     // nearest it.
     at = network_->Nearest(at).point;
-    for (std::size_t next = segment_ + 1; next < route_.size(); ++next) {
-      if (!Free(route_[next])) continue;
-      at = route_[next];
-      if (next + 1 < route_.size()) facing = Flat(route_[next + 1] - route_[next]).Normalized();
+    const std::vector<Vec3>& points = route_.Points();
+    for (std::size_t next = route_.Segment() + 1; next < points.size(); ++next) {
+      if (!Free(points[next])) continue;
+      at = points[next];
+      if (next + 1 < points.size()) facing = Flat(points[next + 1] - points[next]).Normalized();
       break;
     }
   }
@@ -327,7 +241,7 @@ void AIDriver::Rescue(VehicleBody& car, const std::string& why) {
            std::to_string(static_cast<int>(std::lround(at.y))) + ", " +
            std::to_string(static_cast<int>(std::lround(at.z))) + ")");
   car.Teleport(at, Quat::LookRotation(facing));
-  route_.clear();
+  route_.Clear();
   hasPlan_ = false;
   nextPlan_ = 0;
   progressAt_ = at;
@@ -403,7 +317,7 @@ void AIDriver::OnPhysicsStep() {
   Vec3 aim;
   float wantKmh = cruise;
   if (direct) {
-    route_.clear();
+    route_.Clear();
     hasPlan_ = false;
     if (chase_) {
       aim = targetAt;
@@ -414,22 +328,22 @@ void AIDriver::OnPhysicsStep() {
       aim = pose.position + away * 30.0f;
     }
   } else {
-    const float off = hasPlan_ ? Track(pose.position) : 0;
-    const bool atEnd = hasPlan_ && (route_.size() < 2 || (segment_ + 2 >= route_.size() && segmentT_ >= 0.999f));
+    const float off = hasPlan_ ? route_.Track(pose.position) : 0;
+    const bool atEnd = hasPlan_ && route_.AtEnd();
     const bool moved = Vec3::Distance(targetAt, plannedFor_) > settings_.replanDistance;
     if (!hasPlan_ ||
         (time_ >= nextPlan_ && (moved || off > settings_.offRouteDistance || (atEnd && !chase_) || !routeComplete_))) {
       Plan(pose, targetAt);
-      Track(pose.position);
+      route_.Track(pose.position);
     }
-    if (route_.size() < 2) {
+    if (route_.Size() < 2) {
       Hold(*car, State::Holding);  // nowhere farther to flee, or already at the target's road point
       return;
     }
     const float look = settings_.lookAheadMin + settings_.lookAheadSeconds * std::max(pose.kmh, 0.0f) / 3.6f;
-    aim = PointAhead(look);
-    wantKmh = CornerLimitKmh(cruise);
-    const float remaining = RemainingRoute();
+    aim = route_.PointAhead(look);
+    wantKmh = route_.CornerLimitKmh(cruise, settings_.cornerKmh, settings_.brakingMps2);
+    const float remaining = route_.Remaining();
     if (!chase_) toGo = remaining;
     if (chase_ && routeComplete_ && remaining < 1) {
       Hold(*car, State::Holding);  // as near as the roads go to a target off them
@@ -445,18 +359,9 @@ void AIDriver::OnPhysicsStep() {
   }
   lookAhead_ = aim;
 
-  // Pure pursuit: the wheel angle whose arc passes through the look-ahead point.
-  const Vec3 local = car->Rotation().Inverse() * (aim - pose.position);
-  const float distance = std::max(std::sqrt(local.x * local.x + local.z * local.z), 0.5f);
-  const float alpha = std::atan2(local.x, local.z);
-  const float wheelbase = car->Handling().frontAxleZ - car->Handling().rearAxleZ;
-  const float angleDeg = std::atan(2 * wheelbase * std::sin(alpha) / distance) * kRadToDeg;
-  const float maxDeg = std::max(car->MaxSteeringAngleDeg(), 1.0f);
-  float steering = std::clamp(angleDeg / maxDeg, -1.0f, 1.0f);
-  if (local.z < 0) {
-    steering = alpha >= 0 ? 1.0f : -1.0f;  // behind: turn round at full lock, slowly
-    wantKmh = std::min(wantKmh, 15.0f);
-  }
+  bool behind = false;
+  const float steering = PursuitSteering(*car, aim, &behind);
+  if (behind) wantKmh = std::min(wantKmh, 15.0f);  // turn round at full lock, slowly
   const float routeKmh = wantKmh;
   wantKmh = std::min(wantKmh, ObstacleLimitKmh(pose, aim));
   targetKmh_ = wantKmh;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/component.h"
+#include "platform/driving/route_cursor.h"
 #include "platform/handle.h"
 #include "platform/math.h"
 #include "platform/physics/physics_world.h"
@@ -96,7 +97,7 @@ class AIDriver : public ComponentOf<AIDriver>, public PhysicsStepCalls {
 
   State CurrentState() const { return state_; }
   // The route being driven (world points, the car's road point first); empty without one.
-  const std::vector<Vec3>& Route() const { return route_; }
+  const std::vector<Vec3>& Route() const { return route_.Points(); }
   bool RouteComplete() const { return routeComplete_; }
   // Where it steers to, as of its last step.
   const Vec3& LookAheadPoint() const { return lookAhead_; }
@@ -119,11 +120,6 @@ class AIDriver : public ComponentOf<AIDriver>, public PhysicsStepCalls {
   void ChaseOperation(bool chase) { SetChase(chase); }
   void Restart();
   void Plan(const Pose& car, const Vec3& target);
-  // Moves the cursor along the route; returns the distance from the car to it.
-  float Track(const Vec3& position);
-  Vec3 PointAhead(float metres) const;
-  float RemainingRoute() const;
-  float CornerLimitKmh(float cruiseKmh) const;
   float ObstacleLimitKmh(const Pose& car, const Vec3& towards);
   // No static collider between the car and the target.
   bool InSight(const Pose& car, const SceneObject& target);
@@ -139,10 +135,8 @@ class AIDriver : public ComponentOf<AIDriver>, public PhysicsStepCalls {
   std::shared_ptr<const RoadNetwork> network_;
 
   State state_ = State::Idle;
-  std::vector<Vec3> route_;
+  RouteCursor route_;
   bool routeComplete_ = false;
-  std::size_t segment_ = 0;  // the car is on route_[segment_] -> route_[segment_ + 1]
-  float segmentT_ = 0;       // how far along it, 0..1
   bool hasPlan_ = false;
   Vec3 plannedFor_;  // the target's position at the last plan
   double nextPlan_ = 0;

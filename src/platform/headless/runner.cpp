@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/data_folder_lock.h"
+#include "platform/driving/on_screen_controls.h"
 #include "platform/headless/input_file.h"
 #include "platform/headless/script.h"
 #include "platform/headless/trace_writer.h"
@@ -100,7 +101,7 @@ class Session {
           if (code != kExitOk) return code;
           continue;
         }
-        if (cmd.kind != ScriptCommand::Kind::Until && cmd.kind != ScriptCommand::Kind::Press) continue;
+        if (!CannotHappenAfterQuit(cmd.kind)) continue;
         rt_.Quit();
         return Fail(cmd, "the app had already quit");
       }
@@ -134,8 +135,17 @@ class Session {
   }
 
  private:
+  // Commands that wait for the game or act on the world fail once the app has quit.
+  static bool CannotHappenAfterQuit(ScriptCommand::Kind kind) {
+    using K = ScriptCommand::Kind;
+    return kind == K::Until || kind == K::Press || kind == K::Warp || kind == K::Drive || kind == K::Control;
+  }
+
   int RunCommand(const ScriptCommand& cmd) {
     switch (cmd.kind) {
+      case ScriptCommand::Kind::Warp:
+      case ScriptCommand::Kind::Drive:
+        return RunGameCommand(cmd);
       case ScriptCommand::Kind::Wait: {
         std::int64_t frames = std::llround(cmd.seconds * options_.fps);
         for (std::int64_t i = 0; i < frames && !ended_; ++i)
@@ -171,6 +181,124 @@ class Session {
     }
   }
 
+  // Starts a game command in one frame's input step, then, while it is pending, runs frames (polling it in each
+  // one's input step) until it ends, its limit in game time passes, or the app quits.
+  int RunGameCommand(const ScriptCommand& cmd) {
+    const bool drive = cmd.kind == ScriptCommand::Kind::Drive;
+    const std::string what = drive ? "drive to \"" + cmd.words[1] + "\"" : "warp to \"" + cmd.words[2] + "\"";
+    action_ = &cmd;
+    actionError_.clear();
+    pending_.reset();
+    progress_ = {};
+    const double startTime = rt_.Time().time;
+    if (!Step()) return Fail(cmd, "the run's time limit of " + LimitText() + " s was reached");
+    if (!actionError_.empty()) return GameCommandFailed(cmd, actionError_, startTime);
+    // At time scale 0 no game time passes: real time bounds the wait too, at ten times the limit.
+    const std::int64_t realFrames = std::llround(cmd.seconds * 10 * options_.fps);
+    for (std::int64_t frames = 0; pending_; ++frames) {
+      if (ended_) {
+        AbandonPending();
+        rt_.Quit();
+        return GameCommandFailed(cmd, "the app quit before the " + what + " ended", startTime);
+      }
+      const double elapsed = rt_.Time().time - startTime;
+      if (elapsed >= cmd.seconds || frames >= realFrames) {
+        AbandonPending();
+        std::ostringstream msg;
+        msg << "the " << what << " did not end within " << cmd.seconds << " s of game time";
+        if (frames >= realFrames) msg << " (" << cmd.seconds * 10 << " s of real time passed)";
+        return GameCommandFailed(cmd, msg.str(), startTime);
+      }
+      if (!Step()) {
+        AbandonPending();
+        return GameCommandFailed(cmd, "the run's time limit of " + LimitText() + " s was reached", startTime);
+      }
+      if (progress_.status == PendingCommand::Status::Failed) {
+        pending_.reset();
+        return GameCommandFailed(cmd, progress_.message.empty() ? "the game reported a failure" : progress_.message,
+                                 startTime);
+      }
+      if (progress_.status == PendingCommand::Status::Done) pending_.reset();
+    }
+    TraceGameCommand(cmd, true, progress_.message, startTime);
+    return kExitOk;
+  }
+
+  int GameCommandFailed(const ScriptCommand& cmd, const std::string& why, double startTime) {
+    TraceGameCommand(cmd, false, why, startTime);
+    return Fail(cmd, why);
+  }
+
+  // `warp` (`who`, `target`) once done; `drive` (`target`, `result`, `seconds`, `message`) once it ends either way.
+  void TraceGameCommand(const ScriptCommand& cmd, bool done, const std::string& message, double startTime) {
+    nlohmann::ordered_json fields;
+    if (cmd.kind == ScriptCommand::Kind::Warp) {
+      if (!done) return;
+      fields["who"] = cmd.words[1];
+      fields["target"] = cmd.words[2];
+      rt_.Trace("warp", std::move(fields));
+      return;
+    }
+    fields["target"] = cmd.words[1];
+    fields["result"] = done ? "arrived" : "failed";
+    fields["seconds"] = std::round((rt_.Time().time - startTime) * 1000) / 1000;
+    fields["message"] = message;
+    rt_.Trace("drive", std::move(fields));
+  }
+
+  void AbandonPending() {
+    if (!pending_) return;
+    rt_.Dispatch(nullptr, "game command abandoned", [&] { pending_->Abandon(rt_); });
+    pending_.reset();
+  }
+
+  void StartGameCommand(const ScriptCommand& cmd) {
+    if (!game_.gameCommand) {
+      actionError_ = "this game has no game commands (" + cmd.words[0] + ")";
+      return;
+    }
+    GameCommandResult result;
+    if (!rt_.Dispatch(nullptr, "game command", [&] { result = game_.gameCommand(rt_, cmd.words); })) {
+      actionError_ = "the game's " + cmd.words[0] + " command threw (see the log)";
+      return;
+    }
+    if (!result.error.empty()) {
+      actionError_ = result.error;
+      return;
+    }
+    pending_ = std::move(result.pending);
+  }
+
+  void PollGameCommand() {
+    PendingCommand::Progress progress;
+    if (!rt_.Dispatch(nullptr, "game command", [&] { progress = pending_->Poll(rt_); })) {
+      progress = {PendingCommand::Status::Failed, "the game's command threw while pending (see the log)"};
+    }
+    progress_ = std::move(progress);
+  }
+
+  void HoldControl(const ScriptCommand& cmd) {
+    auto* controls = rt_.FindFirstActive<OnScreenDrivingControls>();
+    const std::optional<OnScreenDrivingControls::Control> control = OnScreenDrivingControls::ControlByName(cmd.control);
+    if (!controls || !control) {
+      actionError_ = "no active on-screen driving controls to " + std::string(cmd.on ? "hold" : "release") + " \"" +
+                     cmd.control + "\"";
+      return;
+    }
+    bool held = false;
+    rt_.Dispatch(controls, "control", [&] { held = controls->SetHeld(*control, cmd.on); });
+    if (!held) {
+      actionError_ =
+          "the on-screen driving controls on \"" + controls->Object().Name() + "\" did not take " + cmd.control;
+      return;
+    }
+    nlohmann::ordered_json fields;
+    fields["name"] = cmd.control;
+    fields["on"] = cmd.on;
+    fields["object"] = controls->Object().Name();
+    rt_.Trace("control", std::move(fields));
+  }
+
   // One frame; false when the time limit stops it.
   bool Step() {
     if (frameLimit_ && rt_.Time().frame >= *frameLimit_) return false;
@@ -183,7 +311,10 @@ class Session {
   }
 
   void ApplyAction() {
-    if (!action_) return;
+    if (!action_) {
+      if (pending_ && progress_.status == PendingCommand::Status::Pending) PollGameCommand();
+      return;
+    }
     const ScriptCommand& cmd = *action_;
     switch (cmd.kind) {
       case ScriptCommand::Kind::Press: {
@@ -224,6 +355,13 @@ class Session {
           return;
         }
         rt_.Dispatch(nullptr, "package", [&] { actionError_ = game_.packageCommand(rt_, cmd.words); });
+        return;
+      case ScriptCommand::Kind::Warp:
+      case ScriptCommand::Kind::Drive:
+        StartGameCommand(cmd);
+        return;
+      case ScriptCommand::Kind::Control:
+        HoldControl(cmd);
         return;
       default:
         return;
@@ -346,6 +484,8 @@ class Session {
   std::optional<std::int64_t> frameLimit_;
   const ScriptCommand* action_ = nullptr;
   std::string actionError_;
+  std::unique_ptr<PendingCommand> pending_;  // the game command the script waits for
+  PendingCommand::Progress progress_;        // as its last poll reported
   bool ended_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,22 +42,59 @@ struct CommandLine {
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 std::string Usage();
 
+// A game command that takes frames (a drive across the city): the runner polls it once per frame, in the frame's
+// input step (through the runtime's dispatcher), from the frame after it was started until it is done or failed,
+// and the script waits meanwhile.
+class PendingCommand {
+ public:
+  enum class Status { Pending, Done, Failed };
+  struct Progress {
+    Status status = Status::Pending;
+    std::string message;  // Failed: what went wrong; Done: optional, written to the command's trace record
+  };
+
+  virtual ~PendingCommand() = default;
+  virtual Progress Poll(Runtime& rt) = 0;
+  // The runner stops waiting for it (its time limit, the app quitting, the run's time limit): let go of what it
+  // holds, e.g. stop driving. Not called once Poll has reported Done or Failed.
+  virtual void Abandon(Runtime& rt) {}
+};
+
+// What a game command did at once: failed (`error` set), done (nothing set), or started and pending.
+struct GameCommandResult {
+  std::string error;
+  std::unique_ptr<PendingCommand> pending;
+
+  static GameCommandResult Done() { return {}; }
+  static GameCommandResult Failed(std::string why) { return {std::move(why), nullptr}; }
+  static GameCommandResult Pending(std::unique_ptr<PendingCommand> command) { return {{}, std::move(command)}; }
+};
+
 // What the runner needs from the game.
 struct GameEntry {
   using PackageCommand = std::function<std::string(Runtime&, const std::vector<std::string>& words)>;
-  GameEntry(std::function<void(SceneManager&)> scenes, std::string first, PackageCommand package = {})
-      : registerScenes(std::move(scenes)), firstScene(std::move(first)), packageCommand(std::move(package)) {}
+  using GameCommand = std::function<GameCommandResult(Runtime&, const std::vector<std::string>& words)>;
+  GameEntry(std::function<void(SceneManager&)> scenes, std::string first, PackageCommand package = {},
+            GameCommand command = {})
+      : registerScenes(std::move(scenes)),
+        firstScene(std::move(first)),
+        packageCommand(std::move(package)),
+        gameCommand(std::move(command)) {}
 
   std::function<void(SceneManager&)> registerScenes;
   std::string firstScene;
   // The script's `package OPERATION [ARG]...`: runs one operation in the frame's input step; returns what is wrong
   // with the command (empty when it ran). Empty: the game has no package and the command fails.
   PackageCommand packageCommand;
+  // The script's game-specific commands, `warp taxi|other TARGET` and `drive TARGET`: called in the frame's input
+  // step with every word of the command, its name first ({"warp", "taxi", "pickup"}, {"drive", "pickup"}); the
+  // script checked their shape, the game knows the targets. Empty: the game has none and the commands fail.
+  GameCommand gameCommand;
 };
 
 // Exit codes.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;    // a failed until or press, or the time limit of a script run
+inline constexpr int kExitFailed = 1;    // a failed until, press or game command, or the time limit of a script run
 inline constexpr int kExitBadInput = 2;  // bad command line, script, config or data folder (or one in use)
 inline constexpr int kExitInternal = 3;  // an exception escaped the frame loop (after the prefs record and a save)
 

@@ -183,6 +183,35 @@ std::variant<std::vector<ScriptCommand>, ScriptError> ParseScript(const std::str
       cmd.kind = ScriptCommand::Kind::Package;
       if (args < 1) return fail("expects an operation and its arguments (package OPERATION [ARG]...)");
       cmd.words.assign(tokens.begin() + 1, tokens.end());
+    } else if (name == "warp") {
+      cmd.kind = ScriptCommand::Kind::Warp;
+      if (args != 2) return fail("expects who and where (warp taxi|other TARGET)");
+      if (tokens[1] != "taxi" && tokens[1] != "other")
+        return fail("the first argument is taxi or other, got \"" + Excerpt(tokens[1]) + "\"");
+      if (tokens[2].empty()) return fail("the target must not be empty");
+      cmd.words.assign(tokens.begin(), tokens.end());
+      cmd.seconds = kDefaultUntilSeconds;
+    } else if (name == "drive") {
+      cmd.kind = ScriptCommand::Kind::Drive;
+      cmd.seconds = kDefaultDriveSeconds;
+      if (args != 1 && args != 3) return fail("expects a target and an optional limit (drive TARGET [within S])");
+      if (tokens[1].empty()) return fail("the target must not be empty");
+      if (args == 3) {
+        if (tokens[2] != "within")
+          return fail("expected \"within S\" after the target, got \"" + Excerpt(tokens[2]) + "\"");
+        if (!parseTime(tokens[3], cmd.seconds) || cmd.seconds <= 0)
+          return fail("within: seconds must be a number above 0 and at most " + maxText + ", got \"" +
+                      Excerpt(tokens[3]) + "\"");
+      }
+      cmd.words.assign(tokens.begin(), tokens.begin() + 2);
+    } else if (name == "control") {
+      cmd.kind = ScriptCommand::Kind::Control;
+      if (args != 2) return fail("expects a control and on or off (control throttle|brake|left|right on|off)");
+      if (tokens[1] != "throttle" && tokens[1] != "brake" && tokens[1] != "left" && tokens[1] != "right")
+        return fail("the control is throttle, brake, left or right, got \"" + Excerpt(tokens[1]) + "\"");
+      if (!ParseOnOff(tokens[2], cmd.on))
+        return fail("expects on or off after the control, got \"" + Excerpt(tokens[2]) + "\"");
+      cmd.control = tokens[1];
     } else {
       return ScriptError{number, "unknown command \"" + Excerpt(name) + "\""};
     }

@@ -12,13 +12,29 @@ namespace engine::headless {
 
 // One line of a runner script.
 struct ScriptCommand {
-  enum class Kind { Wait, Until, Press, Touch, Focus, Network, TimeScale, Quit, Expect, Inspect, Ad, Package };
+  enum class Kind {
+    Wait,
+    Until,
+    Press,
+    Touch,
+    Focus,
+    Network,
+    TimeScale,
+    Quit,
+    Expect,
+    Inspect,
+    Ad,
+    Package,
+    Warp,
+    Drive,
+    Control
+  };
 
   Kind kind = Kind::Wait;
-  int line = 0;                                             // 1-based line in the script
-  std::string text;                                         // the command as written, for messages
-  double seconds = 0;                                       // wait: real seconds; until: the limit (default 30)
-  std::string recordKind;                                   // until: trace record kind
+  int line = 0;            // 1-based line in the script
+  std::string text;        // the command as written, for messages
+  double seconds = 0;      // wait: real seconds; until, drive: the limit (default 30; drive: 180 s of game time)
+  std::string recordKind;  // until: trace record kind
   std::vector<std::pair<std::string, std::string>> fields;  // until: FIELD=VALUE pairs
   std::string target;                                       // press: "Type.Method"
   std::optional<std::string> argument;                      // press: the binding's argument text
@@ -28,7 +44,9 @@ struct ScriptCommand {
   std::optional<bool> active;                               // expect: active in the hierarchy
   std::optional<std::array<double, 4>> near;                // expect: x, y, z and the radius in metres
   std::string adAction;                                     // ad: "close", "reward", "click" or "fail"
-  std::vector<std::string> words;                           // package: the operation, then its arguments
+  std::vector<std::string>
+      words;            // package: the operation, then its arguments; warp, drive: every word, the name first
+  std::string control;  // control: "throttle", "brake", "left" or "right" (and `on`)
 };
 
 struct ScriptError {
@@ -42,6 +60,8 @@ std::variant<std::vector<ScriptCommand>, ScriptError> ParseScript(const std::str
 
 // Default limit of `until` in seconds.
 inline constexpr double kDefaultUntilSeconds = 30.0;
+// Default limit of `drive` in seconds of game (scaled) time: a drive across the city with a turn or two to spare.
+inline constexpr double kDefaultDriveSeconds = 180.0;
 // The longest time a script or the command line may name (`wait`, `within`, --max-seconds), about 11.6 days:
 // at 1,000 frames a second that is 10^9 frames, far from any overflow.
 inline constexpr double kMaxSeconds = 1'000'000.0;
