@@ -4,6 +4,7 @@
 
 #include "mediation/package_commands.h"
 #include "platform/headless/runner.h"
+#include "scenes/game_commands.h"
 #include "scenes/game_scenes.h"
 
 int main(int argc, char** argv) {
@@ -17,7 +18,8 @@ int main(int argc, char** argv) {
     std::cerr << "taxi-sim: " << cl.error << "\n" << engine::headless::Usage();
     return engine::headless::kExitBadInput;
   }
-  engine::headless::GameEntry game{taxi::RegisterGameScenes, taxi::kFirstScene, quantora::RunPackageCommand};
+  engine::headless::GameEntry game{taxi::RegisterGameScenes, taxi::kFirstScene, quantora::RunPackageCommand,
+                                   taxi::RunGameCommand};
   // Run catches what escapes the frame loop itself; this catches what escapes before or after it.
   try {
     return engine::headless::Run(cl.options, game, std::cerr);

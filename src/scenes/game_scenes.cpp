@@ -1,15 +1,60 @@
 #include "scenes/game_scenes.h"
 
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "cutscenes/cutscene_builder.h"
 #include "platform/runtime.h"
+#include "platform/stored_settings.h"
 #include "presentation/gpui_controller.h"
+#include "presentation/hud_builder.h"
+#include "presentation/map_camera_controller.h"
 #include "ride/game_manager_controller.h"
+#include "ride/ride_builder.h"
+#include "scenes/game_commands.h"
 #include "scenes/package_scenes.h"
+#include "scenes/world_builder.h"
 #include "state/game_delegates.h"
 #include "state/level_delegates.h"
 #include "state/sound_delegate.h"
+#include "state/stored_keys.h"
 #include "state/vehicle_delegates.h"
 
 namespace taxi {
+namespace {
+
+// The levels document of a level-based chapter, with the reason logged when it cannot be read.
+std::optional<ride_builder::LevelsDocument> ReadLevels(engine::Runtime& rt, const std::string& contentName) {
+  std::optional<std::string> text = rt.Content().LoadText(contentName);
+  if (!text) {
+    rt.Log("GamePlay: no levels document \"" + contentName + "\"");
+    return std::nullopt;
+  }
+  std::string error;
+  std::optional<ride_builder::LevelsDocument> document = ride_builder::ParseLevelsDocument(*text, &error);
+  if (!document) rt.Log("GamePlay: levels document \"" + contentName + "\" refused: " + error);
+  return document;
+}
+
+// The offroad map camera keeps to the offroad chapter the way the city's keeps to the city.
+void ClampToRoads(engine::SceneObject* mapCamera, const engine::RoadNetwork* roads) {
+  auto* controller = mapCamera ? mapCamera->GetComponent<MapCameraController>() : nullptr;
+  if (!controller || !roads || roads->Nodes().empty()) return;
+  float minX = 1e30f, maxX = -1e30f, minZ = 1e30f, maxZ = -1e30f;
+  for (const engine::Vec3& p : roads->Nodes()) {
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minZ = std::min(minZ, p.z);
+    maxZ = std::max(maxZ, p.z);
+  }
+  controller->minX = minX;
+  controller->maxX = maxX;
+  controller->minZ = minZ;
+  controller->maxZ = maxZ;
+}
+
+}  // namespace
 
 void RegisterGameScenes(engine::SceneManager& scenes) {
   scenes.Register(kSplashScene, BuildSplashScene);
@@ -24,12 +69,45 @@ void BuildGamePlayScene(engine::Runtime& rt) {
   hubs.AddComponent<VehicleDelegates>();
   hubs.AddComponent<SoundDelegate>();
 
-  engine::SceneObject& hudObject = rt.CreateObject("GPUI");
-  auto& hud = hudObject.AddComponent<GPUIController>();
-  hud.CutsceneParent = &rt.CreateObject("CutsceneParent", &hudObject, false);
-  hud.FreeMode = &rt.CreateObject("FreeMode", &hudObject, false);
-  hud.MiniMap = &rt.CreateObject("MiniMap", &hudObject, true);
-  hud.DriveCanvas = &rt.CreateObject("DriveCanvas", &hudObject, false);
+  const engine::StoredSettings& prefs = rt.Settings();
+  const int mode = prefs.GetInt(stored_keys::kCurrentMode, 0);
+  const bool offroad = mode == game_mode::kOffroad;
+
+  // Only the chapter the stored mode plays is built: the others would cost their build and their physics for nothing.
+  engine::SceneObject& chapters = rt.CreateObject("Chapters");
+  WorldBuild world = BuildWorld(rt, offroad ? "offroad" : "city", &chapters);
+  rt.Statics<ChapterRoads>().roads = world.roads;
+  AddTrafficComponents(world, ride_builder::AddTrafficCarBehaviour);
+  AddPedestrianComponents(world, ride_builder::AddPedestrianBehaviour);
+
+  HudOptions hudOptions;
+  hudOptions.mode = mode;
+  (offroad ? hudOptions.offroadSun : hudOptions.citySun) = world.sun.Get();
+  hudOptions.cityBuildings = world.cityBuildings;
+  HudParts hud = BuildHud(rt, nullptr, hudOptions);
+  AddDrivingControls(hud);
+  if (offroad) ClampToRoads(hud.offroadMapCamera, world.roads.get());
+
+  engine::SceneObject& freeModeStart = rt.CreateObject("FreeModeStart", &chapters);
+  ride_builder::VehicleOptions vehicleOptions;
+  vehicleOptions.roads = world.roads;
+  vehicleOptions.freeModeStart = &freeModeStart;
+  ride_builder::BuildVehicleManager(rt, nullptr, vehicleOptions);
+
+  if (mode == game_mode::kRide || offroad) {
+    const std::string levelsName = offroad ? "levels/offroad" : "levels/ride";
+    if (std::optional<ride_builder::LevelsDocument> levels = ReadLevels(rt, levelsName)) {
+      ride_builder::BuildLevels(rt, *levels, &chapters);
+      // The call scene is laid round the spawn of the level about to be played.
+      const int level = prefs.GetInt(stored_keys::kCurrentLevel, 1);
+      CutsceneAnchor anchor;
+      if (level >= 1 && level <= static_cast<int>(levels->levels.size())) {
+        anchor.position = levels->levels[level - 1].spawn.position;
+        anchor.yaw = levels->levels[level - 1].spawn.yaw;
+      }
+      BuildOpeningCallScene(rt, hud, anchor);
+    }
+  }
 
   engine::SceneObject& manager = rt.CreateObject("GameManager");
   manager.AddComponent<GameManagerController>();

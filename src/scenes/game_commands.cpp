@@ -1,0 +1,194 @@
+#include "scenes/game_commands.h"
+
+#include <cmath>
+#include <memory>
+#include <utility>
+
+#include "platform/driving/autopilot.h"
+#include "platform/headless/autopilot_drive.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/physics_body.h"
+#include "platform/physics/sphere_collider.h"
+#include "platform/runtime.h"
+#include "ride/level_controller.h"
+#include "ride/vehicle_manager_controller.h"
+
+namespace taxi {
+namespace {
+
+using engine::headless::GameCommandResult;
+using engine::headless::PendingCommand;
+
+float YawOf(const engine::SceneObject& object) {
+  const engine::Vec3 f = object.Forward();
+  return static_cast<float>(std::atan2(f.x, f.z) * 180.0 / 3.14159265358979323846);
+}
+
+LevelController* RunningLevel(engine::Runtime& rt) { return rt.FindFirstActive<LevelController>(); }
+
+// The current point of a container: the child at `index`.
+engine::SceneObject* PointOf(const engine::ObjectRef& container, int index) {
+  engine::SceneObject* c = container.Get();
+  if (!c || index < 0 || static_cast<std::size_t>(index) >= c->ChildCount()) return nullptr;
+  return c->Child(static_cast<std::size_t>(index));
+}
+
+struct Place {
+  engine::SceneObject* point = nullptr;
+  std::string error;
+};
+
+Place FindPoint(engine::Runtime& rt, const std::string& target) {
+  LevelController* level = RunningLevel(rt);
+  if (!level || !level->currentLevelGO.Get()) return {nullptr, "no ride level is running"};
+  if (target == "pickup") {
+    if (engine::SceneObject* p = PointOf(level->levelPickingPoints, level->currentPoint)) return {p, {}};
+    return {nullptr, "the level has no pickup point " + std::to_string(level->currentPoint)};
+  }
+  if (target == "dropoff") {
+    if (engine::SceneObject* p = PointOf(level->levelDropingPoints, level->currentPoint)) return {p, {}};
+    return {nullptr, "the level has no drop-off point " + std::to_string(level->currentPoint)};
+  }
+  if (target == "spawn") {
+    engine::SceneObject* levelObject = level->currentLevelGO.Get();
+    if (levelObject->ChildCount() > 0) return {levelObject->Child(0), {}};
+    return {nullptr, "the level has no spawn point"};
+  }
+  return {nullptr, {}};
+}
+
+engine::SceneObject* Taxi(engine::Runtime& rt) {
+  VehicleManagerController* manager = rt.FindFirstActive<VehicleManagerController>();
+  return manager ? manager->currentTaxiGO.Get() : nullptr;
+}
+
+GameCommandResult WarpTaxi(engine::Runtime& rt, const std::string& target) {
+  engine::SceneObject* taxi = Taxi(rt);
+  if (!taxi) return GameCommandResult::Failed("no taxi has been spawned");
+  Place place = FindPoint(rt, target);
+  if (!place.error.empty()) return GameCommandResult::Failed(place.error);
+  engine::SceneObject* where = place.point;
+  // A pickup or drop-off keeps the taxi's heading; a spawn point or any other object gives its own.
+  float yaw = YawOf(*taxi);
+  if (!where) {
+    where = rt.FindByPath(target);
+    if (!where) return GameCommandResult::Failed("no place or object \"" + target + "\"");
+  }
+  if (target != "pickup" && target != "dropoff") yaw = YawOf(*where);
+  if (!engine::PlaceCarAtRest(*taxi, where->WorldPosition(), yaw))
+    return GameCommandResult::Failed("the taxi has no vehicle body");
+  return GameCommandResult::Done();
+}
+
+template <class Collider>
+const Collider* ZoneCollider(const engine::SceneObject& taxi, const char* child) {
+  engine::SceneObject* zone = taxi.FindChild(child);
+  return zone ? zone->GetComponent<Collider>() : nullptr;
+}
+
+GameCommandResult WarpOther(engine::Runtime& rt, const std::string& target) {
+  engine::SceneObject* taxi = Taxi(rt);
+  if (!taxi) return GameCommandResult::Failed("no taxi has been spawned");
+  VehicleManagerController* manager = rt.FindFirstActive<VehicleManagerController>();
+  engine::SceneObject* other = manager ? manager->otherVehicleGO.Get() : nullptr;
+  if (!other || !other->ActiveInHierarchy()) return GameCommandResult::Failed("the level has no second car in play");
+  const auto* danger = ZoneCollider<engine::SphereCollider>(*taxi, "DangerZone");
+  const auto* sight = ZoneCollider<engine::SphereCollider>(*taxi, "SightZone");
+  const auto* contact = ZoneCollider<engine::BoxCollider>(*taxi, "MyCar_Trig");
+  const auto* otherBox = other->GetComponent<engine::BoxCollider>();
+  if (!danger || !sight || !contact || !otherBox)
+    return GameCommandResult::Failed("the taxi or the second car lacks its zones");
+  const float otherHalf = otherBox->Size().z / 2;
+  // Metres behind the taxi's centre, along its heading, where the second car's centre goes.
+  float behind = 0;
+  if (target == "danger") {
+    behind = std::max(contact->Size().z / 2 + otherHalf + 2.0f, danger->Radius() * 0.6f);
+  } else if (target == "sight") {
+    behind = (danger->Radius() + otherHalf + sight->Radius() - otherHalf) / 2;
+  } else if (target == "away") {
+    behind = sight->Radius() + otherHalf + 40;
+  } else if (target == "hit") {
+    // Just overlapping the contact volume's back, short of the taxi's own body.
+    behind = contact->Size().z / 2 + otherHalf - 0.15f;
+  } else {
+    return GameCommandResult::Failed("no place \"" + target + "\" for the second car (danger, sight, away or hit)");
+  }
+  const engine::Vec3 at = taxi->WorldPosition() - taxi->Forward() * behind;
+  if (!engine::PlaceCarAtRest(*other, at, YawOf(*taxi)))
+    return GameCommandResult::Failed("the second car has no vehicle body");
+  return GameCommandResult::Done();
+}
+
+// A drive into a ride point ends when the level has taken the arrival: the pickup container hides at the pickup,
+// the point count moves on (or the level is won) at the drop-off. The boarding then holds the car and the leaving
+// scene hides it, so waiting for the autopilot alone would wait for a car that no longer drives.
+class PointDrive final : public PendingCommand {
+ public:
+  PointDrive(std::unique_ptr<PendingCommand> drive, engine::Ref<LevelController> level, bool pickup)
+      : drive_(std::move(drive)), level_(level), pickup_(pickup) {
+    if (LevelController* l = level_.Get()) startPoint_ = l->currentPoint;
+  }
+
+  Progress Poll(engine::Runtime& rt) override {
+    if (Taken()) {
+      drive_->Abandon(rt);
+      return {Status::Done, pickup_ ? "the passenger is boarding" : "the passenger has been delivered"};
+    }
+    Progress p = drive_->Poll(rt);
+    // Arrived inside the box and yet not taken: the level has ended or the point is not the level's any more.
+    if (p.status == Status::Done)
+      return {Status::Failed, "the taxi stopped at the point but the level did not take it"};
+    return p;
+  }
+  void Abandon(engine::Runtime& rt) override { drive_->Abandon(rt); }
+
+ private:
+  bool Taken() const {
+    LevelController* l = level_.Get();
+    if (!l) return false;
+    if (pickup_) {
+      engine::SceneObject* c = l->levelPickingPoints.Get();
+      return c && !c->ActiveSelf();
+    }
+    return l->currentPoint > startPoint_ || l->customerReached;
+  }
+
+  std::unique_ptr<PendingCommand> drive_;
+  engine::Ref<LevelController> level_;
+  bool pickup_;
+  int startPoint_ = 0;
+};
+
+GameCommandResult Drive(engine::Runtime& rt, const std::string& target) {
+  if (target != "pickup" && target != "dropoff")
+    return GameCommandResult::Failed("no drive target \"" + target + "\" (pickup or dropoff)");
+  engine::SceneObject* taxi = Taxi(rt);
+  if (!taxi) return GameCommandResult::Failed("no taxi has been spawned");
+  Place place = FindPoint(rt, target);
+  if (!place.error.empty()) return GameCommandResult::Failed(place.error);
+  const bool pickup = target == "pickup";
+  LevelController* level = RunningLevel(rt);
+  engine::SceneObject* container = (pickup ? level->levelPickingPoints : level->levelDropingPoints).Get();
+  if (!container || !container->ActiveInHierarchy())
+    return GameCommandResult::Failed("the level's " + target + " point is not open");
+  engine::Vec3 size{8, 8, 8};
+  if (const auto* box = place.point->GetComponent<engine::BoxCollider>()) size = box->Size();
+  GameCommandResult started = engine::headless::StartAutopilotDrive(
+      *taxi, rt.Statics<ChapterRoads>().roads, place.point->WorldPosition(), size, place.point->WorldRotation());
+  if (!started.pending) return started;
+  return GameCommandResult::Pending(
+      std::make_unique<PointDrive>(std::move(started.pending), engine::Ref<LevelController>(level), pickup));
+}
+
+}  // namespace
+
+GameCommandResult RunGameCommand(engine::Runtime& rt, const std::vector<std::string>& words) {
+  if (words.size() == 3 && words[0] == "warp") {
+    if (words[1] == "taxi") return WarpTaxi(rt, words[2]);
+    if (words[1] == "other") return WarpOther(rt, words[2]);
+  }
+  if (words.size() >= 2 && words[0] == "drive") return Drive(rt, words[1]);
+  return GameCommandResult::Failed("the game has no command \"" + (words.empty() ? std::string() : words[0]) + "\"");
+}
+
+}  // namespace taxi

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/driving/road_network.h"
+#include "platform/headless/runner.h"
+
+namespace taxi {
+
+// The road network of the chapter the gameplay scene plays, kept per runtime for the runner's drives.
+struct ChapterRoads {
+  std::shared_ptr<const engine::RoadNetwork> roads;
+};
+
+// The runner's game commands on the gameplay scene:
+//   warp taxi pickup|dropoff|spawn|PATH   the taxi at rest at the running level's current pickup or drop-off point,
+//                                         its spawn point, or the object at PATH
+//   warp other danger|sight|away|hit      the level's second car behind the taxi: inside the danger zone, inside
+//                                         the sight zone only, outside both, or onto the taxi's contact volume
+//   drive pickup|dropoff                  the autopilot drives the taxi into the current point; done once the level
+//                                         has taken the arrival (and the car is at rest or held by the scene)
+engine::headless::GameCommandResult RunGameCommand(engine::Runtime& rt, const std::vector<std::string>& words);
+
+}  // namespace taxi
