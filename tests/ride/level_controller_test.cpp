@@ -170,16 +170,19 @@ TEST_P(LevelEndReasons, AReasonEndsTheObjectivesAndRaisesItsScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reasons, LevelEndReasons,
-    ::testing::Values(
-        ReasonCase{"LostInSpyLevel", 2, "lost", {"ShowCriminalLostScreen"}, false},
-        ReasonCase{"LostInCopLevel", 4, "lost", {"ShowCriminalLostScreen"}, false},
-        ReasonCase{"BustedInCriminalLevel", 3, "busted", {"ShowBustedScreen"}, false},
-        ReasonCase{"CriminalInSpyLevel", 2, "criminal", {"ShowCriminalEscapedScreen"}, false},
-        ReasonCase{"CriminalInCopLevel", 4, "criminal", {}, false},
-        ReasonCase{"CriminalInCriminalLevel", 3, "criminal", {}, false},
-        ReasonCase{"UnknownReason", 2, "fuel", {}, false},
-        ReasonCase{
-            "CaughtInCopLevel", 4, "caught", {"ShowLevelSuccessDialog", "ManageCoinBar", "StopTimerAnim"}, true}),
+    ::testing::Values(ReasonCase{"LostInSpyLevel", 2, "lost", {"ShowCriminalLostScreen"}, false},
+                      ReasonCase{"LostInCopLevel", 4, "lost", {"ShowCriminalLostScreen"}, false},
+                      ReasonCase{"BustedInCriminalLevel", 3, "busted", {"ShowBustedScreen"}, false},
+                      ReasonCase{"CriminalInSpyLevel", 2, "criminal", {"ShowCriminalEscapedScreen"}, false},
+                      ReasonCase{"CriminalInCopLevel", 4, "criminal", {}, false},
+                      ReasonCase{"CriminalInCriminalLevel", 3, "criminal", {}, false},
+                      ReasonCase{"UnknownReason", 2, "fuel", {}, false},
+                      ReasonCase{"CaughtInCopLevel",
+                                 4,
+                                 "caught",
+                                 // The HUD's complete dialog logs the success inside the first event.
+                                 {"ShowLevelSuccessDialog", "LogTheEvent", "ManageCoinBar", "StopTimerAnim"},
+                                 true}),
     [](const ::testing::TestParamInfo<ReasonCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LevelFlow, BustedRaisesItsScreenAgainOnEveryRepeat) {

@@ -168,7 +168,8 @@ TEST_F(RideBuilder, TheVehicleManagerGetsItsTenVehiclesAndSixScenes) {
     EXPECT_FALSE(taxi.ActiveSelf());
     EXPECT_EQ(taxi.Tag(), "MyCar");
     ASSERT_NE(taxi.GetComponent<engine::VehicleBody>(), nullptr);
-    EXPECT_EQ(taxi.GetComponent<engine::VehicleBody>()->HandlingName(), "taxi") << "no own record yet";
+    EXPECT_EQ(taxi.GetComponent<engine::VehicleBody>()->HandlingName(), "taxi_" + std::to_string(n))
+        << "its own record";
     EXPECT_NE(taxi.GetComponent<engine::PlayerVehicleController>(), nullptr);
     EXPECT_FALSE(taxi.GetComponent<engine::BoxCollider>()->IsTrigger());
     engine::SceneObject* hit = taxi.FindChild("MyCar_Trig");
