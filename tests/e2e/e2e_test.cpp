@@ -427,3 +427,72 @@ TEST_F(SharedDataFolder, LaunchesAtOnceOnOneFreshFolderLoseNothing) {
 }
 
 }  // namespace
+
+// Every record of `kind` whose `field` equals `value`, in trace order.
+std::vector<const nlohmann::json*> FindAll(const std::vector<nlohmann::json>& records, const std::string& kind,
+                                           const std::string& field, const nlohmann::json& value) {
+  std::vector<const nlohmann::json*> out;
+  for (const auto& r : records)
+    if (r["kind"] == kind && r.contains(field) && r[field] == value) out.push_back(&r);
+  return out;
+}
+
+struct FareCase {
+  const char* name;
+  int mode;
+  const char* unlockKey;
+};
+
+class RideFare : public TaxiSim, public ::testing::WithParamInterface<FareCase> {};
+
+TEST_P(RideFare, AFreshInstallPlaysLevelOneFromTheCallToThePayoutAndMovesOn) {
+  const FareCase& c = GetParam();
+  SimRun run = Run({"--scene", "GamePlay", "--pref", "CurrentMode=" + std::to_string(c.mode), "--script",
+                    Script("ride_level_flow.txt")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  auto records = run.Records();
+
+  // The first entry reloads the scene once; only the second load starts the level.
+  auto loads = FindAll(records, "scene", "name", "GamePlay");
+  ASSERT_GE(loads.size(), 2u);
+  EXPECT_EQ((*loads[0])["f"], 1);
+  EXPECT_EQ((*loads[1])["f"], 2);
+  auto levelSet = FindAll(records, "hub", "event", "LevelHasSet");
+  ASSERT_EQ(levelSet.size(), 2u);
+  EXPECT_EQ((*levelSet[0])["args"], nlohmann::json::array({"Level_1"}));
+  EXPECT_GT((*levelSet[0])["f"].get<int>(), 2);
+
+  // Boarding holds the taxi for 5 s of game time (the time scale is 1 here).
+  auto reached = FindAll(records, "hub", "event", "ReachedCustomer");
+  auto aboard = FindAll(records, "hub", "event", "CustomerInTaxi");
+  ASSERT_EQ(reached.size(), 1u);
+  ASSERT_EQ(aboard.size(), 1u);
+  EXPECT_NEAR((*aboard[0])["t"].get<double>() - (*reached[0])["t"].get<double>(), 5.0, 0.02);
+  auto drives = FindAll(records, "drive", "kind", "drive");
+  ASSERT_EQ(drives.size(), 2u);
+  EXPECT_EQ((*drives[0])["target"], "pickup");
+  EXPECT_EQ((*drives[1])["target"], "dropoff");
+  for (const auto* d : drives) EXPECT_EQ((*d)["result"], "arrived");
+
+  // The payout: the unlock flag and one counter run of 100 coins onto a balance never stored before.
+  const nlohmann::json* unlock = Find(records, "pref", "key", c.unlockKey);
+  ASSERT_NE(unlock, nullptr);
+  EXPECT_EQ((*unlock)["value"], 1);
+  auto coins = FindAll(records, "pref", "key", "MyCoins");
+  ASSERT_FALSE(coins.empty());
+  EXPECT_EQ((*coins.back())["value"], 100);
+
+  // Next level: stored, the scene loads again and plays level 2.
+  const nlohmann::json* next = Find(records, "press", "target", "GPUIController.NextLevel");
+  ASSERT_NE(next, nullptr);
+  auto levels = FindAll(records, "pref", "key", "CurrentLevel");
+  ASSERT_FALSE(levels.empty());
+  EXPECT_EQ((*levels.back())["value"], 2);
+  EXPECT_EQ((*levelSet[1])["args"], nlohmann::json::array({"Level_2"}));
+  EXPECT_GT((*levelSet[1])["f"].get<int>(), (*next)["f"].get<int>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Chapters, RideFare,
+                         ::testing::Values(FareCase{"City", 0, "LevelUnlocked01"},
+                                           FareCase{"Offroad", 3, "LevelUnlocked31"}),
+                         [](const ::testing::TestParamInfo<FareCase>& info) { return std::string(info.param.name); });
