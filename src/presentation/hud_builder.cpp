@@ -241,6 +241,21 @@ HudParts BuildHud(engine::Runtime& rt, SceneObject* parent, const HudOptions& op
   hud.CutsceneParent = parts.cutsceneParent;
   hud.FreeMode = &rt.CreateObject("FreeMode", &root, false);
   hud.AdLoading = &rt.CreateObject("AdLoading", &root, false);
+  // The route event scenes and the map layer they switch: held here, inactive, for the route events to fill.
+  SceneObject& routeScenes = rt.CreateObject("RouteScenes", &root);
+  const std::pair<engine::ObjectRef GPUIController::*, const char*> kRouteScenes[] = {
+      {&GPUIController::RoadCrossingCutScene, "RoadCrossingCutScene"},
+      {&GPUIController::RoadAccidentCutScene, "RoadAccidentCutScene"},
+      {&GPUIController::FuelCutScene, "FuelCutScene"},
+      {&GPUIController::FireHydrantCutScene, "FireHydrantCutScene"},
+      {&GPUIController::ZebraCrossingCutscene, "ZebraCrossingCutscene"},
+      {&GPUIController::LakeViewCutscene, "LakeViewCutscene"},
+      {&GPUIController::FullviewCutscene, "FullviewCutscene"},
+      {&GPUIController::StormCutscene, "StormCutscene"},
+      {&GPUIController::pinetree, "pinetree"},
+      {&GPUIController::WoodenbridgeCutscene, "WoodenbridgeCutscene"},
+      {&GPUIController::mapcanvas, "mapcanvas"}};
+  for (const auto& [field, name] : kRouteScenes) hud.*field = &rt.CreateObject(name, &routeScenes, false);
 
   SoundController& sound = BuildSound(rt, root);
   parts.sound = &sound;
