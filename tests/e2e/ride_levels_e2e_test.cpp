@@ -172,6 +172,8 @@ void Played(const Trace& trace) {
 }
 
 TEST_F(RideLevels, CopLevelIsWonByTheFifthHitAndNotBefore) {
+  // The fourth warp away is also the fourth exit from the danger zone and reports "criminal"; only a won level
+  // ignores later reasons, so the fifth hit still wins.
   const Trace run = Play("ride_hits_then_away.txt", kCopLevel);
   ASSERT_NO_FATAL_FAILURE(Played(run));
   const std::vector<std::size_t> hits = run.All(Hub("CarHit"));
