@@ -1,9 +1,5 @@
 // Runs the real taxi-sim binary and reads its trace.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -15,48 +11,27 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "sim_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::ReadFile;
 
 struct SimRun {
   int exitCode = -1;
   std::string trace;
   std::string err;
 
-  std::vector<nlohmann::json> Records() const {
-    std::vector<nlohmann::json> out;
-    std::istringstream in(trace);
-    std::string line;
-    while (std::getline(in, line)) out.push_back(nlohmann::json::parse(line));
-    return out;
-  }
+  std::vector<nlohmann::json> Records() const { return e2e::ParseTrace(trace); }
 };
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class TaxiSim : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("taxi-e2e-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = e2e::FreshTestDir("taxi-e2e"); }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // A taxi-sim process started and not yet waited for.
-  struct Started {
-    pid_t pid = -1;
-    fs::path out, err;
-  };
+  using Started = e2e::Started;
 
   SimRun Run(std::vector<std::string> args, const std::string& input = "/dev/null") {
     return Wait(Start(std::move(args), input));
@@ -64,39 +39,14 @@ class TaxiSim : public ::testing::Test {
 
   Started Start(std::vector<std::string> args, const std::string& input = "/dev/null") {
     static int counter = 0;
-    Started started;
-    started.out = dir_ / ("out" + std::to_string(counter) + ".jsonl");
-    started.err = dir_ / ("err" + std::to_string(counter++) + ".txt");
-    const fs::path& out = started.out;
-    const fs::path& err = started.err;
-    std::vector<std::string> argv{TAXI_SIM_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-    pid_t pid;
-    int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, cargv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(rc, 0) << "cannot start " << argv[0];
-    if (rc == 0) started.pid = pid;
-    return started;
+    const fs::path out = dir_ / ("out" + std::to_string(counter) + ".jsonl");
+    const fs::path err = dir_ / ("err" + std::to_string(counter++) + ".txt");
+    return e2e::StartSim(args, out, err, input);
   }
 
   SimRun Wait(const Started& started) {
-    SimRun run;
-    if (started.pid < 0) return run;
-    int status = 0;
-    waitpid(started.pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.trace = ReadFile(started.out);
-    run.err = ReadFile(started.err);
-    return run;
+    e2e::Finished done = e2e::WaitSim(started);
+    return {done.exitCode, done.out, done.err};
   }
 
   static std::string Script(const std::string& name) { return std::string(E2E_SCRIPTS_DIR) + "/" + name; }

@@ -1,8 +1,4 @@
 // Runs the real taxi-sim binary through the package's start-up and reads its trace.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,18 +11,12 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "sim_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using e2e::ReadFile;
 
 struct SimRun {
   int exitCode = -1;
@@ -49,43 +39,19 @@ struct SimRun {
 
 class PackageStartUp : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("package-e2e-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = e2e::FreshTestDir("package-e2e"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   SimRun Sim(std::vector<std::string> args) {
     static int counter = 0;
     const fs::path out = dir_ / ("out" + std::to_string(counter) + ".jsonl");
     const fs::path err = dir_ / ("err" + std::to_string(counter++) + ".txt");
-    std::vector<std::string> argv{TAXI_SIM_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, cargv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    e2e::Finished done = e2e::WaitSim(e2e::StartSim(args, out, err));
     SimRun run;
-    if (rc != 0) {
-      ADD_FAILURE() << "cannot start " << argv[0];
-      return run;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.trace = ReadFile(out);
-    run.err = ReadFile(err);
-    std::istringstream in(run.trace);
-    for (std::string line; std::getline(in, line);) run.records.push_back(nlohmann::json::parse(line));
+    run.exitCode = done.exitCode;
+    run.trace = done.out;
+    run.err = done.err;
+    run.records = e2e::ParseTrace(run.trace);
     return run;
   }
   static std::string Script(const std::string& name) { return std::string(E2E_SCRIPTS_DIR) + "/" + name; }

@@ -1,9 +1,5 @@
 // Plays ride levels on the real taxi-sim binary, each on a fresh data folder, and reads the level's outcome from
 // its trace.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +13,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "sim_process.h"
 
 namespace {
 
@@ -37,13 +33,6 @@ constexpr int kCriminalLevel = 5;
 constexpr int kTwoPassengerLevel = 6;
 constexpr int kCopLevel = 7;
 constexpr int kLastLevel = 10;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Trace {
   int exitCode = -1;
@@ -102,17 +91,7 @@ double Distance(const Json& a, const Json& b) {
 
 class RideLevels : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("taxi-ride-e2e-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    // Parameterised names hold a slash.
-    std::string name = dir_.filename().string();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir_ = dir_.parent_path() / name;
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = e2e::FreshTestDir("taxi-ride-e2e"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   // Plays `script` on level `level` of `mode` (0 ride, 3 offroad) from scene start, on a data folder of its own.
@@ -123,41 +102,17 @@ class RideLevels : public ::testing::Test {
     const fs::path data = dir_ / ("data" + n);
     const fs::path out = dir_ / ("out" + n + ".jsonl");
     const fs::path err = dir_ / ("err" + n + ".txt");
-    std::vector<std::string> argv{TAXI_SIM_PATH,
-                                  "--scene",
-                                  "GamePlay",
-                                  "--data",
-                                  data.string(),
-                                  "--pref",
-                                  "Reload=1",
-                                  "--pref",
-                                  "CurrentLevel=" + std::to_string(level),
-                                  "--pref",
-                                  "CurrentMode=" + std::to_string(mode),
-                                  "--script",
-                                  std::string(E2E_SCRIPTS_DIR) + "/" + script};
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, cargv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    std::vector<std::string> args{"--scene",  "GamePlay",
+                                  "--data",   data.string(),
+                                  "--pref",   "Reload=1",
+                                  "--pref",   "CurrentLevel=" + std::to_string(level),
+                                  "--pref",   "CurrentMode=" + std::to_string(mode),
+                                  "--script", std::string(E2E_SCRIPTS_DIR) + "/" + script};
     Trace trace;
-    EXPECT_EQ(rc, 0) << "cannot start " << argv[0];
-    if (rc != 0) return trace;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    trace.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    trace.err = ReadFile(err);
-    std::istringstream in(ReadFile(out));
-    std::string line;
-    while (std::getline(in, line)) trace.records.push_back(Json::parse(line));
+    e2e::Finished done = e2e::WaitSim(e2e::StartSim(args, out, err));
+    trace.exitCode = done.exitCode;
+    trace.err = done.err;
+    trace.records = e2e::ParseTrace(done.out);
     return trace;
   }
 
