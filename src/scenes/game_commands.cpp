@@ -57,6 +57,26 @@ Place FindPoint(engine::Runtime& rt, const std::string& target) {
   return {nullptr, {}};
 }
 
+// The heading (unit, on the ground plane) of the chapter's road nearest `at`, pointing the way `preferred` points
+// more; `preferred` itself where the chapter has no roads.
+engine::Vec3 RoadHeading(engine::Runtime& rt, const engine::Vec3& at, const engine::Vec3& preferred) {
+  const std::shared_ptr<const engine::RoadNetwork>& roads = rt.Statics<ChapterRoads>().roads;
+  engine::Vec3 flat{preferred.x, 0, preferred.z};
+  if (!roads || roads->Empty()) return flat.Length() > 0 ? flat * (1 / flat.Length()) : engine::Vec3{0, 0, 1};
+  const engine::RoadNetwork::RoadPoint p = roads->Nearest(at);
+  const engine::RoadNetwork::Road& road = roads->Roads()[p.road];
+  engine::Vec3 dir = roads->Nodes()[road.to] - roads->Nodes()[road.from];
+  dir.y = 0;
+  const float length = dir.Length();
+  if (length <= 0) return {0, 0, 1};
+  dir = dir * (1 / length);
+  return engine::Vec3::Dot(dir, flat) < 0 ? -dir : dir;
+}
+
+float YawOfHeading(const engine::Vec3& h) {
+  return static_cast<float>(std::atan2(h.x, h.z) * 180.0 / 3.14159265358979323846);
+}
+
 engine::SceneObject* Taxi(engine::Runtime& rt) {
   VehicleManagerController* manager = rt.FindFirstActive<VehicleManagerController>();
   return manager ? manager->currentTaxiGO.Get() : nullptr;
@@ -68,13 +88,14 @@ GameCommandResult WarpTaxi(engine::Runtime& rt, const std::string& target) {
   Place place = FindPoint(rt, target);
   if (!place.error.empty()) return GameCommandResult::Failed(place.error);
   engine::SceneObject* where = place.point;
-  // A pickup or drop-off keeps the taxi's heading; a spawn point or any other object gives its own.
-  float yaw = YawOf(*taxi);
   if (!where) {
     where = rt.FindByPath(target);
     if (!where) return GameCommandResult::Failed("no place or object \"" + target + "\"");
   }
-  if (target != "pickup" && target != "dropoff") yaw = YawOf(*where);
+  // At a pickup or drop-off the taxi stands along the road, the way it faced as near as may be; a spawn point or
+  // any other object gives its own heading.
+  const bool point = target == "pickup" || target == "dropoff";
+  const float yaw = point ? YawOfHeading(RoadHeading(rt, where->WorldPosition(), taxi->Forward())) : YawOf(*where);
   if (!engine::PlaceCarAtRest(*taxi, where->WorldPosition(), yaw))
     return GameCommandResult::Failed("the taxi has no vehicle body");
   return GameCommandResult::Done();
@@ -113,8 +134,10 @@ GameCommandResult WarpOther(engine::Runtime& rt, const std::string& target) {
   } else {
     return GameCommandResult::Failed("no place \"" + target + "\" for the second car (danger, sight, away or hit)");
   }
-  const engine::Vec3 at = taxi->WorldPosition() - taxi->Forward() * behind;
-  if (!engine::PlaceCarAtRest(*other, at, YawOf(*taxi)))
+  // Behind the taxi along its road, so that the car stands on the road and not inside the block beside it.
+  const engine::Vec3 heading = RoadHeading(rt, taxi->WorldPosition(), taxi->Forward());
+  const engine::Vec3 at = taxi->WorldPosition() - heading * behind;
+  if (!engine::PlaceCarAtRest(*other, at, YawOfHeading(heading)))
     return GameCommandResult::Failed("the second car has no vehicle body");
   return GameCommandResult::Done();
 }

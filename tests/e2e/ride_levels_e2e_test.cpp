@@ -251,6 +251,32 @@ TEST_F(RideLevels, TheSecondCarBackInSightCancelsTheLossAndItsNextExitStartsAFre
   EXPECT_NEAR(run.T(lost[0]) - run.T(aways[1]), 3.0, 0.05);
 }
 
+// Something other than the second car entering the sight zone: the taxi moved to its spawn point within the 3 s
+// takes the city's colliders there into its zone while the second car stays far out of it.
+TEST_F(RideLevels, AnotherColliderEnteringTheSightZoneCancelsTheLoss) {
+  const Trace run = Play("ride_something_else_in_sight.txt", kSpyLevel);
+  ASSERT_NO_FATAL_FAILURE(Played(run));
+  const auto away = run.First(WarpOther("away"));
+  ASSERT_TRUE(away);
+  const auto moved =
+      run.First([](const Json& r) { return r["kind"] == "warp" && r["who"] == "taxi" && r["target"] == "spawn"; });
+  ASSERT_TRUE(moved);
+  ASSERT_LT(run.T(*moved) - run.T(*away), 3.0);
+
+  int samples = 0;
+  for (std::size_t i = *moved; i < run.records.size(); ++i) {
+    if (!Object(kTaxi)(run.records[i])) continue;
+    const auto car = run.First(Object(kOtherCar), i);
+    ASSERT_TRUE(car);
+    EXPECT_GT(Distance(run.records[i], run.records[*car]), kOutOfSightDistance) << "at t=" << run.T(i);
+    ++samples;
+  }
+  ASSERT_GE(samples, 8);
+  EXPECT_GT(run.records.back()["t"].get<double>() - run.T(*away), 5.0) << "the run outlasts the 3 s";
+  EXPECT_TRUE(run.All(Reason("lost")).empty());
+  EXPECT_FALSE(run.First(Hub("ShowCriminalLostScreen")));
+}
+
 struct DangerCase {
   const char* name;
   const char* script;
