@@ -1,10 +1,13 @@
 #include "cutscenes/cutscene_builder.h"
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "cutscenes/cut_scene_handler.h"
 #include "cutscenes/starting_cut_scene.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/mesh_renderer.h"
@@ -19,6 +22,12 @@
 #include "platform/ui/screen_layer.h"
 #include "platform/ui/ui_rect.h"
 #include "presentation/camera_off.h"
+#include "presentation/gpui_controller.h"
+#include "presentation/sound_controller.h"
+#include "platform/physics/physics_body.h"
+#include "platform/stored_settings.h"
+#include "state/stored_keys.h"
+#include "state/vehicle_delegates.h"
 
 namespace taxi {
 namespace {
@@ -124,7 +133,7 @@ engine::ui::Label& Subtitle(engine::Runtime& rt, SceneObject& parent, const char
 }
 
 engine::ui::Button& UiButton(engine::Runtime& rt, SceneObject& parent, const char* name, const char* caption,
-                             Vec2 anchor, Vec2 size, const engine::Color& color, StartingCutScene& scene,
+                             Vec2 anchor, Vec2 size, const engine::Color& color, engine::Component& scene,
                              const char* operation) {
   SceneObject& o = UiBox(rt, parent, name, anchor, size);
   o.AddComponent<engine::ui::Image>("", color);
@@ -244,6 +253,176 @@ StartingCutScene* BuildOpeningCallScene(engine::Runtime& rt, const HudParts& hud
   scene.MapCamera = hud.mapCamera;
   scene.offroadmapcamera = hud.offroadMapCamera;
   return &scene;
+}
+
+namespace {
+
+struct CallTwoLayout {
+  float speed = 1.4f;
+  std::vector<Vec3> path;
+  Vec3 phone;
+  Station camera;
+  int mode = game_mode::kOffroad;
+  std::vector<int> levels;
+};
+
+// Which levels play the second call scene: {"mode": M, "levels": [..]}.
+void ReadPlayedBy(const json& doc, CallTwoLayout& layout) {
+  const json& playedBy = Field(doc, "playedBy", "the document");
+  const json& mode = Field(playedBy, "mode", "playedBy");
+  if (!mode.is_number_integer() || (mode.get<int>() != game_mode::kRide && mode.get<int>() != game_mode::kOffroad))
+    throw std::runtime_error("playedBy mode must be 0 (ride) or 3 (offroad)");
+  layout.mode = mode.get<int>();
+  const json& levels = Field(playedBy, "levels", "playedBy");
+  if (!levels.is_array()) throw std::runtime_error("playedBy levels must be a list");
+  for (const json& l : levels) {
+    if (!l.is_number_integer() || l.get<long long>() < game_mode::kFirstLevel ||
+        l.get<long long>() > game_mode::kLastLevel)
+      throw std::runtime_error("playedBy levels must be level numbers from 1 to 10");
+    layout.levels.push_back(l.get<int>());
+  }
+}
+
+CallTwoLayout ReadCallTwoLayout(const std::string& text, const Frame& frame) {
+  if (engine::FirstTooDeep(text, 16)) throw std::runtime_error("nested too deeply");
+  const json doc = json::parse(text, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) throw std::runtime_error("not a JSON object");
+  CallTwoLayout layout;
+  ReadPlayedBy(doc, layout);
+  const json& driver = Field(doc, "driver", "the document");
+  if (driver.contains("speed")) {
+    if (!driver["speed"].is_number() || driver["speed"].get<float>() <= 0)
+      throw std::runtime_error("driver speed must be a positive number");
+    layout.speed = driver["speed"].get<float>();
+  }
+  const json& path = Field(driver, "path", "driver");
+  if (!path.is_array() || path.size() < 2) throw std::runtime_error("driver path needs at least two points");
+  for (const json& p : path) layout.path.push_back(frame.Point(ReadVec3(p, "a driver path point")));
+  layout.phone = driver.contains("phone") ? ReadVec3(driver["phone"], "driver phone") : Vec3{0.3f, 1.5f, 0.25f};
+  layout.camera = ReadStation(Field(doc, "camera", "the document"), frame, "camera");
+  return layout;
+}
+
+std::optional<CallTwoLayout> LoadCallTwo(engine::Runtime& rt, const std::string& document, const Frame& frame) {
+  try {
+    const std::optional<std::string> text = rt.Content().LoadText(document);
+    if (!text) throw std::runtime_error("missing");
+    return ReadCallTwoLayout(*text, frame);
+  } catch (const std::exception& e) {
+    rt.Log("Call scene two: \"" + document + "\": " + e.what());
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+bool PlaysCallSceneTwo(engine::Runtime& rt, int mode, int level, const std::string& document) {
+  const std::optional<CallTwoLayout> layout = LoadCallTwo(rt, document, Frame{});
+  if (!layout || layout->mode != mode) return false;
+  return std::find(layout->levels.begin(), layout->levels.end(), level) != layout->levels.end();
+}
+
+CutSceneHandler* BuildCallSceneTwo(engine::Runtime& rt, const HudParts& hud, const CutsceneAnchor& anchor,
+                                   const std::string& document) {
+  if (!hud.cutsceneParent) {
+    rt.Log("Call scene two: the HUD has no cut-scene parent; nothing built");
+    return nullptr;
+  }
+  const Frame frame{anchor.position, engine::Quat::FromEuler({0, anchor.yaw, 0})};
+  const std::optional<CallTwoLayout> read = LoadCallTwo(rt, document, frame);
+  if (!read) {
+    rt.Log("Call scene two: the level starts without its call scene");
+    Show(hud.driveCanvas, true);
+    return nullptr;
+  }
+  const CallTwoLayout& layout = *read;
+
+  SceneObject& root = rt.CreateObject("CutSceneHandler", hud.cutsceneParent);
+  auto& scene = root.AddComponent<CutSceneHandler>();
+  root.AddComponent<engine::media::AudioSource>();  // both spoken lines play here
+
+  SceneObject& cameraObject = rt.CreateObject("StartCAm1", &root);
+  cameraObject.SetWorldPosition(layout.camera.position);
+  cameraObject.SetWorldRotation(layout.camera.rotation);
+  auto& camera = cameraObject.AddComponent<engine::graphics::Camera>();
+  camera.SetFarClipPlane(1500);
+  camera.SetDepth(2);
+  scene.StartCAm1 = &cameraObject;
+
+  SceneObject& driver = rt.CreateObject("Driver", &root);
+  driver.SetWorldPosition(layout.path.front());
+  driver.SetWorldRotation(engine::Quat::LookRotation(layout.path[1] - layout.path[0]));
+  rt.CreateObject("Body", &driver).AddComponent<engine::graphics::MeshRenderer>().SetMesh("meshes/driver");
+  auto& animation = driver.AddComponent<engine::media::Animation>();
+  for (const auto& [clip, file] :
+       {std::pair{"Idle", "media/animation/driver_idle"}, std::pair{"Walk", "media/animation/driver_walk"},
+        std::pair{"CellPhone", "media/animation/driver_cellphone"}})
+    animation.AddClip(clip, file);
+  animation.SetDefaultClip("Idle");
+  animation.SetPlayOnActivate(true);
+  scene.DriverAnimator = &animation;
+  auto& mover = driver.AddComponent<engine::media::WaypointPathMover>();
+  mover.SetPoints(layout.path);
+  mover.SetSpeed(layout.speed);
+  mover.SetFacing(engine::media::Facing::Yaw);
+  mover.AddEvent(layout.path.size() - 1, scene, "StartGame");
+  scene.Driver = &driver;
+
+  SceneObject& phone = rt.CreateObject("CellPhoneModel", &driver);
+  phone.SetLocalPosition(layout.phone);
+  phone.AddComponent<engine::graphics::MeshRenderer>().SetMesh("meshes/phone");
+  auto& ring = phone.AddComponent<engine::media::AudioSource>();
+  ring.SetClip(std::string("audio/phone_ring"));
+  ring.SetLoop(true);
+  ring.SetPlayOnActivate(true);
+  scene.CellPhoneModel = &phone;
+
+  scene.FemaleVoice = Voice(rt, "audio/voice_passenger_call");
+  scene.DriverVoice = Voice(rt, "audio/voice_driver_call");
+
+  SceneObject& canvas = rt.CreateObject("CutsceneCanvas", &root, false);
+  canvas.AddComponent<engine::ui::ScreenLayer>(40);
+  scene.FemaleText = &Subtitle(rt, canvas, "FemaleText", {0.5f, 0.18f});
+  scene.DriverText = &Subtitle(rt, canvas, "DriverText", {0.5f, 0.1f});
+  UiButton(rt, canvas, "SkipButton", "Skip", {0.93f, 0.92f}, {200, 90}, {0.1f, 0.1f, 0.1f, 0.7f}, scene,
+           "SkipCutScene");
+  scene.CutsceneCanvas = &canvas;
+  // No answer button in this scene: the phone on screen stays hidden.
+  SceneObject& phoneUi = rt.CreateObject("CellPhoneUI", &root, false);
+  phoneUi.AddComponent<engine::ui::ScreenLayer>(45);
+  scene.CellPhoneUI = &phoneUi;
+
+  SceneObject& blur = rt.CreateObject("BlurScreen", &root, false);
+  blur.AddComponent<engine::ui::ScreenLayer>(48);
+  blur.AddComponent<engine::ui::Image>("", engine::Color{0.05f, 0.05f, 0.05f, 0.6f});
+  scene.BlurScreen = &blur;
+
+  const bool offroad = rt.Settings().GetInt(stored_keys::kCurrentMode, 0) == game_mode::kOffroad;
+  scene.GameControls = hud.driveCanvas;
+  scene.MapCamera = offroad ? hud.offroadMapCamera : hud.mapCamera;
+  scene.DriveCamera = hud.driveCamera;
+  scene.Drive_Cam = hud.driveCamera;
+  scene.CarCAm4 = hud.driveCamera;
+  scene.minimapTarget = hud.miniMapView;
+  if (hud.sound) scene.buttonSound = hud.sound->buttonClick;
+  Show(hud.driveCanvas, false);
+  // The taxi stands held at the spawn while the story plays; StartGame or the skip lets it go.
+  if (VehicleDelegates* vehicles = VehicleDelegates::Instance())
+    vehicles->VehicleHasSet.Add(scene, [](engine::ObjectRef taxi) {
+      if (engine::SceneObject* t = taxi.Get())
+        if (auto* body = t->GetComponent<engine::PhysicsBody>()) body->SetKinematic(true);
+    });
+  return &scene;
+}
+
+void BuildCallScene(engine::Runtime& rt, const HudParts& hud, const CutsceneAnchor& anchor) {
+  const engine::StoredSettings& prefs = rt.Settings();
+  const int mode = prefs.GetInt(stored_keys::kCurrentMode, 0);
+  const int level = prefs.GetInt(stored_keys::kCurrentLevel, 1);
+  if (PlaysCallSceneTwo(rt, mode, level))
+    BuildCallSceneTwo(rt, hud, anchor);
+  else
+    BuildOpeningCallScene(rt, hud, anchor);
 }
 
 }  // namespace taxi

@@ -9,6 +9,7 @@
 namespace taxi {
 
 class StartingCutScene;
+class CutSceneHandler;
 
 // Where the opening scene is laid: the level's spawn point and heading (yaw in degrees about +y, 0 facing +z).
 struct CutsceneAnchor {
@@ -24,5 +25,20 @@ struct CutsceneAnchor {
 // component, or nullptr when nothing was built.
 StartingCutScene* BuildOpeningCallScene(engine::Runtime& rt, const HudParts& hud, const CutsceneAnchor& anchor,
                                         const std::string& document = "cutscenes/opening_call");
+
+// Builds the second call scene (the taxi already stands at the spawn; the driver answers at once, walks off along
+// his path, whose end calls StartGame) under the HUD's cut-scene parent from `document` (default
+// "cutscenes/call_scene_two"), laid out around `anchor`. A missing or malformed document is logged and builds
+// nothing; the controls are then shown at once. Returns the scene's component, or nullptr.
+CutSceneHandler* BuildCallSceneTwo(engine::Runtime& rt, const HudParts& hud, const CutsceneAnchor& anchor,
+                                   const std::string& document = "cutscenes/call_scene_two");
+
+// True when the call scene two document (default "cutscenes/call_scene_two") names level `level` of mode `mode`
+// among the levels that play it instead of the opening call. A missing or malformed document names none.
+bool PlaysCallSceneTwo(engine::Runtime& rt, int mode, int level, const std::string& document = "cutscenes/call_scene_two");
+
+// Builds the call scene the stored mode and level play: the second call scene for the levels its document names,
+// the opening call for the others.
+void BuildCallScene(engine::Runtime& rt, const HudParts& hud, const CutsceneAnchor& anchor);
 
 }  // namespace taxi

@@ -45,6 +45,9 @@ class Gate {
   // True when the request was taken; then `completed` runs once the reward is earned, `failed` (when given) when
   // the ad fails or is closed early.
   virtual bool GateShowRewardedVideo(Placeholders placement, Callback completed, Callback failed) { return false; }
+  // A rewarded interstitial for `placement`; `completed` runs once it is earned, `failed` (when given) when it is
+  // not. True when the request was taken.
+  virtual bool GateShowRVInter(Placeholders placement, Callback completed, Callback failed) { return false; }
   // The rewarded-interstitial offer; `reward` runs once it is earned. With `noThanksAd` declining shows an
   // interstitial. True when the offer was taken.
   virtual bool GateShowRewardedInterstitialOffer(Callback reward, const std::string& message, bool noThanksAd,

@@ -39,6 +39,9 @@ class GPUIController : public engine::ComponentOf<GPUIController>, public engine
   engine::ObjectRef RoadCrossingCutScene, RoadAccidentCutScene, FuelCutScene, FireHydrantCutScene,
       ZebraCrossingCutscene, LakeViewCutscene, FullviewCutscene, StormCutscene, pinetree, WoodenbridgeCutscene,
       mapcanvas;
+  // How long each route event scene plays, in seconds of real time; scene data.
+  int RoadCrossTime = 5, RoadAccidentTime = 5, FuelTime = 5, FireHydrantTime = 5;
+  float ZebraCrossingtime = 5, LakeViewtime = 5, Fullviewtime = 5, Stormtime = 5, Woodenbridgetime = 5;
   engine::ObjectRef citysun, offroadsun;     // objects carrying the chapters' directional lights
   engine::Ref<engine::Component> dnmanager;  // the DayNightManager
   bool islevelcomplete = false;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cutscenes/cutscene_builder.h"
+#include "cutscenes/route_events_builder.h"
 #include "platform/runtime.h"
 #include "platform/stored_settings.h"
 #include "presentation/gpui_controller.h"
@@ -92,7 +93,7 @@ void BuildGamePlayScene(engine::Runtime& rt) {
   ride_builder::VehicleOptions vehicleOptions;
   vehicleOptions.roads = world.roads;
   vehicleOptions.freeModeStart = &freeModeStart;
-  ride_builder::BuildVehicleManager(rt, nullptr, vehicleOptions);
+  VehicleManagerController& vehicles = ride_builder::BuildVehicleManager(rt, nullptr, vehicleOptions);
 
   if (mode == game_mode::kRide || offroad) {
     const std::string levelsName = offroad ? "levels/offroad" : "levels/ride";
@@ -105,7 +106,10 @@ void BuildGamePlayScene(engine::Runtime& rt) {
         anchor.position = levels->levels[level - 1].spawn.position;
         anchor.yaw = levels->levels[level - 1].spawn.yaw;
       }
-      BuildOpeningCallScene(rt, hud, anchor);
+      // Cut scenes: the call scene the stored mode and level play, the route events, the first-play tutorial.
+      BuildCallScene(rt, hud, anchor);
+      BuildRouteEvents(rt, hud, &vehicles, offroad ? "offroad" : "city", &chapters);
+      BuildTutorial(rt, hud);
     }
   }
 

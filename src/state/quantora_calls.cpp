@@ -76,6 +76,13 @@ Reach showRewardedVideoAds(quantora::Placeholders placement, Callback rewardedAd
       gate->GateShowRewardedVideo(placement, std::move(rewardedAdCompleted), std::move(rewardedFailedCallback)));
 }
 
+Reach showRVInter(quantora::Placeholders placement, Callback rewardedAdCompleted, Callback rewardedFailedCallback) {
+  Reach why{};
+  quantora::Gate* gate = AdGate(why);
+  if (!gate) return why;
+  return Result(gate->GateShowRVInter(placement, std::move(rewardedAdCompleted), std::move(rewardedFailedCallback)));
+}
+
 Reach ShowRewardedInterStitialHandler(Callback reward, const std::string& msg, bool NoThanksAd, bool isBigBanner) {
   Reach why{};
   quantora::Gate* gate = AdGate(why);

@@ -41,6 +41,8 @@ Reach ShowInterestitial(quantora::Placeholders placement, Callback interAdClosed
 // `rewardedAdCompleted` runs when the reward is earned; `rewardedFailedCallback` (when given) when it is not.
 Reach showRewardedVideoAds(quantora::Placeholders placement, Callback rewardedAdCompleted,
                            Callback rewardedFailedCallback = {});
+// A rewarded interstitial straight away (no offer panel); callbacks as for the rewarded video.
+Reach showRVInter(quantora::Placeholders placement, Callback rewardedAdCompleted, Callback rewardedFailedCallback = {});
 Reach ShowRewardedInterStitialHandler(Callback reward, const std::string& msg, bool NoThanksAd, bool isBigBanner);
 // Not switched by `EnableAds`: a review prompt is no advertisement.
 Reach ShowRateUsDialog(int level);
