@@ -16,6 +16,8 @@
 #include "platform/media/audio_clip.h"
 #include "platform/media/audio_source.h"
 #include "platform/media/waypoint_path_mover.h"
+#include "platform/physics/physics_body.h"
+#include "platform/stored_settings.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
@@ -24,8 +26,6 @@
 #include "presentation/camera_off.h"
 #include "presentation/gpui_controller.h"
 #include "presentation/sound_controller.h"
-#include "platform/physics/physics_body.h"
-#include "platform/stored_settings.h"
 #include "state/stored_keys.h"
 #include "state/vehicle_delegates.h"
 
@@ -276,8 +276,7 @@ void ReadPlayedBy(const json& doc, CallTwoLayout& layout) {
   const json& levels = Field(playedBy, "levels", "playedBy");
   if (!levels.is_array()) throw std::runtime_error("playedBy levels must be a list");
   for (const json& l : levels) {
-    if (!l.is_number_integer() || l.get<long long>() < game_mode::kFirstLevel ||
-        l.get<long long>() > game_mode::kLastLevel)
+    if (!l.is_number_integer() || l.get<long long>() < kFirstLevel || l.get<long long>() > kLastLevel)
       throw std::runtime_error("playedBy levels must be level numbers from 1 to 10");
     layout.levels.push_back(l.get<int>());
   }

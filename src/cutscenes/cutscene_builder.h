@@ -35,7 +35,8 @@ CutSceneHandler* BuildCallSceneTwo(engine::Runtime& rt, const HudParts& hud, con
 
 // True when the call scene two document (default "cutscenes/call_scene_two") names level `level` of mode `mode`
 // among the levels that play it instead of the opening call. A missing or malformed document names none.
-bool PlaysCallSceneTwo(engine::Runtime& rt, int mode, int level, const std::string& document = "cutscenes/call_scene_two");
+bool PlaysCallSceneTwo(engine::Runtime& rt, int mode, int level,
+                       const std::string& document = "cutscenes/call_scene_two");
 
 // Builds the call scene the stored mode and level play: the second call scene for the levels its document names,
 // the opening call for the others.

@@ -42,15 +42,12 @@ static const std::array<MidCutSceneHandler::Event, 9> kEvents{{
     {"RoadCross", &GPUIController::RoadCrossingCutScene, &Seconds<int, &GPUIController::RoadCrossTime>, false},
     {"RoadAccident", &GPUIController::RoadAccidentCutScene, &Seconds<int, &GPUIController::RoadAccidentTime>, false},
     {"FuelStation", &GPUIController::FuelCutScene, &Seconds<int, &GPUIController::FuelTime>, false},
-    {"FireHydrantBroken", &GPUIController::FireHydrantCutScene, &Seconds<int, &GPUIController::FireHydrantTime>,
-     false},
-    {"zebrapassing", &GPUIController::ZebraCrossingCutscene, &Seconds<float, &GPUIController::ZebraCrossingtime>,
-     true},
+    {"FireHydrantBroken", &GPUIController::FireHydrantCutScene, &Seconds<int, &GPUIController::FireHydrantTime>, false},
+    {"zebrapassing", &GPUIController::ZebraCrossingCutscene, &Seconds<float, &GPUIController::ZebraCrossingtime>, true},
     {"lakeview", &GPUIController::LakeViewCutscene, &Seconds<float, &GPUIController::LakeViewtime>, true},
     {"fullview", &GPUIController::FullviewCutscene, &Seconds<float, &GPUIController::Fullviewtime>, true},
     {"storm", &GPUIController::StormCutscene, &Seconds<float, &GPUIController::Stormtime>, true, true},
-    {"woodenbridge", &GPUIController::WoodenbridgeCutscene, &Seconds<float, &GPUIController::Woodenbridgetime>,
-     true},
+    {"woodenbridge", &GPUIController::WoodenbridgeCutscene, &Seconds<float, &GPUIController::Woodenbridgetime>, true},
 }};
 
 void MidCutSceneHandler::OnTriggerEntered(engine::Collider& other) {
@@ -81,7 +78,8 @@ void MidCutSceneHandler::Begin(GPUIController& hud, const Event& event, engine::
   // Unscaled, so that a paused game still ends the scene on time. Not tied to this component: a scene whose
   // taxi is gone still ends and gives the controls back.
   engine::Ref<MidCutSceneHandler> self(this);
-  RT().TweenSystem().DelayedCall(event.duration(hud), [self, row] { End(self.Get(), row); }, true);
+  RT().TweenSystem().DelayedCall(
+      event.duration(hud), [self, row] { End(self.Get(), row); }, true);
 }
 
 void MidCutSceneHandler::End(MidCutSceneHandler* handler, std::size_t row) {

@@ -83,9 +83,7 @@ class CallSceneTwo : public HudScene {
   engine::media::WaypointPathMover& Mover() {
     return *scene_->Driver->GetComponent<engine::media::WaypointPathMover>();
   }
-  bool DriveCameraOn() {
-    return parts_.driveCamera->GetComponentInChildren<engine::graphics::Camera>(true)->Enabled();
-  }
+  bool DriveCameraOn() { return parts_.driveCamera->GetComponentInChildren<engine::graphics::Camera>(true)->Enabled(); }
   bool Ended() { return !scene_->Object().ActiveSelf(); }
   int Count(const std::string& kind, const std::string& key, const std::string& value) {
     return trace_.Count(kind, key, value);
@@ -158,7 +156,7 @@ TEST_P(CallSceneTwoSkip, ClicksAndThenReleasesAtOnceOrAsksForTheAdvertisement) {
   const SkipCase& c = GetParam();
   RVInterGate* gate = Package(c.adsOn, c.controller);
   Begin();
-  Run(0.5);
+  Run(1.1);  // the skip button's layer is up after a second
   const int clicksBefore = Clicks();
   ASSERT_TRUE(engine::ui::FindPressable(rt_, "CutSceneHandler.SkipCutScene", std::nullopt)) << "the skip button";
   scene_->SkipCutScene();
@@ -176,9 +174,10 @@ TEST_P(CallSceneTwoSkip, ClicksAndThenReleasesAtOnceOrAsksForTheAdvertisement) {
     EXPECT_EQ(gate->calls, expected);
   }
   if (!c.released) {
-    Run(12);
+    RunUntil([&] { return MusicStarts() > 0; }, 30);
+    EXPECT_EQ(MusicStarts(), 1) << "the dialogue runs to its end";
     EXPECT_FALSE(Ended()) << "the scene goes on unchanged";
-    EXPECT_EQ(MusicStarts(), 1);
+    EXPECT_TRUE(Body().IsKinematic());
   }
 }
 

@@ -46,9 +46,7 @@ class RouteEvents : public HudScene {
     rt_.Frame(kFrame);
   }
   bool Frozen() { return Taxi()->GetComponent<engine::PhysicsBody>()->IsKinematic(); }
-  bool DriveCameraOn() {
-    return parts_.driveCamera->GetComponentInChildren<engine::graphics::Camera>(true)->Enabled();
-  }
+  bool DriveCameraOn() { return parts_.driveCamera->GetComponentInChildren<engine::graphics::Camera>(true)->Enabled(); }
   bool ControlsBack() { return !Frozen() && DriveCameraOn() && Shown(Hud()->DriveCanvas); }
   bool ControlsTaken() { return Frozen() && !DriveCameraOn() && !Shown(Hud()->DriveCanvas); }
 

@@ -34,8 +34,7 @@ TEST(RouteEventsBuilder, TheShippedDocumentLaysEachChaptersVolumesAndArmsEveryTa
     taxi::HudParts hud = taxi::BuildHud(rt, nullptr, {});
     taxi::VehicleManagerController& vehicles = taxi::ride_builder::BuildVehicleManager(rt);
     engine::SceneObject& parent = rt.CreateObject("Chapters");
-    EXPECT_EQ(taxi::BuildRouteEvents(rt, hud, &vehicles, chapter.name, &parent),
-              static_cast<int>(chapter.tags.size()));
+    EXPECT_EQ(taxi::BuildRouteEvents(rt, hud, &vehicles, chapter.name, &parent), static_cast<int>(chapter.tags.size()));
     engine::SceneObject* root = parent.FindChild("RouteEvents");
     ASSERT_NE(root, nullptr);
     std::vector<std::string> laid;
@@ -66,8 +65,7 @@ TEST(RouteEventsBuilder, TheShippedDocumentLaysEachChaptersVolumesAndArmsEveryTa
 
 class BrokenRouteEvents : public ::testing::TestWithParam<std::pair<const char*, const char*>> {
  protected:
-  BrokenRouteEvents()
-      : dir_(std::filesystem::temp_directory_path() / ("route_events_" + std::to_string(::getpid()))) {
+  BrokenRouteEvents() : dir_(std::filesystem::temp_directory_path() / ("route_events_" + std::to_string(::getpid()))) {
     std::filesystem::create_directories(dir_ / "cutscenes");
   }
   ~BrokenRouteEvents() override { std::filesystem::remove_all(dir_); }

@@ -131,9 +131,9 @@ struct ClockCase {
 
 TEST(SecToMin, MinutesAndSecondsOfTheTimeLeftAfterTheFrame) {
   const ClockCase cases[] = {
-      {0, 0, "00 : 00"},         {59.9f, 0, "00 : 59"},     {65.4f, 0, "01 : 05"},  {605, 0, "10 : 05"},
-      {60.0f, 0.5, "00 : 59"},   {600.5f, 0.25, "10 : 00"}, {3599.9f, 0, "59 : 59"}, {6000, 0, "100 : 00"},
-      {0.01f, 0.02, "00 : 00"},  {-3, 0, "00 : 00"},
+      {0, 0, "00 : 00"},        {59.9f, 0, "00 : 59"},     {65.4f, 0, "01 : 05"},   {605, 0, "10 : 05"},
+      {60.0f, 0.5, "00 : 59"},  {600.5f, 0.25, "10 : 00"}, {3599.9f, 0, "59 : 59"}, {6000, 0, "100 : 00"},
+      {0.01f, 0.02, "00 : 00"}, {-3, 0, "00 : 00"},
   };
   for (const ClockCase& c : cases)
     EXPECT_EQ(taxi::TimerUtility::SecToMin(c.seconds, c.frame), c.text) << c.seconds << " less " << c.frame;
