@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cutscenes/cut_scene_handler.h"
+#include "cutscenes/cut_scene_pause_handler.h"
 #include "cutscenes/starting_cut_scene.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/mesh_renderer.h"
@@ -24,7 +25,6 @@
 #include "platform/ui/screen_layer.h"
 #include "platform/ui/ui_rect.h"
 #include "presentation/camera_off.h"
-#include "presentation/gpui_controller.h"
 #include "presentation/sound_controller.h"
 #include "state/stored_keys.h"
 #include "state/vehicle_delegates.h"
@@ -386,6 +386,7 @@ CutSceneHandler* BuildCallSceneTwo(engine::Runtime& rt, const HudParts& hud, con
   UiButton(rt, canvas, "SkipButton", "Skip", {0.93f, 0.92f}, {200, 90}, {0.1f, 0.1f, 0.1f, 0.7f}, scene,
            "SkipCutScene");
   scene.CutsceneCanvas = &canvas;
+  canvas.AddComponent<CutScenePauseHandler>().CutScene = &root;
   // No answer button in this scene: the phone on screen stays hidden.
   SceneObject& phoneUi = rt.CreateObject("CellPhoneUI", &root, false);
   phoneUi.AddComponent<engine::ui::ScreenLayer>(45);
