@@ -27,7 +27,7 @@ TEST(RouteEventsBuilder, TheShippedDocumentLaysEachChaptersVolumesAndArmsEveryTa
   };
   const Chapter chapters[] = {
       {"city", {"RoadCross", "FuelStation", "RoadAccident", "FireHydrantBroken", "zebrapassing", "fullview"}},
-      {"offroad", {"woodenbridge", "lakeview", "storm"}},
+      {"offroad", {"lakeview", "woodenbridge", "storm"}},
   };
   for (const Chapter& chapter : chapters) {
     engine::Runtime rt;
