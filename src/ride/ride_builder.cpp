@@ -43,6 +43,8 @@ using Json = nlohmann::json;
 constexpr int kMaxDocumentDepth = 16;
 constexpr float kPointSize = 8.0f;  // pickup and drop-off trigger boxes, metres across
 constexpr float kPointHeight = 4.0f;
+// How far a point's box reaches below the point, so that a car on the sloping ground round it is still inside.
+constexpr float kPointDepth = 1.5f;
 constexpr float kCoinRadius = 0.8f;
 constexpr int kTaxiCount = 8;
 
@@ -231,7 +233,7 @@ engine::SceneObject& PointTrigger(engine::Runtime& rt, const std::string& name, 
   engine::SceneObject& point = rt.CreateObject(name, &parent);
   point.SetWorldPosition(at);
   point.AddComponent<engine::BoxCollider>(engine::Vec3{kPointSize, kPointHeight, kPointSize},
-                                          engine::Vec3{0, kPointHeight / 2, 0}, true);
+                                          engine::Vec3{0, kPointHeight / 2 - kPointDepth, 0}, true);
   if (pickup) point.AddComponent<PointModel>().inHurry = pickup->inHurry;
   point.AddComponent<ParkingManagerController>();
   return point;

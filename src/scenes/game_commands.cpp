@@ -157,6 +157,10 @@ class PointDrive final : public PendingCommand {
       drive_->Abandon(rt);
       return {Status::Done, pickup_ ? "the passenger is boarding" : "the passenger has been delivered"};
     }
+    if (LevelController* l = level_.Get(); l && l->timeOver) {
+      drive_->Abandon(rt);
+      return {Status::Failed, "the level ended (\"TimerOver\") before the taxi got there"};
+    }
     Progress p = drive_->Poll(rt);
     // Arrived inside the box and yet not taken: the level has ended or the point is not the level's any more.
     if (p.status == Status::Done)
@@ -194,10 +198,15 @@ GameCommandResult Drive(engine::Runtime& rt, const std::string& target) {
   engine::SceneObject* container = (pickup ? level->levelPickingPoints : level->levelDropingPoints).Get();
   if (!container || !container->ActiveInHierarchy())
     return GameCommandResult::Failed("the level's " + target + " point is not open");
+  // The autopilot stops inside the point's own trigger box.
   engine::Vec3 size{8, 8, 8};
-  if (const auto* box = place.point->GetComponent<engine::BoxCollider>()) size = box->Size();
-  GameCommandResult started = engine::headless::StartAutopilotDrive(
-      *taxi, rt.Statics<ChapterRoads>().roads, place.point->WorldPosition(), size, place.point->WorldRotation());
+  engine::Vec3 centre = place.point->WorldPosition();
+  if (const auto* box = place.point->GetComponent<engine::BoxCollider>()) {
+    size = box->Size();
+    centre = centre + place.point->WorldRotation() * box->Center();
+  }
+  GameCommandResult started = engine::headless::StartAutopilotDrive(*taxi, rt.Statics<ChapterRoads>().roads, centre,
+                                                                    size, place.point->WorldRotation());
   if (!started.pending) return started;
   return GameCommandResult::Pending(
       std::make_unique<PointDrive>(std::move(started.pending), engine::Ref<LevelController>(level), pickup));
