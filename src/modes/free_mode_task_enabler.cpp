@@ -76,9 +76,8 @@ void FreeModeTaskEnabler::TaskCheck() {
   int& taskCount = Statics(RT()).TaskCount;
   for (std::size_t i = 0; i < markers->ChildCount(); ++i) {
     engine::SceneObject* marker = markers->Child(i);
-    // At least, not exactly, four: two markers shown again in one call could step past 4, and the markers would
-    // then never get their icons back.
-    if (taskCount >= kSetUps) {
+    // The count stops at 4 (it only grows below 4), so from then on every call shows every marker with its icon.
+    if (taskCount == kSetUps) {
       marker->SetActive(true);
       MakeIcon(marker);
     } else if (!marker->ActiveSelf()) {
