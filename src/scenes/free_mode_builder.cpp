@@ -186,6 +186,9 @@ FreeModeParts BuildFreeMode(engine::Runtime& rt, GPUIController& hud, VehicleMan
     hud.FreeMode = root;
   }
 
+  // No call scene hands the controls over in free mode: the player drives from the start.
+  if (SceneObject* controls = hud.DriveCanvas.Get()) controls->SetActive(true);
+
   SceneObject& start = rt.CreateObject("TaxiStart", root);
   start.SetWorldPosition(document.start.position);
   start.SetWorldRotation(engine::Quat::FromEuler({0, document.start.yaw, 0}));

@@ -51,12 +51,13 @@ struct FreeModeParts {
   std::vector<engine::SceneObject*> setUps;  // "Task_1".."Task_4"
 };
 
-// Under the HUD's `FreeMode` object: the taxi's start pose (made the manager's VehiclePosition); the enabler with
-// its four set-ups ("Task_n": child 0 its objective panel, child 1 "Destination" whose child 0 "Finish" is the
-// destination volume with its minimap item), the markers under "TaskChecks" (tag "Task", minimap items), and the
-// panels "TaskConfirmationBg" (Accept: FreeModeTaskEnabler.LevelEnabler; Close: FreeModeTaskEnabler.TaskCheck),
-// "TaskObjectiveBg" and "TaskCompleteBg" (Continue: FreeModeTaskEnabler.TaskCheck). Every taxi template of the
-// manager gets the confirmation panel on its coin collector and a FreeModeTaskDestination on its trigger volume.
+// Shows the HUD's driving controls and builds, under its `FreeMode` object: the taxi's start pose (made the manager's
+// VehiclePosition); the enabler with its four set-ups ("Task_n": child 0 its objective panel, child 1 "Destination"
+// whose child 0 "Finish" is the destination volume with its minimap item), the markers under "TaskChecks" (tag "Task",
+// minimap items), and the panels "TaskConfirmationBg" (Accept: FreeModeTaskEnabler.LevelEnabler; Close:
+// FreeModeTaskEnabler.TaskCheck), "TaskObjectiveBg" and "TaskCompleteBg" (Continue: FreeModeTaskEnabler.TaskCheck).
+// Every taxi template of the manager gets the confirmation panel on its coin collector and a FreeModeTaskDestination on
+// its trigger volume.
 FreeModeParts BuildFreeMode(engine::Runtime& rt, GPUIController& hud, VehicleManagerController& vehicles,
                             const TasksDocument& document);
 // The same from the content text `contentName` ("freemode/tasks"); nothing is built, with the reason logged and in

@@ -111,6 +111,7 @@ using FreeModeBuild = FreeModeScene;
 
 TEST_F(FreeModeBuild, AMarkerOffersATaskThatTheAcceptButtonTakes) {
   Build();
+  EXPECT_TRUE(hud_.driveCanvas->ActiveSelf()) << "no call scene hands the controls over in free mode";
   EXPECT_EQ(vmc_->VehiclePosition.Get(), parts_.start);
   for (const engine::ObjectRef& t : vmc_->vehicles) {
     engine::SceneObject* volume = t->FindChild("MyCar_Trig");
