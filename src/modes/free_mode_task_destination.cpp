@@ -25,16 +25,9 @@ void FreeModeTaskDestination::OnTriggerEntered(engine::Collider& other) {
     RT().Log("FreeModeTaskDestination: reached \"" + hit.Name() + "\" with no task enabler");
     return;
   }
-  // The set-up is chosen now: another task may have been taken before the completion step runs. A volume that no
-  // set-up holds ends the current task.
-  engine::SceneObject* setUp = HoldingSetUp(enabler->Levels, hit);
-  if (!setUp) {
-    const int levelNo = FreeModeTaskEnabler::Statics(RT()).LevelNo;
-    if (levelNo >= 0 && static_cast<std::size_t>(levelNo) < enabler->Levels.size())
-      setUp = enabler->Levels[static_cast<std::size_t>(levelNo)].Get();
-  }
-  engine::ObjectRef target = setUp;
-  RT().TweenSystem().DelayedCall(kCompleteAfter, [this, target] { Complete(target); }).SetTarget(*this);
+  // The set-up is chosen now: another task may have been taken before the completion step runs.
+  const engine::ObjectRef setUp = HoldingSetUp(enabler->Levels, hit);
+  RT().TweenSystem().DelayedCall(kCompleteAfter, [this, setUp] { Complete(setUp); }).SetTarget(*this);
 }
 
 void FreeModeTaskDestination::Complete(engine::ObjectRef setUp) {
@@ -42,6 +35,10 @@ void FreeModeTaskDestination::Complete(engine::ObjectRef setUp) {
   if (!enabler) return;
   if (engine::SceneObject* panel = enabler->TaskCompleteBg.Get()) panel->SetActive(true);
   engine::SceneObject* done = setUp.Get();
+  // A volume that no set-up holds ends the current task.
+  const int levelNo = FreeModeTaskEnabler::Statics(RT()).LevelNo;
+  if (!done && levelNo >= 0 && static_cast<std::size_t>(levelNo) < enabler->Levels.size())
+    done = enabler->Levels[static_cast<std::size_t>(levelNo)].Get();
   if (done) done->SetActive(false);
   RT().Log("FreeModeTaskDestination: task complete" + (done ? " (" + done->Name() + ")" : std::string()));
 }

@@ -5,7 +5,8 @@
 namespace taxi {
 
 // On the taxi's trigger volume: when a "Finish" volume enters it, one second of real time later the completion
-// panel of the active FreeModeTaskEnabler is shown and the task set-up that holds that volume is hidden.
+// panel of the active FreeModeTaskEnabler is shown and the task set-up that holds that volume is hidden (the current
+// task's set-up when none holds it).
 class FreeModeTaskDestination : public engine::ComponentOf<FreeModeTaskDestination> {
  public:
   static constexpr const char* kTypeName = "FreeModeTaskDestination";
@@ -17,6 +18,7 @@ class FreeModeTaskDestination : public engine::ComponentOf<FreeModeTaskDestinati
   void OnTriggerEntered(engine::Collider& other) override;
 
  private:
+  // `setUp`: the set-up that held the volume; empty when none did (or it is gone).
   void Complete(engine::ObjectRef setUp);
 };
 

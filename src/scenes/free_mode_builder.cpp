@@ -182,7 +182,8 @@ FreeModeParts BuildFreeMode(engine::Runtime& rt, GPUIController& hud, VehicleMan
   FreeModeParts parts;
   SceneObject* root = hud.FreeMode.Get();
   if (!root) {
-    root = &rt.CreateObject("FreeMode", hud.Object().Parent() ? hud.Object().Parent() : &hud.Object(), false);
+    rt.Log("Free mode: the HUD has no FreeMode object; one is made under the HUD");
+    root = &rt.CreateObject("FreeMode", &hud.Object(), false);
     hud.FreeMode = root;
   }
 

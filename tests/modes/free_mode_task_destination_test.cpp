@@ -62,6 +62,20 @@ TEST_F(TaskDestination, TheSetUpThatHoldsTheFinishEndsNotTheOneTakenLast) {
   EXPECT_EQ(trace_.Logged("task complete (Task_1)"), 1);
 }
 
+TEST_F(TaskDestination, AFinishThatNoSetUpHoldsEndsTheCurrentTask) {
+  engine::SceneObject& loose = rt_.CreateObject("LooseFinish");
+  loose.SetTag("Finish");
+  loose.SetWorldPosition({0, 0, 30});
+  loose.AddComponent<engine::BoxCollider>(engine::Vec3{6, 4, 6}, engine::Vec3{0, 2, 0}, true);
+  enabler_->LevelEnabler();
+  DriveTo({0, 0, 30});
+  enabler_->LevelEnabler();  // the current task when the step runs is set-up 2
+  Run(1.2);
+  EXPECT_TRUE(CompletePanel()->ActiveSelf());
+  EXPECT_TRUE(Task(1)->ActiveSelf());
+  EXPECT_FALSE(Task(2)->ActiveSelf());
+}
+
 TEST_F(TaskDestination, OtherVolumesAndAnInactiveSetUpEndNothing) {
   engine::SceneObject& coinLike = rt_.CreateObject("Volume");
   coinLike.SetTag("Coin_Other");
