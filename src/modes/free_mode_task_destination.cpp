@@ -26,18 +26,20 @@ void FreeModeTaskDestination::OnTriggerEntered(engine::Collider& other) {
     return;
   }
   // The set-up is chosen now: another task may have been taken before the completion step runs.
-  const engine::ObjectRef setUp = HoldingSetUp(enabler->Levels, hit);
-  RT().TweenSystem().DelayedCall(kCompleteAfter, [this, setUp] { Complete(setUp); }).SetTarget(*this);
+  engine::SceneObject* holder = HoldingSetUp(enabler->Levels, hit);
+  const engine::ObjectRef setUp = holder;
+  const bool held = holder != nullptr;
+  RT().TweenSystem().DelayedCall(kCompleteAfter, [this, setUp, held] { Complete(setUp, held); }).SetTarget(*this);
 }
 
-void FreeModeTaskDestination::Complete(engine::ObjectRef setUp) {
+void FreeModeTaskDestination::Complete(engine::ObjectRef setUp, bool held) {
   FreeModeTaskEnabler* enabler = FreeModeTaskEnabler::Instance();
   if (!enabler) return;
   if (engine::SceneObject* panel = enabler->TaskCompleteBg.Get()) panel->SetActive(true);
   engine::SceneObject* done = setUp.Get();
   // A volume that no set-up holds ends the current task.
   const int levelNo = FreeModeTaskEnabler::Statics(RT()).LevelNo;
-  if (!done && levelNo >= 0 && static_cast<std::size_t>(levelNo) < enabler->Levels.size())
+  if (!held && levelNo >= 0 && static_cast<std::size_t>(levelNo) < enabler->Levels.size())
     done = enabler->Levels[static_cast<std::size_t>(levelNo)].Get();
   if (done) done->SetActive(false);
   RT().Log("FreeModeTaskDestination: task complete" + (done ? " (" + done->Name() + ")" : std::string()));

@@ -18,8 +18,8 @@ class FreeModeTaskDestination : public engine::ComponentOf<FreeModeTaskDestinati
   void OnTriggerEntered(engine::Collider& other) override;
 
  private:
-  // `setUp`: the set-up that held the volume; empty when none did (or it is gone).
-  void Complete(engine::ObjectRef setUp);
+  // `setUp`: the set-up that held the volume (`held`), which may be gone by now.
+  void Complete(engine::ObjectRef setUp, bool held);
 };
 
 }  // namespace taxi
