@@ -13,6 +13,8 @@
 #include "presentation/map_camera_controller.h"
 #include "ride/game_manager_controller.h"
 #include "ride/ride_builder.h"
+#include "ride/vehicle_manager_controller.h"
+#include "scenes/free_mode_builder.h"
 #include "scenes/game_commands.h"
 #include "scenes/package_scenes.h"
 #include "scenes/world_builder.h"
@@ -111,6 +113,12 @@ void BuildGamePlayScene(engine::Runtime& rt) {
       BuildRouteEvents(rt, hud, &vehicles, offroad ? "offroad" : "city", &chapters);
       BuildTutorial(rt, hud);
     }
+  }
+
+  if (mode == game_mode::kFree) {
+    // Free mode's tasks, panels and start pose, on the city; a broken tasks document leaves free mode without tasks.
+    auto* vehicles = rt.FindFirstActive<VehicleManagerController>();
+    if (vehicles && hud.hud) free_mode::BuildFreeMode(rt, *hud.hud, *vehicles, "freemode/tasks");
   }
 
   engine::SceneObject& manager = rt.CreateObject("GameManager");

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/headless/runner.h"
+
+namespace taxi {
+
+// The runner's game commands in free mode, offered while a FreeModeTaskEnabler is active (nullopt otherwise, and
+// for any other words):
+//   drive task      the autopilot drives the taxi into the first active task marker; done once the marker has
+//                   been taken (the confirmation panel is up)
+//   drive finish    into the running task's "Finish" volume; done once the taxi stands in it or the task is over
+//   warp taxi task|finish|start   the taxi at rest in that marker, in that volume (along the road) or at the
+//                   free-mode start pose
+std::optional<engine::headless::GameCommandResult> RunFreeModeCommand(engine::Runtime& rt,
+                                                                      const std::vector<std::string>& words);
+
+}  // namespace taxi
