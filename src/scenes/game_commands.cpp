@@ -12,6 +12,7 @@
 #include "platform/runtime.h"
 #include "ride/level_controller.h"
 #include "ride/vehicle_manager_controller.h"
+#include "scenes/parking_commands.h"
 
 namespace taxi {
 namespace {
@@ -206,6 +207,7 @@ GameCommandResult Drive(engine::Runtime& rt, const std::string& target) {
 }  // namespace
 
 GameCommandResult RunGameCommand(engine::Runtime& rt, const std::vector<std::string>& words) {
+  if (std::optional<GameCommandResult> parking = RunParkingCommand(rt, words)) return std::move(*parking);
   if (words.size() == 3 && words[0] == "warp") {
     if (words[1] == "taxi") return WarpTaxi(rt, words[2]);
     if (words[1] == "other") return WarpOther(rt, words[2]);

@@ -12,8 +12,10 @@
 #include "presentation/map_camera_controller.h"
 #include "ride/game_manager_controller.h"
 #include "ride/ride_builder.h"
+#include "ride/vehicle_manager_controller.h"
 #include "scenes/game_commands.h"
 #include "scenes/package_scenes.h"
+#include "scenes/parking_builder.h"
 #include "scenes/world_builder.h"
 #include "state/game_delegates.h"
 #include "state/level_delegates.h"
@@ -72,10 +74,11 @@ void BuildGamePlayScene(engine::Runtime& rt) {
   const engine::StoredSettings& prefs = rt.Settings();
   const int mode = prefs.GetInt(stored_keys::kCurrentMode, 0);
   const bool offroad = mode == game_mode::kOffroad;
+  const bool parking = mode == game_mode::kParking;
 
   // Only the chapter the stored mode plays is built: the others would cost their build and their physics for nothing.
   engine::SceneObject& chapters = rt.CreateObject("Chapters");
-  WorldBuild world = BuildWorld(rt, offroad ? "offroad" : "city", &chapters);
+  WorldBuild world = BuildWorld(rt, offroad ? "offroad" : parking ? "parking" : "city", &chapters);
   rt.Statics<ChapterRoads>().roads = world.roads;
   AddTrafficComponents(world, ride_builder::AddTrafficCarBehaviour);
   AddPedestrianComponents(world, ride_builder::AddPedestrianBehaviour);
@@ -92,7 +95,10 @@ void BuildGamePlayScene(engine::Runtime& rt) {
   ride_builder::VehicleOptions vehicleOptions;
   vehicleOptions.roads = world.roads;
   vehicleOptions.freeModeStart = &freeModeStart;
-  ride_builder::BuildVehicleManager(rt, nullptr, vehicleOptions);
+  VehicleManagerController& vehicles = ride_builder::BuildVehicleManager(rt, nullptr, vehicleOptions);
+
+  // Parking levels spawn their own copy of the stored taxi from the manager's templates.
+  if (parking) BuildParkingChapter(rt, "levels/parking", hud, vehicles, &chapters);
 
   if (mode == game_mode::kRide || offroad) {
     const std::string levelsName = offroad ? "levels/offroad" : "levels/ride";
