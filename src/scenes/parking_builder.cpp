@@ -366,12 +366,14 @@ engine::SceneObject* BuildParkingChapter(engine::Runtime& rt, const std::string&
   // The player drives from the first frame: there is no call scene to hand the controls over.
   if (hud.driveCanvas) hud.driveCanvas->SetActive(true);
 
-  engine::SceneObject& chapters = rt.CreateObject("ChapterScript", parent);
+  // Made inactive so that its lists are filled before its creation runs.
+  engine::SceneObject& chapters = rt.CreateObject("ChapterScript", parent, false);
   auto& script = chapters.AddComponent<ChapterScript>();
   script.Chapters_Array.resize(kModeCount);
   script.Chapters_Essentials.resize(kModeCount);
   script.Chapters_Array[game_mode::kParking] = &root;
   script.Chapters_Essentials[game_mode::kParking] = &scenery;
+  chapters.SetActive(true);
   return &root;
 }
 
