@@ -1,5 +1,7 @@
 #include "modes/level_complete_handler.h"
 
+#include <string>
+
 #include "modes/level_parking_controller.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_body.h"
@@ -51,9 +53,12 @@ void LevelCompleteHandler::OnTriggerStayed(engine::Collider& other) {
     RT().Log("LevelCompleteHandler: no parking fill indicator; the level cannot be completed");
     return;
   }
+  ++fillSteps_;
   if (filler->FillAmount() < 1 || _isParked) {
     ShowFillerObject(*filler, true);
     filler->SetFillAmount(filler->FillAmount() + kFillPerStep);
+    if (filler->FillAmount() >= 1 && !_isParked)
+      RT().Log("LevelCompleteHandler: the fill ran full on qualifying step " + std::to_string(fillSteps_));
     return;
   }
   ShowFillerObject(*filler, false);
@@ -61,6 +66,7 @@ void LevelCompleteHandler::OnTriggerStayed(engine::Collider& other) {
 }
 
 void LevelCompleteHandler::Complete() {
+  RT().Log("LevelCompleteHandler: parked on qualifying step " + std::to_string(fillSteps_));
   ride::SetShown(arrow, false);
   Level_ParkingController* root = Level_ParkingController::instance();
   // A level already lost to an obstacle stays lost: parking in the failure's two seconds neither shows the complete
@@ -82,6 +88,7 @@ void LevelCompleteHandler::OnTriggerExited(engine::Collider& other) {
     filler->SetFillAmount(0);
     ShowFillerObject(*filler, false);
   }
+  fillSteps_ = 0;
 }
 
 }  // namespace taxi

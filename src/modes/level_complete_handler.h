@@ -39,6 +39,8 @@ class LevelCompleteHandler : public engine::ComponentOf<LevelCompleteHandler> {
 
  private:
   void Complete();
+
+  int fillSteps_ = 0;  // qualifying steps since the fill was last emptied
 };
 
 }  // namespace taxi
