@@ -50,7 +50,8 @@ void LevelCompleteHandler::OnTriggerStayed(engine::Collider& other) {
   ride::SetShown(greenPark, true);
   engine::ui::Image* filler = Filler();
   if (!filler) {
-    RT().Log("LevelCompleteHandler: no parking fill indicator; the level cannot be completed");
+    if (!warnedNoFiller_) RT().Log("LevelCompleteHandler: no parking fill indicator; the level cannot be completed");
+    warnedNoFiller_ = true;
     return;
   }
   ++fillSteps_;

@@ -41,6 +41,7 @@ class LevelCompleteHandler : public engine::ComponentOf<LevelCompleteHandler> {
   void Complete();
 
   int fillSteps_ = 0;  // qualifying steps since the fill was last emptied
+  bool warnedNoFiller_ = false;
 };
 
 }  // namespace taxi
