@@ -13,6 +13,7 @@
 #include "ride/level_controller.h"
 #include "ride/vehicle_manager_controller.h"
 #include "scenes/free_mode_commands.h"
+#include "scenes/parking_commands.h"
 
 namespace taxi {
 namespace {
@@ -217,6 +218,7 @@ GameCommandResult Drive(engine::Runtime& rt, const std::string& target) {
 
 GameCommandResult RunGameCommand(engine::Runtime& rt, const std::vector<std::string>& words) {
   if (std::optional<GameCommandResult> freeMode = RunFreeModeCommand(rt, words)) return std::move(*freeMode);
+  if (std::optional<GameCommandResult> parking = RunParkingCommand(rt, words)) return std::move(*parking);
   if (words.size() == 3 && words[0] == "warp") {
     if (words[1] == "taxi") return WarpTaxi(rt, words[2]);
     if (words[1] == "other") return WarpOther(rt, words[2]);

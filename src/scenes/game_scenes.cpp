@@ -17,6 +17,7 @@
 #include "scenes/free_mode_builder.h"
 #include "scenes/game_commands.h"
 #include "scenes/package_scenes.h"
+#include "scenes/parking_builder.h"
 #include "scenes/world_builder.h"
 #include "state/game_delegates.h"
 #include "state/level_delegates.h"
@@ -75,10 +76,11 @@ void BuildGamePlayScene(engine::Runtime& rt) {
   const engine::StoredSettings& prefs = rt.Settings();
   const int mode = prefs.GetInt(stored_keys::kCurrentMode, 0);
   const bool offroad = mode == game_mode::kOffroad;
+  const bool parking = mode == game_mode::kParking;
 
   // Only the chapter the stored mode plays is built: the others would cost their build and their physics for nothing.
   engine::SceneObject& chapters = rt.CreateObject("Chapters");
-  WorldBuild world = BuildWorld(rt, offroad ? "offroad" : "city", &chapters);
+  WorldBuild world = BuildWorld(rt, offroad ? "offroad" : parking ? "parking" : "city", &chapters);
   rt.Statics<ChapterRoads>().roads = world.roads;
   AddTrafficComponents(world, ride_builder::AddTrafficCarBehaviour);
   AddPedestrianComponents(world, ride_builder::AddPedestrianBehaviour);
@@ -91,11 +93,13 @@ void BuildGamePlayScene(engine::Runtime& rt) {
   AddDrivingControls(hud);
   if (offroad) ClampToRoads(hud.offroadMapCamera, world.roads.get());
 
-  engine::SceneObject& freeModeStart = rt.CreateObject("FreeModeStart", &chapters);
+  // Free mode's start pose comes with its tasks (below).
   ride_builder::VehicleOptions vehicleOptions;
   vehicleOptions.roads = world.roads;
-  vehicleOptions.freeModeStart = &freeModeStart;
   VehicleManagerController& vehicles = ride_builder::BuildVehicleManager(rt, nullptr, vehicleOptions);
+
+  // Parking levels spawn their own copy of the stored taxi from the manager's templates.
+  if (parking) BuildParkingChapter(rt, "levels/parking", hud, vehicles, &chapters);
 
   if (mode == game_mode::kRide || offroad) {
     const std::string levelsName = offroad ? "levels/offroad" : "levels/ride";
@@ -117,8 +121,7 @@ void BuildGamePlayScene(engine::Runtime& rt) {
 
   if (mode == game_mode::kFree) {
     // Free mode's tasks, panels and start pose, on the city; a broken tasks document leaves free mode without tasks.
-    auto* vehicles = rt.FindFirstActive<VehicleManagerController>();
-    if (vehicles && hud.hud) free_mode::BuildFreeMode(rt, *hud.hud, *vehicles, "freemode/tasks");
+    if (hud.hud) free_mode::BuildFreeMode(rt, *hud.hud, vehicles, "freemode/tasks");
   }
 
   engine::SceneObject& manager = rt.CreateObject("GameManager");

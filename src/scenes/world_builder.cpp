@@ -160,7 +160,7 @@ WorldBuild Refuse(engine::Runtime& rt, const std::string& chapter, const std::st
 }  // namespace
 
 WorldBuild BuildWorld(engine::Runtime& rt, const std::string& chapter, SceneObject* parent) {
-  if (chapter != "city" && chapter != "offroad") return Refuse(rt, chapter, "no such chapter");
+  if (chapter != "city" && chapter != "offroad" && chapter != "parking") return Refuse(rt, chapter, "no such chapter");
   const std::string name = "world/" + chapter;
   const auto text = rt.Content().LoadText(name);
   if (!text) return Refuse(rt, chapter, name + ".json not found in the content folder");

@@ -36,8 +36,8 @@ struct WorldBuild {
   bool Ok() const { return error.empty(); }
 };
 
-// Builds chapter `chapter` ("city" or "offroad") from content/world/<chapter>.json under `parent` (a root when
-// null): the static world with a handful of colliders, the sun, the traffic cars moving on their paths, the
+// Builds chapter `chapter` ("city", "offroad" or "parking") from content/world/<chapter>.json under `parent` (a root
+// when null): the static world with a handful of colliders, the sun, the traffic cars moving on their paths, the
 // pedestrian spots, and the chapter's road network. Applies the chapter's ambient light and fog. A missing or
 // refused document, road network or terrain mesh makes nothing, logs "World \"<chapter>\" refused: ..." and returns
 // the reason in `error`.

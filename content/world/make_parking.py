@@ -1,0 +1,175 @@
+#!/usr/bin/env python3
+"""Writes the parking chapter. Run from anywhere: python3 content/world/make_parking.py
+
+world/parking.json   the walled lot: ground, walls, painted bays, parked-car and street-light props, the sun
+roads/parking.json   the lot's driving lines (the aisle and one lane into each level's bay) for the autopilot
+levels/parking.json  ten parking levels (spawn, bay with its corner volumes, obstacles) and the chapter's barrier,
+                     gates and bird (read by src/scenes/parking_builder.cpp)
+
+No randomness: a rerun gives the same files. Positions in metres, y up, yaw in degrees about +y, 0 facing +z.
+"""
+
+import json
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+CONTENT = HERE.parent
+
+# The aisle runs along x at z = 0; each level's lane leaves it northwards to its bay.
+LANE_X = [-90 + 20 * i for i in range(10)]
+BAY_Z = 22.0
+AISLE_ENDS = (-112.0, 112.0)
+LOT = {"x": (-125.0, 125.0), "z": (-45.0, 50.0)}
+WALL_H = 1.6
+
+
+def r(v):
+    return round(v, 3)
+
+
+def world():
+    boxes, props = [], []
+    x0, x1 = LOT["x"]
+    z0, z1 = LOT["z"]
+    walls = [
+        ((0.0, WALL_H / 2, z0), (x1 - x0, WALL_H, 0.6)),
+        ((0.0, WALL_H / 2, z1), (x1 - x0, WALL_H, 0.6)),
+        ((x0, WALL_H / 2, (z0 + z1) / 2), (0.6, WALL_H, z1 - z0)),
+        ((x1, WALL_H / 2, (z0 + z1) / 2), (0.6, WALL_H, z1 - z0)),
+    ]
+    for centre, size in walls:
+        boxes.append({"center": [r(c) for c in centre], "size": [r(s) for s in size]})
+        props.append({"mesh": "meshes/cube", "position": [r(c) for c in centre], "scale": [r(s) for s in size],
+                      "color": [0.55, 0.55, 0.58]})
+    # Painted lines: both sides of every bay and the aisle's edges.
+    for x in LANE_X:
+        for side in (-1.9, 1.9):
+            props.append({"mesh": "meshes/cube", "position": [r(x + side), 0.01, BAY_Z], "scale": [0.12, 0.02, 6.0],
+                          "color": [0.95, 0.95, 0.95]})
+        props.append({"mesh": "meshes/cube", "position": [r(x), 0.01, r(BAY_Z + 3.0)], "scale": [3.9, 0.02, 0.12],
+                      "color": [0.95, 0.95, 0.95]})
+    for z in (-4.5, 4.5):
+        props.append({"mesh": "meshes/cube", "position": [0.0, 0.01, z], "scale": [224.0, 0.02, 0.15],
+                      "color": [0.95, 0.85, 0.2]})
+    # A row of parked cars along the south wall, solid, well off the aisle.
+    for i in range(16):
+        x = -105 + 14 * i
+        props.append({"mesh": "meshes/other_car", "position": [r(x), 0.0, -38.0], "yaw": 0})
+        boxes.append({"center": [r(x), 0.75, -38.0], "size": [1.8, 1.1, 4.4]})
+    for x in (-100, -50, 0, 50, 100):
+        props.append({"mesh": "meshes/street_light", "position": [float(x), 0.0, 40.0], "yaw": 180})
+    return {
+        "roadNetwork": "roads/parking",
+        "sun": {"rotation": [50, 135, 0], "color": [1.0, 0.96, 0.9], "intensity": 1.0},
+        "ambient": [0.45, 0.45, 0.47],
+        "ground": {"center": [0.0, -0.5, r((z0 + z1) / 2)], "size": [r(x1 - x0 + 10), 1.0, r(z1 - z0 + 10)]},
+        "boxes": boxes,
+        "props": props,
+    }
+
+
+def roads():
+    xs = [AISLE_ENDS[0]] + LANE_X + [AISLE_ENDS[1]]
+    nodes = [[x, 0.0, 0.0] for x in xs]
+    two_way = [[i, i + 1] for i in range(len(xs) - 1)]
+    for k, x in enumerate(LANE_X):
+        nodes.append([float(x), 0.0, BAY_Z])
+        two_way.append([k + 1, len(nodes) - 1])
+    return {"nodes": nodes, "twoWay": two_way}
+
+
+def cone(x, z):
+    return {"kind": "cone", "position": [r(x), 0.0, r(z)]}
+
+
+def crate(x, z, yaw=0):
+    return {"kind": "crate", "position": [r(x), 0.0, r(z)], "yaw": yaw}
+
+
+def car(x, z, yaw=0):
+    return {"kind": "car", "position": [r(x), 0.0, r(z)], "yaw": yaw}
+
+
+# Per level: where the taxi starts (metres along the aisle from its lane, negative: west of it; the heading),
+# the bay's width and corner-volume size (smaller is stricter), and the obstacles round the lane and the bay.
+PLAN = [
+    # 1: straight along the aisle, a wide bay, two cones beyond it.
+    dict(start=-25, yaw=90, width=3.6, corner=1.6,
+         obstacles=lambda x: [cone(x - 1.6, BAY_Z + 4.2), cone(x + 1.6, BAY_Z + 4.2), crate(x + 7, BAY_Z - 6)]),
+    # 2: from farther off, cones along the bay's sides.
+    dict(start=-35, yaw=90, width=3.4, corner=1.5,
+         obstacles=lambda x: [cone(x - 2.4, BAY_Z - 1), cone(x + 2.4, BAY_Z - 1), cone(x - 2.4, BAY_Z + 2),
+                              cone(x + 2.4, BAY_Z + 2), crate(x, BAY_Z + 4.6)]),
+    # 3: from the east, crates at the far end.
+    dict(start=25, yaw=-90, width=3.4, corner=1.4,
+         obstacles=lambda x: [crate(x - 1.5, BAY_Z + 4.4), crate(x + 1.5, BAY_Z + 4.4, 15), cone(x - 2.4, BAY_Z),
+                              cone(x + 2.4, BAY_Z)]),
+    # 4: a gate on the lane, cars parked in the bays either side.
+    dict(start=-30, yaw=90, width=3.2, corner=1.4,
+         obstacles=lambda x: [car(x - 3.9, BAY_Z), car(x + 3.9, BAY_Z), cone(x, BAY_Z + 4.4)]),
+    # 5: starting with the lane behind, the taxi must turn round first.
+    dict(start=15, yaw=90, width=3.2, corner=1.3,
+         obstacles=lambda x: [car(x - 3.9, BAY_Z), cone(x + 2.3, BAY_Z - 1.5), cone(x + 2.3, BAY_Z + 1.5),
+                              crate(x, BAY_Z + 4.4)]),
+    # 6: cones flanking the lane's last metres.
+    dict(start=-30, yaw=90, width=3.0, corner=1.3,
+         obstacles=lambda x: [cone(x - 2.3, BAY_Z - 7), cone(x + 2.3, BAY_Z - 7), cone(x - 2.2, BAY_Z - 3),
+                              cone(x + 2.2, BAY_Z - 3), car(x - 3.8, BAY_Z), car(x + 3.8, BAY_Z),
+                              crate(x, BAY_Z + 4.2)]),
+    # 7: from the east with a gate, a narrower bay between two cars.
+    dict(start=30, yaw=-90, width=3.0, corner=1.2,
+         obstacles=lambda x: [car(x - 3.6, BAY_Z), car(x + 3.6, BAY_Z), cone(x - 2.2, BAY_Z - 6),
+                              cone(x + 2.2, BAY_Z - 6), crate(x - 1.2, BAY_Z + 4.2), crate(x + 1.2, BAY_Z + 4.2)]),
+    # 8: turning round again, a tight bay.
+    dict(start=-20, yaw=-90, width=2.9, corner=1.15,
+         obstacles=lambda x: [car(x - 3.6, BAY_Z), car(x + 3.6, BAY_Z), cone(x - 2.1, BAY_Z - 4),
+                              cone(x + 2.1, BAY_Z - 4), cone(x - 2.1, BAY_Z - 8), cone(x + 2.1, BAY_Z - 8),
+                              crate(x, BAY_Z + 4.0)]),
+    # 9: a long approach, a gate, a tight bay boxed in.
+    dict(start=-40, yaw=90, width=2.8, corner=1.1,
+         obstacles=lambda x: [car(x - 3.5, BAY_Z), car(x + 3.5, BAY_Z), cone(x - 2.1, BAY_Z - 3),
+                              cone(x + 2.1, BAY_Z - 3), cone(x - 2.1, BAY_Z - 6), cone(x + 2.1, BAY_Z - 6),
+                              crate(x - 1.2, BAY_Z + 4.0), crate(x + 1.2, BAY_Z + 4.0)]),
+    # 10: everything at once, from the far side.
+    dict(start=25, yaw=90, width=2.7, corner=1.0,
+         obstacles=lambda x: [car(x - 3.4, BAY_Z), car(x + 3.4, BAY_Z), cone(x - 2.0, BAY_Z - 3),
+                              cone(x + 2.0, BAY_Z - 3), cone(x - 2.0, BAY_Z - 6), cone(x + 2.0, BAY_Z - 6),
+                              cone(x - 2.0, BAY_Z - 9), cone(x + 2.0, BAY_Z - 9), crate(x, BAY_Z + 3.9)]),
+]
+GATED = (4, 7, 9)
+
+
+def levels():
+    out = []
+    for n, plan in enumerate(PLAN, start=1):
+        x = LANE_X[n - 1]
+        out.append({
+            "objective": f"Park in bay {n}",
+            "spawn": {"position": [r(x + plan["start"]), 0.4, 0.0], "yaw": plan["yaw"]},
+            "bay": {"position": [float(x), 0.0, BAY_Z], "yaw": 0, "size": [plan["width"], 2.0, 6.0],
+                    "corner": plan["corner"]},
+            "obstacles": plan["obstacles"](x),
+        })
+    gates = [{"position": [float(LANE_X[n - 1]), 0.0, 9.0], "yaw": 0, "size": [6.0, 2.5, 3.0]} for n in GATED]
+    return {
+        "levels": out,
+        "barriers": [{"position": [-104.0, 0.0, 0.0], "yaw": 90, "size": [9.0, 2.5, 4.0]},
+                     {"position": [104.0, 0.0, 0.0], "yaw": 90, "size": [9.0, 2.5, 4.0]}],
+        "gates": gates,
+        "birds": [{"position": [0.0, 5.0, 40.0], "auto": True, "speed": 9.0,
+                   "path": [[0.0, 8.0, 30.0], [10.0, 14.0, 10.0], [30.0, 20.0, -10.0], [60.0, 26.0, -30.0]]}],
+    }
+
+
+def write(path, data):
+    path.write_text(json.dumps(data, indent=1) + "\n")
+
+
+def main():
+    write(CONTENT / "world" / "parking.json", world())
+    write(CONTENT / "roads" / "parking.json", roads())
+    write(CONTENT / "levels" / "parking.json", levels())
+
+
+if __name__ == "__main__":
+    main()
