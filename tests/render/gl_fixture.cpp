@@ -15,7 +15,10 @@ using engine::graphics::Material;
 using engine::graphics::Mesh;
 
 GlWindow::GlWindow(int width, int height, bool core) : width_(width), height_(height) {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  // Video starts once and stays up for the process: quitting it unloads the GL driver, and what the driver keeps
+  // would then be reported as leaks from an unknown module that no suppression can name.
+  static const bool videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (!videoUp) {
     error_ = std::string("SDL video cannot start: ") + SDL_GetError();
     return;
   }
@@ -44,7 +47,6 @@ GlWindow::GlWindow(int width, int height, bool core) : width_(width), height_(he
 GlWindow::~GlWindow() {
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
-  SDL_Quit();
 }
 
 namespace {
