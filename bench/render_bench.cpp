@@ -2,6 +2,7 @@
 // from a camera over a street, with the traffic moving between frames. Reports the mean and the 99th-percentile frame
 // time. Needs a display and a GL 3.3 core driver; run it under a virtual one with llvmpipe held to two threads:
 //   LP_NUM_THREADS=2 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" build/dev/bench/render_bench
+// With RENDER_BENCH_PNG=FILE it also writes a frame of the same view there, to see what was measured.
 #include <epoxy/gl.h>
 
 #include <SDL.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -105,6 +107,10 @@ void BM_DrawCityFrame(benchmark::State& state) {
     SDL_GL_SwapWindow(window.window);
     rt.Frame(1.0 / 60);
     state.ResumeTiming();
+  }
+  if (const char* shot = std::getenv("RENDER_BENCH_PNG"); shot && *shot) {
+    renderer.Draw(rt, kWidth, kHeight, {});
+    if (!renderer.WritePng(shot, kWidth, kHeight, &error)) state.SkipWithError(error.c_str());
   }
   if (frameMs.empty()) return;
   double sum = 0;
