@@ -2,7 +2,7 @@
 
 namespace engine::render::shaders {
 
-// Lit meshes: material colour times texture, the sun with a 3x3 filtered shadow lookup, ambient light, emission, and
+// Lit meshes: material colour times texture, the sun with a filtered shadow lookup, ambient light, emission, and
 // fog by distance from the camera. Attributes: 0 position, 1 normal, 2 texture coordinates.
 inline constexpr const char* kLitVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
@@ -53,11 +53,13 @@ float SunVisibility() {
   if (uShadows == 0) return 1.0;
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
+  // Four filtered comparisons half a texel off the point each cover a 2x2 block: a 3x3-texel filter in four reads.
   vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
   float lit = 0.0;
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x) lit += texture(uShadowMap, vec3(p.xy + vec2(x, y) * texel, p.z));
-  return lit / 9.0;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x)
+      lit += texture(uShadowMap, vec3(p.xy + (vec2(x, y) - 0.5) * texel, p.z));
+  return lit / 4.0;
 }
 
 float FogAmount(float d) {
