@@ -1,0 +1,100 @@
+#pragma once
+
+namespace engine::render::shaders {
+
+// Lit meshes: material colour times texture, the sun with a filtered shadow lookup, ambient light, emission, and
+// fog by distance from the camera. Attributes: 0 position, 1 normal, 2 texture coordinates.
+inline constexpr const char* kLitVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat4 uNormalMatrix;
+uniform mat4 uViewProjection;
+uniform mat4 uLightViewProjection;
+uniform float uNormalOffset;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vLight;
+void main() {
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  vWorld = world.xyz;
+  vNormal = normalize(mat3(uNormalMatrix) * aNormal);
+  vUv = aUv;
+  // Sampling the shadow a little off the surface keeps it from shadowing itself at grazing light.
+  vLight = uLightViewProjection * vec4(world.xyz + vNormal * uNormalOffset, 1.0);
+  gl_Position = uViewProjection * world;
+}
+)";
+
+inline constexpr const char* kLitFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vLight;
+out vec4 fragColor;
+uniform sampler2D uTexture;
+uniform sampler2DShadow uShadowMap;
+uniform vec4 uBaseColor;
+uniform vec3 uEmission;
+uniform vec3 uAmbient;
+uniform vec3 uSunColor;
+uniform vec3 uToSun;
+uniform int uShadows;
+uniform vec3 uCameraPosition;
+uniform int uFogMode;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform float uFogStart;
+uniform float uFogEnd;
+
+float SunVisibility() {
+  if (uShadows == 0) return 1.0;
+  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+  if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
+  // Four filtered comparisons half a texel off the point each cover a 2x2 block: a 3x3-texel filter in four reads.
+  vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
+  float lit = 0.0;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x)
+      lit += texture(uShadowMap, vec3(p.xy + (vec2(x, y) - 0.5) * texel, p.z));
+  return lit / 4.0;
+}
+
+float FogAmount(float d) {
+  if (uFogMode == 1) {
+    if (uFogEnd <= uFogStart) return d >= uFogStart ? 1.0 : 0.0;
+    return clamp((d - uFogStart) / (uFogEnd - uFogStart), 0.0, 1.0);
+  }
+  if (uFogMode == 2) return clamp(1.0 - exp(-uFogDensity * d), 0.0, 1.0);
+  if (uFogMode == 3) {
+    float k = uFogDensity * d;
+    return clamp(1.0 - exp(-k * k), 0.0, 1.0);
+  }
+  return 0.0;
+}
+
+void main() {
+  vec4 albedo = uBaseColor * texture(uTexture, vUv);
+  float facing = max(dot(normalize(vNormal), uToSun), 0.0);
+  vec3 light = uAmbient + uSunColor * facing * SunVisibility();
+  vec3 color = albedo.rgb * light + uEmission;
+  color = mix(color, uFogColor, FogAmount(length(vWorld - uCameraPosition)));
+  fragColor = vec4(color, albedo.a);
+}
+)";
+
+// Depth only, from the sun.
+inline constexpr const char* kShadowVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uModel;
+uniform mat4 uLightViewProjection;
+void main() { gl_Position = uLightViewProjection * uModel * vec4(aPosition, 1.0); }
+)";
+
+inline constexpr const char* kShadowFragment = R"(#version 330 core
+void main() {}
+)";
+
+}  // namespace engine::render::shaders
