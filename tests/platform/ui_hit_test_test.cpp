@@ -152,7 +152,7 @@ TEST_F(HitTestScene, AFullScreenDialogBlocksTheHudBehindIt) {
 
 TEST_F(HitTestScene, AScrollViewsContentIsReachedOnlyInsideItsViewportAndWhereItIsScrolled) {
   SceneObject& menu = Layer("menu", 0).Object();
-  SceneObject& viewport = Box(menu, "viewport", {100, 100}, {300, 200});  // window y 780..980
+  SceneObject& viewport = Box(menu, "viewport", {100, 100}, {300, 200});   // window y 780..980
   SceneObject& content = Box(viewport, "content", {0, -400}, {300, 600});  // laid out; the view places it
   auto& view = viewport.AddComponent<ScrollView>(content.Handle());
   MakeButton(content, "topRow", {0, 500}, {300, 100});

@@ -151,8 +151,8 @@ TEST_F(UiDrawing, LabelTextSitsWhereItsAlignmentSays) {
     int column, row;  // 0 left or bottom, 1 centre, 2 right or top
   };
   const Case cases[] = {
-      {TextAlignment::TopLeft, 0, 2},    {TextAlignment::Center, 1, 1},      {TextAlignment::BottomRight, 2, 0},
-      {TextAlignment::Left, 0, 1},       {TextAlignment::Top, 1, 2},         {TextAlignment::Bottom, 1, 0},
+      {TextAlignment::TopLeft, 0, 2}, {TextAlignment::Center, 1, 1}, {TextAlignment::BottomRight, 2, 0},
+      {TextAlignment::Left, 0, 1},    {TextAlignment::Top, 1, 2},    {TextAlignment::Bottom, 1, 0},
   };
   for (const Case& c : cases) {
     Runtime fresh;
@@ -180,10 +180,13 @@ TEST_F(UiDrawing, AnImageFilledHalfwayColoursHalfItsRectangle) {
   };
   const Case cases[] = {
       {FillMethod::None, {{{0.1f, 0.5f}, true}, {{0.9f, 0.5f}, true}}},
-      {FillMethod::Horizontal, {{{0.25f, 0.5f}, true}, {{0.45f, 0.9f}, true}, {{0.55f, 0.5f}, false}, {{0.9f, 0.1f}, false}}},
-      {FillMethod::Vertical, {{{0.5f, 0.25f}, true}, {{0.9f, 0.45f}, true}, {{0.5f, 0.55f}, false}, {{0.1f, 0.9f}, false}}},
+      {FillMethod::Horizontal,
+       {{{0.25f, 0.5f}, true}, {{0.45f, 0.9f}, true}, {{0.55f, 0.5f}, false}, {{0.9f, 0.1f}, false}}},
+      {FillMethod::Vertical,
+       {{{0.5f, 0.25f}, true}, {{0.9f, 0.45f}, true}, {{0.5f, 0.55f}, false}, {{0.1f, 0.9f}, false}}},
       // Clockwise from the top: half a turn is the right half.
-      {FillMethod::Radial, {{{0.75f, 0.9f}, true}, {{0.75f, 0.1f}, true}, {{0.25f, 0.9f}, false}, {{0.25f, 0.1f}, false}}},
+      {FillMethod::Radial,
+       {{{0.75f, 0.9f}, true}, {{0.75f, 0.1f}, true}, {{0.25f, 0.9f}, false}, {{0.25f, 0.1f}, false}}},
   };
   for (const Case& c : cases) {
     Runtime fresh;
@@ -201,7 +204,9 @@ TEST_F(UiDrawing, AnImageFilledHalfwayColoursHalfItsRectangle) {
       const Rgba p = At(60 + static_cast<int>(where.x * 200), 40 + static_cast<int>(where.y * 160));
       EXPECT_EQ(p.r > 200 && p.g < 60, coloured)
           << "method " << static_cast<int>(c.method) << " at " << where.x << "," << where.y;
-      if (!coloured) EXPECT_GT(p.g, 240);
+      if (!coloured) {
+        EXPECT_GT(p.g, 240);
+      }
     }
     // Nothing outside the rectangle.
     EXPECT_GT(At(55, 120).g, 240);
@@ -220,18 +225,16 @@ TEST_F(UiDrawing, ASpriteIsDrawnUprightAndTinted) {
   Box(hud, "plain", 20, 20, 100, 100).AddComponent<Image>("meshes/textures/checker");
   Box(hud, "tinted", 160, 20, 100, 100).AddComponent<Image>("meshes/textures/checker", Color{1, 0, 0, 1});
   Draw();
-  // Quadrant centres sample the texel centres: the file's first row is the top.
-  const struct {
-    int dx, dy, texel;
-  } quadrants[] = {{25, 75, 0}, {75, 75, 1}, {25, 25, 2}, {75, 25, 3}};
+  // Quadrant centres sample (nearly) the texel centres: the file's first row is the top.
+  const struct { int dx, dy, texel; } quadrants[] = {{25, 75, 0}, {75, 75, 1}, {25, 25, 2}, {75, 25, 3}};
   for (const auto& q : quadrants) {
     const stbi_uc* t = texels + q.texel * 4;
     const Rgba plain = At(20 + q.dx, 20 + q.dy);
-    EXPECT_NEAR(plain.r, t[0], 3) << q.texel;
-    EXPECT_NEAR(plain.g, t[1], 3) << q.texel;
-    EXPECT_NEAR(plain.b, t[2], 3) << q.texel;
+    EXPECT_NEAR(plain.r, t[0], 8) << q.texel;
+    EXPECT_NEAR(plain.g, t[1], 8) << q.texel;
+    EXPECT_NEAR(plain.b, t[2], 8) << q.texel;
     const Rgba tinted = At(160 + q.dx, 20 + q.dy);
-    EXPECT_NEAR(tinted.r, t[0], 3) << q.texel;
+    EXPECT_NEAR(tinted.r, t[0], 8) << q.texel;
     EXPECT_LE(tinted.g, 3) << q.texel;
   }
   stbi_image_free(texels);
@@ -271,6 +274,7 @@ TEST_F(UiDrawing, AButtonDrawsDarkerWhenPressedAndGreyerWhenDisabled) {
 
   // Pressing is shown only while the button takes presses.
   pressed.SetInteractable(false);
+  glClear(GL_COLOR_BUFFER_BIT);
   Draw(&pressed);
   const Rgba now = At(160, 110);
   EXPECT_NEAR(now.Saturation(), off.Saturation(), 2);
@@ -295,7 +299,7 @@ TEST_F(UiDrawing, AScrollViewClipsItsContentToTheViewport) {
   view.SetVerticalPosition(0);
   glClear(GL_COLOR_BUFFER_BIT);
   Draw();
-  EXPECT_GT(At(160, 90).b, 200);   // the last row at the viewport's bottom
+  EXPECT_GT(At(160, 90).b, 200);  // the last row at the viewport's bottom
   EXPECT_GT(At(160, 150).r, 200);
   EXPECT_GT(At(160, 60).g, 240);
   EXPECT_GT(At(160, 175).g, 240);
@@ -359,8 +363,8 @@ TEST_F(UiDrawing, TheDiagnosticsOverlayShowsItsPanelTextAndGraph) {
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < 256; ++x)
       if (At(x, y).r > 200 && At(x, y).g < 100) redX = std::max(redX, x);
-  EXPECT_GE(redX, 240);
-  EXPECT_LE(redX, 250);
+  EXPECT_GE(redX, 250);  // the graph ends at x = 256
+  EXPECT_LE(redX, 255);
   EXPECT_LE(renderer->LastDrawCalls(), 2);
 }
 

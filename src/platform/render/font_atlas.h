@@ -27,7 +27,7 @@ class FontAtlas {
 
   struct Face {
     int bakedPixels = 0;
-    float scale = 0;  // font units to baked pixels
+    float scale = 0;                             // font units to baked pixels
     float ascent = 0, descent = 0, lineGap = 0;  // baked pixels, descent negative
     std::unordered_map<std::uint32_t, Glyph> glyphs;
   };

@@ -15,7 +15,7 @@ class RenderScaleReducer {
     float budgetMs = 1000.0f / 60.0f;
     std::vector<float> steps{1.0f, 0.85f, 0.7f, 0.5f};  // descending, each in (0, 1]
     int window = 30;                                    // frames in the mean
-    float lowerAbove = 1.0f;  // step down when the mean exceeds budget x this
+    float lowerAbove = 1.0f;                            // step down when the mean exceeds budget x this
     float raiseBelow = 0.7f;  // frames count towards a step up while the mean is under budget x this
     int raiseAfter = 180;     // frames in a row under `raiseBelow` before a step up
     int relapseWithin = 300;  // a step down this soon after a step up doubles the wait for the next step up

@@ -152,8 +152,7 @@ void UiBatch::SetClip(const std::optional<ui::Rect>& clip) {
   clip_ = clip;
 }
 
-void UiBatch::Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
-                   const Color& color) {
+void UiBatch::Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const Color& color) {
   const UiVertex a = Vertex(x0, y0, u0, v0, color), b = Vertex(x1, y0, u1, v0, color);
   const UiVertex c = Vertex(x1, y1, u1, v1, color), d = Vertex(x0, y1, u0, v1, color);
   vertices_.insert(vertices_.end(), {a, b, c, a, c, d});
@@ -168,7 +167,8 @@ void UiBatch::Flush() {
   if (clip_) {
     const ui::Rect& r = *clip_;
     const GLint x0 = static_cast<GLint>(std::lround(r.x)), y0 = static_cast<GLint>(std::lround(r.y));
-    const GLint x1 = static_cast<GLint>(std::lround(r.x + r.width)), y1 = static_cast<GLint>(std::lround(r.y + r.height));
+    const GLint x1 = static_cast<GLint>(std::lround(r.x + r.width)),
+                y1 = static_cast<GLint>(std::lround(r.y + r.height));
     glEnable(GL_SCISSOR_TEST);
     glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
   } else {

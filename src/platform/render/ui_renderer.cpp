@@ -172,9 +172,7 @@ void UiRenderer::DrawImage(const Rect& r, const ui::Image& image, const Surface&
   if (Empty(r) || color.a <= 0) return;
   batch_.SetTexture(surface.texture);
   // Sprite rows are stored top first.
-  auto uv = [&](float fx, float fy) {
-    return surface.solid ? ui::Vec2{kSolidUv, kSolidUv} : ui::Vec2{fx, 1 - fy};
-  };
+  auto uv = [&](float fx, float fy) { return surface.solid ? ui::Vec2{kSolidUv, kSolidUv} : ui::Vec2{fx, 1 - fy}; };
   const float fill = image.FillAmount();
   switch (image.Fill()) {
     case ui::FillMethod::None:
@@ -230,7 +228,8 @@ void UiRenderer::DrawSlider(const Rect& r, const ui::Slider& slider) {
   const Rect track{r.x, r.y + (r.height - trackHeight) * 0.5f, r.width, trackHeight};
   const bool off = !slider.Interactable();
   SolidRect(track, off ? ButtonTint(kSliderTrack, false, true) : kSliderTrack);
-  SolidRect({track.x, track.y, track.width * t, track.height}, off ? ButtonTint(kSliderFill, false, true) : kSliderFill);
+  SolidRect({track.x, track.y, track.width * t, track.height},
+            off ? ButtonTint(kSliderFill, false, true) : kSliderFill);
   const float handle = std::min(r.height, r.width);
   SolidRect({r.x + (r.width - handle) * t, r.y + (r.height - handle) * 0.5f, handle, handle},
             off ? ButtonTint(kSliderHandle, false, true) : kSliderHandle);
@@ -330,7 +329,7 @@ void UiRenderer::DrawDiagnostics(const std::vector<float>& frameMs, const FrameS
   const float range = std::max(2 * budget, worst);
   for (std::size_t k = 0; k < count; ++k) {
     const float ms = std::isfinite(frames[k]) ? std::max(0.0f, frames[k]) : 0.0f;
-    const Color bar = ms <= budget ? Color{0.3f, 0.85f, 0.3f, 1}
+    const Color bar = ms <= budget       ? Color{0.3f, 0.85f, 0.3f, 1}
                       : ms <= 2 * budget ? Color{0.95f, 0.8f, 0.2f, 1}
                                          : Color{0.95f, 0.25f, 0.2f, 1};
     const float x = graph.x + graph.width - 2.0f * static_cast<float>(count - k);
