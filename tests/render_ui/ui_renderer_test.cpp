@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <dlfcn.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <stb_image.h>
@@ -42,6 +43,9 @@ struct Rgba {
 class UiDrawing : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // Mesa unloads its driver at exit, and LeakSanitizer then cannot tell that the little the driver keeps is
+    // the driver's: pinned, its allocations carry its name and the suppressions file matches them.
+    if (*TAXI_TEST_DRI_DRIVER) dlopen(TAXI_TEST_DRI_DRIVER, RTLD_NOW | RTLD_NODELETE);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       setupError = std::string("SDL_Init: ") + SDL_GetError();
       return;
