@@ -332,6 +332,21 @@ TEST_F(UiDrawing, TheLayerWithTheHigherSortOrderIsDrawnInFront) {
   EXPECT_GT(At(250, 100).g, 240);
 }
 
+TEST_F(UiDrawing, ALayerScalesItsLayoutFromItsReferenceResolution) {
+  // Authored for half the window: a layout unit is two pixels, so the image covers x 20..120, y 20..80.
+  SceneObject& hud = rt.CreateObject("hud");
+  hud.AddComponent<ScreenLayer>(0, Vec2{kWidth / 2, kHeight / 2});
+  Box(hud, "panel", 10, 10, 50, 30).AddComponent<Image>("", Color{0, 0.8f, 0, 1});
+  Draw();
+  struct Case {
+    int x, y;
+    bool inside;
+  };
+  const Case cases[] = {{21, 21, true},   {118, 78, true}, {70, 50, true}, {18, 50, false},
+                        {122, 50, false}, {70, 82, false}, {60, 18, false}};
+  for (const Case& c : cases) EXPECT_EQ(At(c.x, c.y).r < 50, c.inside) << c.x << "," << c.y;
+}
+
 TEST_F(UiDrawing, PanelsAndLabelsOfAScreenShareOneDrawCall) {
   SceneObject& hud = Layer("hud").Object();
   for (int i = 0; i < 20; ++i) {

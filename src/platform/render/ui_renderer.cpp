@@ -124,6 +124,7 @@ UiRenderer::Surface UiRenderer::SpriteSurface(Runtime& rt, const std::string& sp
 int UiRenderer::Draw(Runtime& rt, int windowWidth, int windowHeight, const ui::Button* pressed) {
   if (!ready_ || windowWidth <= 0 || windowHeight <= 0) return 0;
   const ui::Vec2 window{static_cast<float>(windowWidth), static_cast<float>(windowHeight)};
+  window_ = {0, 0, window.x, window.y};
   batch_.Begin(windowWidth, windowHeight);
   for (const ui::ScreenLayer* layer : ui::LayersBackToFront(rt))
     ui::WalkLayer(*layer, window, [&](const ui::UiNode& node) { DrawNode(rt, node, pressed); });
@@ -132,16 +133,12 @@ int UiRenderer::Draw(Runtime& rt, int windowWidth, int windowHeight, const ui::B
 }
 
 void UiRenderer::DrawNode(Runtime& rt, const ui::UiNode& node, const ui::Button* pressed) {
-  const Rect visible = ui::Intersect(node.rect, node.clip);
-  if (Empty(visible)) return;
-  const Rect& window = node.clip;
-  const bool clipped = node.clip.x > 0 || node.clip.y > 0 || ui::Intersect(node.rect, window) != node.rect;
-  batch_.SetClip(clipped ? std::optional<Rect>(node.clip) : std::nullopt);
+  if (Empty(ui::Intersect(node.rect, node.clip))) return;
+  // Inside a scroll view everything is scissored, text that runs past its rectangle included.
+  batch_.SetClip(node.clip == window_ ? std::nullopt : std::optional<Rect>(node.clip));
 
   const SceneObject& object = *node.object;
-  const ui::Button* button = nullptr;
-  for (const ui::Button* b : object.GetComponents<ui::Button>())
-    if (b->Enabled() || !button) button = b;
+  const ui::Button* button = object.GetComponent<ui::Button>();
   const bool isPressed = button && button == pressed && button->Pressable();
   const bool disabled = button && !button->Pressable();
 

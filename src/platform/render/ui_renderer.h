@@ -75,6 +75,7 @@ class UiRenderer {
   GLuint atlasTexture_ = 0;
   std::unordered_map<std::string, GLuint> sprites_;  // 0: could not be loaded
   std::vector<std::string> notes_;
+  ui::Rect window_;  // of the Draw under way
   int lastDrawCalls_ = 0;
   bool ready_ = false;
 };
