@@ -26,7 +26,8 @@ namespace engine::render {
 
 // Draws the engine's screen-space UI into the current GL 3.3 core context. It reads the UI components and never
 // changes them. Text comes from one font atlas, shapes from its solid texel and images from their sprite files, so a
-// screen of plain panels and labels is one draw call per scroll-view clip.
+// screen of plain panels and labels is one draw call per scroll-view clip. Make it, use it and destroy it with its
+// context current.
 class UiRenderer {
  public:
   UiRenderer();
