@@ -6,19 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/frame_stats.h"
+
 namespace engine {
 class Runtime;
 }
 
 namespace engine::render {
-
-// What one Draw issued. Draw calls and triangles count every draw of the frame, shadow passes included; objects
-// outside a camera's view (or the sun's shadow volume) are not drawn and not counted.
-struct FrameStats {
-  int drawCalls = 0;
-  int triangles = 0;
-  float renderScale = 1;
-};
 
 // What the renderer keeps on the GPU: buffers per live mesh, textures per image path (a path that cannot be read
 // counts too, drawn white). Uploads count every copy ever made, so a mesh drawn for many frames counts once.
