@@ -35,12 +35,12 @@ struct KeyCase {
 
 TEST(KeyMap, EveryBoundKeyAndSomeUnbound) {
   const KeyCase cases[] = {
-      {SDLK_w, Action::Throttle},      {SDLK_UP, Action::Throttle},     {SDLK_s, Action::Brake},
-      {SDLK_DOWN, Action::Brake},      {SDLK_SPACE, Action::Brake},     {SDLK_a, Action::SteerLeft},
-      {SDLK_LEFT, Action::SteerLeft},  {SDLK_d, Action::SteerRight},    {SDLK_RIGHT, Action::SteerRight},
-      {SDLK_c, Action::CameraView},    {SDLK_ESCAPE, Action::Pause},    {SDLK_F2, Action::Settings},
-      {SDLK_F3, Action::Diagnostics},  {SDLK_F11, Action::Fullscreen},  {SDLK_q, std::nullopt},
-      {SDLK_RETURN, std::nullopt},     {SDLK_F1, std::nullopt},         {SDLK_LSHIFT, std::nullopt},
+      {SDLK_w, Action::Throttle},     {SDLK_UP, Action::Throttle},    {SDLK_s, Action::Brake},
+      {SDLK_DOWN, Action::Brake},     {SDLK_SPACE, Action::Brake},    {SDLK_a, Action::SteerLeft},
+      {SDLK_LEFT, Action::SteerLeft}, {SDLK_d, Action::SteerRight},   {SDLK_RIGHT, Action::SteerRight},
+      {SDLK_c, Action::CameraView},   {SDLK_ESCAPE, Action::Pause},   {SDLK_F2, Action::Settings},
+      {SDLK_F3, Action::Diagnostics}, {SDLK_F11, Action::Fullscreen}, {SDLK_q, std::nullopt},
+      {SDLK_RETURN, std::nullopt},    {SDLK_F1, std::nullopt},        {SDLK_LSHIFT, std::nullopt},
   };
   for (const KeyCase& c : cases) EXPECT_EQ(engine::desktop::ActionForKey(c.key), c.action) << SDL_GetKeyName(c.key);
 }
@@ -65,11 +65,12 @@ TEST(MixVoices, TwoVoicesAddAtTheirGains) {
   // A mono clip at 0.5 and a stereo clip at (0.2, -0.4), played at 0.5 and 0.25.
   std::vector<engine::desktop::MixVoice> voices{
       {Clip(1, 48000, std::vector<float>(64, 0.5f)), 0, 0.5f, false},
-      {Clip(2, 48000, [] {
-         std::vector<float> s;
-         for (int i = 0; i < 64; ++i) s.insert(s.end(), {0.2f, -0.4f});
-         return s;
-       }()),
+      {Clip(2, 48000,
+            [] {
+              std::vector<float> s;
+              for (int i = 0; i < 64; ++i) s.insert(s.end(), {0.2f, -0.4f});
+              return s;
+            }()),
        0, 0.25f, false},
   };
   std::vector<float> out(32 * 2, 0.0f);
@@ -195,10 +196,10 @@ class PointerHit : public ::testing::Test {
 };
 
 TEST_F(PointerHit, FrontmostLayerWinsWithTheOriginTopLeft) {
-  EXPECT_EQ(At(400, 50), frontButton_);   // near the top: the front button
-  EXPECT_EQ(At(400, 550), backButton_);   // near the bottom: only the back one
-  EXPECT_EQ(At(10, 10), backButton_);     // top left, outside the front button
-  EXPECT_EQ(At(900, 50), nullptr);        // outside the window
+  EXPECT_EQ(At(400, 50), frontButton_);  // near the top: the front button
+  EXPECT_EQ(At(400, 550), backButton_);  // near the bottom: only the back one
+  EXPECT_EQ(At(10, 10), backButton_);    // top left, outside the front button
+  EXPECT_EQ(At(900, 50), nullptr);       // outside the window
 }
 
 TEST_F(PointerHit, HiddenLayersAndUnpressableButtonsAreSkipped) {
@@ -279,7 +280,8 @@ TEST(DesktopCommandLine, OptionsAndDataFolderDefaults) {
   EXPECT_EQ(cl.options.run.dataDir, std::filesystem::path("/home/p/.local/share/taxi"));
 
   env["XDG_DATA_HOME"] = "/xdg";
-  EXPECT_EQ(engine::desktop::ParseDesktopCommandLine({}, lookup).options.run.dataDir, std::filesystem::path("/xdg/taxi"));
+  EXPECT_EQ(engine::desktop::ParseDesktopCommandLine({}, lookup).options.run.dataDir,
+            std::filesystem::path("/xdg/taxi"));
   env["XDG_DATA_HOME"] = "relative";  // not absolute: ignored
   EXPECT_EQ(engine::desktop::ParseDesktopCommandLine({}, lookup).options.run.dataDir,
             std::filesystem::path("/home/p/.local/share/taxi"));

@@ -37,9 +37,8 @@ struct Finished {
 class Window : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("taxi-window-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("taxi-window-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -98,8 +97,8 @@ class Window : public ::testing::Test {
 TEST_F(Window, Help) {
   const Finished run = Run({"--help"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  for (const char* option : {"--scene", "--data", "--config", "--pref", "--seed", "--script", "--trace",
-                             "--screenshot", "--max-seconds", "--size", "--fullscreen", "--no-vsync", "F11", "F2"})
+  for (const char* option : {"--scene", "--data", "--config", "--pref", "--seed", "--script", "--trace", "--screenshot",
+                             "--max-seconds", "--size", "--fullscreen", "--no-vsync", "F11", "F2"})
     EXPECT_NE(run.out.find(option), std::string::npos) << option << " missing from\n" << run.out;
 }
 
@@ -128,10 +127,10 @@ TEST_F(Window, Screenshot) {
 
 TEST_F(Window, ThrottleMovesTheTaxi) {
   const fs::path trace = dir_ / "trace.jsonl";
-  const Finished run = Run({"--data", Data(), "--scene", "GamePlay", "--pref", "CurrentMode=2", "--pref", "Reload=1",
-                            "--script",
-                            Script("wait 0.5\ninspect Taxi_1\ncontrol throttle on\nwait 2\ninspect Taxi_1\n").string(),
-                            "--trace", trace.string()});
+  const Finished run =
+      Run({"--data", Data(), "--scene", "GamePlay", "--pref", "CurrentMode=2", "--pref", "Reload=1", "--script",
+           Script("wait 0.5\ninspect Taxi_1\ncontrol throttle on\nwait 2\ninspect Taxi_1\n").string(), "--trace",
+           trace.string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::vector<nlohmann::json> taxi;
   double firstT = -1, lastT = -1;

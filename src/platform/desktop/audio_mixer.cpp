@@ -119,7 +119,8 @@ void VoiceMixer::Render(float* out, int frames) {
   playing_.erase(std::remove_if(playing_.begin(), playing_.end(),
                                 [&](Playing& p) { return !MixVoice1(p.voice, out, frames, channels_, rate_); }),
                  playing_.end());
-  for (std::size_t i = 0; i < static_cast<std::size_t>(frames) * channels_; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(frames) * channels_; ++i)
+    out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 
 AudioOutput::~AudioOutput() {

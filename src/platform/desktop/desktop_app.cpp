@@ -242,7 +242,8 @@ class DesktopSession {
     float steering = axis(SDL_CONTROLLER_AXIS_LEFTX);
     if (std::fabs(steering) < 0.15f) steering = 0;
     driving_.SetAnalog(std::clamp(axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT), 0.0f, 1.0f),
-                       std::clamp(axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT), 0.0f, 1.0f), std::clamp(steering, -1.0f, 1.0f));
+                       std::clamp(axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT), 0.0f, 1.0f),
+                       std::clamp(steering, -1.0f, 1.0f));
   }
 
   void ClosePad(SDL_JoystickID id) {

@@ -47,8 +47,9 @@ GameWindow::Status GameWindow::Open(const Options& options, std::string* error) 
   int profile = 0;
   SDL_GL_GetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, &profile);
   if (!epoxy_is_desktop_gl() || epoxy_gl_version() < 33 || profile != SDL_GL_CONTEXT_PROFILE_CORE) {
-    if (error) *error = "the context offered is OpenGL " + std::to_string(epoxy_gl_version() / 10) + "." +
-                        std::to_string(epoxy_gl_version() % 10) + (profile == SDL_GL_CONTEXT_PROFILE_CORE ? " core" : "");
+    if (error)
+      *error = "the context offered is OpenGL " + std::to_string(epoxy_gl_version() / 10) + "." +
+               std::to_string(epoxy_gl_version() % 10) + (profile == SDL_GL_CONTEXT_PROFILE_CORE ? " core" : "");
     return Status::NoGl;
   }
   // Adaptive sync first, plain vsync when the driver has no adaptive mode.
@@ -66,9 +67,7 @@ void GameWindow::ToggleFullscreen() {
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
 }
 
-void GameWindow::DrawableSize(int* width, int* height) const {
-  SDL_GL_GetDrawableSize(window_, width, height);
-}
+void GameWindow::DrawableSize(int* width, int* height) const { SDL_GL_GetDrawableSize(window_, width, height); }
 
 void GameWindow::Swap() { SDL_GL_SwapWindow(window_); }
 

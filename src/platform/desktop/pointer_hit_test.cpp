@@ -56,9 +56,8 @@ ui::Button* PointerHitTest(Runtime& rt, float x, float y, int windowWidth, int w
 }
 
 ui::Slider* SliderHitTest(Runtime& rt, float x, float y, int windowWidth, int windowHeight, ui::Rect* rect) {
-  return Frontmost<ui::Slider>(rt, x, y, windowWidth, windowHeight, rect, [](const ui::Slider& s) {
-    return s.Interactable() && s.IsActiveAndEnabled();
-  });
+  return Frontmost<ui::Slider>(rt, x, y, windowWidth, windowHeight, rect,
+                               [](const ui::Slider& s) { return s.Interactable() && s.IsActiveAndEnabled(); });
 }
 
 }  // namespace engine::desktop
