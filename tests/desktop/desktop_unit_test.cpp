@@ -1,10 +1,12 @@
 // The desktop's pieces that need no display or sound device: key mapping, mixing, pointer hits, command line.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/desktop/audio_mixer.h"
@@ -163,6 +165,26 @@ TEST_F(VoiceMixerTest, ALoudMixIsClamped) {
   mixer_.Hand({{&sourceA_, loud, 0.0, 1, false}, {&sourceB_, loud, 0.0, 1, false}}, {}, false);
   Render();
   EXPECT_FLOAT_EQ(out_[0], 1.0f);
+}
+
+TEST_F(VoiceMixerTest, HandOverFromAnotherThread) {
+  // The main thread hands over while the audio thread renders, as SDL's callback does; ThreadSanitizer watches it.
+  auto constant = Clip(1, 48000, std::vector<float>(48000, 0.5f));
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    std::vector<float> buffer(256);
+    while (!done) {
+      mixer_.Render(buffer.data(), 256);
+      for (float v : buffer) ASSERT_TRUE(v == 0.0f || v == 0.5f || v == 0.25f) << v;
+    }
+  });
+  for (int i = 0; i < 2000; ++i)
+    mixer_.Hand({{&sourceA_, constant, 0.0, i % 2 ? 1.0f : 0.5f, false}}, {}, false);
+  done = true;
+  audio.join();
+  mixer_.Hand({{&sourceA_, constant, 0.0, 1, false}}, {}, false);
+  Render();
+  EXPECT_FLOAT_EQ(out_[0], 0.5f);
 }
 
 // ---- pointer hits ----

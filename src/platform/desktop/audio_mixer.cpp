@@ -124,8 +124,10 @@ void VoiceMixer::Render(float* out, int frames) {
 }
 
 AudioOutput::~AudioOutput() {
-  if (device_ != 0) SDL_CloseAudioDevice(device_);
-  if (device_ != 0 || SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (device_ == 0) return;
+  // Waits for a callback under way; the mixer it reads goes after this.
+  SDL_CloseAudioDevice(device_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool AudioOutput::Open(std::string* error) {
