@@ -178,8 +178,7 @@ TEST_F(VoiceMixerTest, HandOverFromAnotherThread) {
       for (float v : buffer) ASSERT_TRUE(v == 0.0f || v == 0.5f || v == 0.25f) << v;
     }
   });
-  for (int i = 0; i < 2000; ++i)
-    mixer_.Hand({{&sourceA_, constant, 0.0, i % 2 ? 1.0f : 0.5f, false}}, {}, false);
+  for (int i = 0; i < 2000; ++i) mixer_.Hand({{&sourceA_, constant, 0.0, i % 2 ? 1.0f : 0.5f, false}}, {}, false);
   done = true;
   audio.join();
   mixer_.Hand({{&sourceA_, constant, 0.0, 1, false}}, {}, false);
