@@ -177,6 +177,8 @@ class DesktopSession {
 
   // Focus lost while a level is played pauses it (its pause button is up) and mutes the sound either way.
   void Focus(Runtime& rt, bool focused) {
+    // A window manager repeats focus it already gave; the game hears changes only.
+    if (rt.Device().focused == focused) return;
     rt.SetFocus(focused);
     audio_.SetMuted(!focused);
     if (!focused) {
