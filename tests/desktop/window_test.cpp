@@ -47,8 +47,10 @@ class Window : public ::testing::Test {
     if (!HasFailure()) fs::remove_all(dir_, ec);
   }
 
-  // Runs taxi with `args`; `dropDisplay` takes DISPLAY and WAYLAND_DISPLAY out of its environment.
-  Finished Run(const std::vector<std::string>& args, bool dropDisplay = false) {
+  // Runs taxi with `args`; `dropDisplay` takes DISPLAY and WAYLAND_DISPLAY out of its environment, `extraEnv`
+  // entries ("NAME=VALUE") are added to it.
+  Finished Run(const std::vector<std::string>& args, bool dropDisplay = false,
+               const std::vector<std::string>& extraEnv = {}) {
     std::vector<std::string> argv{TAXI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
@@ -60,6 +62,7 @@ class Window : public ::testing::Test {
       if (dropDisplay && (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0)) continue;
       env.push_back(entry);
     }
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> cenv;
     for (auto& e : env) cenv.push_back(e.data());
     cenv.push_back(nullptr);
@@ -107,6 +110,14 @@ TEST_F(Window, NoDisplay) {
   EXPECT_EQ(run.exitCode, 4) << run.err;
   EXPECT_NE(run.err.find("taxi: no display to open a window on"), std::string::npos) << run.err;
   // Refused before the game started: nothing was stored.
+  EXPECT_FALSE(fs::exists(dir_ / "data" / "settings.db"));
+}
+
+TEST_F(Window, NoGl33Core) {
+  // The GL driver told to offer no more than 3.0: no 3.3 core context can be made.
+  const Finished run = Run({"--data", Data(), "--scene", "GamePlay"}, false, {"MESA_GL_VERSION_OVERRIDE=3.0"});
+  EXPECT_EQ(run.exitCode, 5) << run.err;
+  EXPECT_NE(run.err.find("taxi: OpenGL 3.3 core is not available"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(dir_ / "data" / "settings.db"));
 }
 
