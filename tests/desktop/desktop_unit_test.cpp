@@ -261,6 +261,69 @@ TEST(DrivingInput, HandsChangesOnlyAndLeavesOtherHoldsAlone) {
   EXPECT_FALSE(controls.Held(Control::Left));
 }
 
+// ---- pause and resume by the buttons' bindings ----
+
+// Stands in for the game's pause controller: its type name and operations are what the bindings name.
+class PauseController : public engine::ComponentOf<PauseController> {
+ public:
+  static constexpr const char* kTypeName = "GPUIController";
+  static void DescribeOperations(engine::Operations<PauseController>& ops) {
+    ops.Add("ShowPauseDialog", &PauseController::Show).Add("ResumeGame", &PauseController::Resume);
+  }
+  void Show() {
+    ++shown;
+    pauseButton->SetActive(false);
+    dialog->SetActive(true);
+  }
+  void Resume() {
+    ++resumed;
+    dialog->SetActive(false);
+    pauseButton->SetActive(true);
+  }
+  engine::SceneObject* pauseButton = nullptr;
+  engine::SceneObject* dialog = nullptr;
+  int shown = 0, resumed = 0;
+};
+
+class PauseKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    controller_ = &rt_.CreateObject("GPUI").AddComponent<PauseController>();
+    engine::SceneObject& pause = rt_.CreateObject("PauseButton");
+    pause.AddComponent<engine::ui::Button>().AddBinding(*controller_, "ShowPauseDialog");
+    engine::SceneObject& dialog = rt_.CreateObject("PauseDialog", nullptr, false);
+    engine::SceneObject& resume = rt_.CreateObject("Resume", &dialog);
+    resume.AddComponent<engine::ui::Button>().AddBinding(*controller_, "ResumeGame");
+    controller_->pauseButton = &pause;
+    controller_->dialog = &dialog;
+  }
+  engine::Runtime rt_;
+  PauseController* controller_ = nullptr;
+};
+
+TEST_F(PauseKeys, EscapePausesThenResumes) {
+  EXPECT_TRUE(engine::desktop::PressPauseOrResume(rt_));
+  EXPECT_EQ(controller_->shown, 1);
+  EXPECT_EQ(controller_->resumed, 0);
+  EXPECT_TRUE(engine::desktop::PressPauseOrResume(rt_));
+  EXPECT_EQ(controller_->shown, 1);
+  EXPECT_EQ(controller_->resumed, 1);
+}
+
+TEST_F(PauseKeys, FocusLossPausesOnlyAGameNotPausedAlready) {
+  EXPECT_TRUE(engine::desktop::PressPause(rt_));
+  EXPECT_FALSE(engine::desktop::PressPause(rt_));  // the dialog is up: no second pause, no resume
+  EXPECT_EQ(controller_->shown, 1);
+  EXPECT_EQ(controller_->resumed, 0);
+}
+
+TEST(PauseKeysWithoutButtons, NothingToPress) {
+  engine::Runtime rt;
+  EXPECT_FALSE(engine::desktop::PressPauseOrResume(rt));
+  EXPECT_FALSE(engine::desktop::PressPause(rt));
+  EXPECT_FALSE(engine::desktop::NextCameraView(rt));
+}
+
 // ---- stored volumes ----
 
 TEST(Volumes, StoredValuesClampedWithDefaults) {
