@@ -65,6 +65,9 @@ bool RecordMatches(const nlohmann::ordered_json& record, const ScriptCommand& un
   return true;
 }
 
+// Real frame lengths summed up miss a round span by rounding; a span this close counts as passed.
+constexpr double kRealTimeSlack = 1e-9;
+
 // A folder removed with its contents when the run ends.
 class TempFolder {
  public:
@@ -324,14 +327,14 @@ class Session {
   // Whether a span of `seconds` that started at real time `start` has passed after `frames` frames: frames at --fps
   // on the simulated clock, real seconds with a real-time frame source.
   bool Elapsed(std::int64_t frames, double seconds, double start) const {
-    if (realTime_) return rt_.Time().realTime - start >= seconds;
+    if (realTime_) return rt_.Time().realTime - start >= seconds - kRealTimeSlack;
     return frames >= std::llround(seconds * options_.fps);
   }
 
   // One frame; false when the time limit stops it.
   bool Step() {
     if (frameLimit_ && rt_.Time().frame >= *frameLimit_) return false;
-    if (realTime_ && options_.maxSeconds && rt_.Time().realTime >= *options_.maxSeconds) return false;
+    if (realTime_ && options_.maxSeconds && rt_.Time().realTime >= *options_.maxSeconds - kRealTimeSlack) return false;
     trace_.ClearRecent();
     trace_.SetFrame(rt_.Time().frame + 1);
     double seconds = frameSeconds_;
