@@ -65,6 +65,9 @@ bool RecordMatches(const nlohmann::ordered_json& record, const ScriptCommand& un
   return true;
 }
 
+// Real frame lengths summed up miss a round span by rounding; a span this close counts as passed.
+constexpr double kRealTimeSlack = 1e-9;
+
 // A folder removed with its contents when the run ends.
 class TempFolder {
  public:
@@ -84,11 +87,25 @@ class TempFolder {
 
 class Session {
  public:
-  Session(const RunOptions& options, const GameEntry& game, std::ostream& err, TraceWriter& trace, Runtime& rt)
-      : options_(options), game_(game), err_(err), trace_(trace), rt_(rt), frameSeconds_(1.0 / options.fps) {
-    if (options.maxSeconds) frameLimit_ = std::llround(*options.maxSeconds * options.fps);
-    rt_.SetInputStep([this] { ApplyAction(); });
-    rt_.SetPresentStep([this] { trace_.Flush(); });
+  Session(const RunOptions& options, const GameEntry& game, const RunHooks& hooks, std::ostream& err,
+          TraceWriter& trace, Runtime& rt)
+      : options_(options),
+        game_(game),
+        hooks_(hooks),
+        err_(err),
+        trace_(trace),
+        rt_(rt),
+        frameSeconds_(1.0 / options.fps),
+        realTime_(static_cast<bool>(hooks.frameSeconds)) {
+    if (options.maxSeconds && !realTime_) frameLimit_ = std::llround(*options.maxSeconds * options.fps);
+    rt_.SetInputStep([this] {
+      if (hooks_.input) hooks_.input(rt_);
+      ApplyAction();
+    });
+    rt_.SetPresentStep([this] {
+      trace_.Flush();
+      if (hooks_.present) hooks_.present(rt_);
+    });
   }
 
   int RunScript(const std::vector<ScriptCommand>& commands) {
@@ -112,8 +129,14 @@ class Session {
   }
 
   int RunUnscripted() {
-    std::int64_t frames = std::llround(options_.maxSeconds.value_or(60.0) * options_.fps);
-    while (!ended_ && rt_.Time().frame < frames) Step();
+    if (hooks_.untilQuit) {
+      while (!ended_ && Step()) {
+      }
+      return Finish();
+    }
+    const double seconds = options_.maxSeconds.value_or(60.0);
+    const double start = rt_.Time().realTime;
+    for (std::int64_t i = 0; !ended_ && !Elapsed(i, seconds, start); ++i) Step();
     return Finish();
   }
 
@@ -121,15 +144,15 @@ class Session {
   // player had is still traced and saved.
   int InternalError(const std::string& what) {
     const std::string message = "internal error: " + what;
-    err_ << "taxi-sim: " << message << "\n";
+    err_ << hooks_.program << ": " << message << "\n";
     try {
       rt_.Log(message);
       rt_.Settings().Save();
       WritePrefs();
     } catch (const std::exception& e) {
-      err_ << "taxi-sim: the final save failed too: " << e.what() << "\n";
+      err_ << hooks_.program << ": the final save failed too: " << e.what() << "\n";
     } catch (...) {
-      err_ << "taxi-sim: the final save failed too\n";
+      err_ << hooks_.program << ": the final save failed too\n";
     }
     return kExitInternal;
   }
@@ -147,14 +170,15 @@ class Session {
       case ScriptCommand::Kind::Drive:
         return RunGameCommand(cmd);
       case ScriptCommand::Kind::Wait: {
-        std::int64_t frames = std::llround(cmd.seconds * options_.fps);
-        for (std::int64_t i = 0; i < frames && !ended_; ++i)
+        const double start = rt_.Time().realTime;
+        for (std::int64_t i = 0; !Elapsed(i, cmd.seconds, start) && !ended_; ++i)
           if (!Step()) return Fail(cmd, "the run's time limit of " + LimitText() + " s was reached");
         return kExitOk;
       }
       case ScriptCommand::Kind::Until: {
-        std::int64_t frames = std::max<std::int64_t>(1, std::llround(cmd.seconds * options_.fps));
-        for (std::int64_t i = 0; i < frames && !ended_; ++i) {
+        // At least one frame, however short the limit.
+        const double start = rt_.Time().realTime;
+        for (std::int64_t i = 0; (i == 0 || !Elapsed(i, cmd.seconds, start)) && !ended_; ++i) {
           if (!Step()) return Fail(cmd, "the run's time limit of " + LimitText() + " s was reached");
           for (const auto& record : trace_.Recent())
             if (RecordMatches(record, cmd)) return kExitOk;
@@ -194,19 +218,20 @@ class Session {
     if (!Step()) return Fail(cmd, "the run's time limit of " + LimitText() + " s was reached");
     if (!actionError_.empty()) return GameCommandFailed(cmd, actionError_, startTime);
     // At time scale 0 no game time passes: real time bounds the wait too, at ten times the limit.
-    const std::int64_t realFrames = std::llround(cmd.seconds * 10 * options_.fps);
+    const double realStart = rt_.Time().realTime;
     for (std::int64_t frames = 0; pending_; ++frames) {
+      const bool realLimit = Elapsed(frames, cmd.seconds * 10, realStart);
       if (ended_) {
         AbandonPending();
         rt_.Quit();
         return GameCommandFailed(cmd, "the app quit before the " + what + " ended", startTime);
       }
       const double elapsed = rt_.Time().time - startTime;
-      if (elapsed >= cmd.seconds || frames >= realFrames) {
+      if (elapsed >= cmd.seconds || realLimit) {
         AbandonPending();
         std::ostringstream msg;
         msg << "the " << what << " did not end within " << cmd.seconds << " s of game time";
-        if (frames >= realFrames) msg << " (" << cmd.seconds * 10 << " s of real time passed)";
+        if (realLimit) msg << " (" << cmd.seconds * 10 << " s of real time passed)";
         return GameCommandFailed(cmd, msg.str(), startTime);
       }
       if (!Step()) {
@@ -299,12 +324,25 @@ class Session {
     rt_.Trace("control", std::move(fields));
   }
 
+  // Whether a span of `seconds` that started at real time `start` has passed after `frames` frames: frames at --fps
+  // on the simulated clock, real seconds with a real-time frame source.
+  bool Elapsed(std::int64_t frames, double seconds, double start) const {
+    if (realTime_) return rt_.Time().realTime - start >= seconds - kRealTimeSlack;
+    return frames >= std::llround(seconds * options_.fps);
+  }
+
   // One frame; false when the time limit stops it.
   bool Step() {
     if (frameLimit_ && rt_.Time().frame >= *frameLimit_) return false;
+    if (realTime_ && options_.maxSeconds && rt_.Time().realTime >= *options_.maxSeconds - kRealTimeSlack) return false;
     trace_.ClearRecent();
     trace_.SetFrame(rt_.Time().frame + 1);
-    rt_.Frame(frameSeconds_);
+    double seconds = frameSeconds_;
+    if (realTime_) {
+      seconds = hooks_.frameSeconds();
+      trace_.SetRealTime(rt_.Time().realTime + seconds);
+    }
+    rt_.Frame(seconds);
     action_ = nullptr;
     if (rt_.QuitRequested()) ended_ = true;
     return true;
@@ -444,15 +482,23 @@ class Session {
     fields["line"] = cmd.line;
     fields["message"] = message;
     rt_.Trace("error", std::move(fields));
-    err_ << "taxi-sim: script line " << cmd.line << ": " << message << "\n";
+    RunEnded();
+    err_ << hooks_.program << ": script line " << cmd.line << ": " << message << "\n";
     WritePrefs();
     return kExitFailed;
   }
 
   int Finish() {
+    RunEnded();
     rt_.Quit();
     WritePrefs();
     return kExitOk;
+  }
+
+  void RunEnded() {
+    if (endedCalled_ || !hooks_.ended) return;
+    endedCalled_ = true;
+    hooks_.ended(rt_);
   }
 
   void WritePrefs() {
@@ -477,10 +523,13 @@ class Session {
 
   const RunOptions& options_;
   const GameEntry& game_;
+  const RunHooks& hooks_;
   std::ostream& err_;
   TraceWriter& trace_;
   Runtime& rt_;
   double frameSeconds_;
+  bool realTime_;
+  bool endedCalled_ = false;
   std::optional<std::int64_t> frameLimit_;
   const ScriptCommand* action_ = nullptr;
   std::string actionError_;
@@ -570,7 +619,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   return cl;
 }
 
-int Run(const RunOptions& options, const GameEntry& game, std::ostream& err) {
+int Run(const RunOptions& options, const GameEntry& game, std::ostream& err, const RunHooks& hooks) {
+  const std::string& program = hooks.program;
   // Every input is checked before any file is touched: a bad argument leaves the data folder, its stored
   // settings and the trace file as they were.
   std::vector<ScriptCommand> commands;
@@ -578,12 +628,12 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err) {
     std::string error;
     auto text = ReadInputFile(*options.scriptFile, kMaxScriptBytes, error);
     if (!text) {
-      err << "taxi-sim: --script: " << error << "\n";
+      err << program << ": --script: " << error << "\n";
       return kExitBadInput;
     }
     auto parsed = ParseScript(*text);
     if (auto* e = std::get_if<ScriptError>(&parsed)) {
-      err << "taxi-sim: " << *options.scriptFile << ":" << e->line << ": " << e->message << "\n";
+      err << program << ": " << *options.scriptFile << ":" << e->line << ": " << e->message << "\n";
       return kExitBadInput;
     }
     commands = std::get<std::vector<ScriptCommand>>(std::move(parsed));
@@ -594,12 +644,12 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err) {
     std::string error;
     auto text = ReadInputFile(options.configFile->string(), kMaxConfigBytes, error);
     if (!text) {
-      err << "taxi-sim: --config: " << error << "\n";
+      err << program << ": --config: " << error << "\n";
       return kExitBadInput;
     }
     auto parsed = ParseConfig(*text, error);
     if (!parsed) {
-      err << "taxi-sim: --config " << options.configFile->string() << ": " << error << "\n";
+      err << program << ": --config " << options.configFile->string() << ": " << error << "\n";
       return kExitBadInput;
     }
     config.values = std::move(*parsed);
@@ -611,7 +661,7 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err) {
     Runtime probe;
     game.registerScenes(probe.Scenes());
     if (!probe.Scenes().Has(scene)) {
-      err << "taxi-sim: --scene: no scene named \"" << Excerpt(scene) << "\"\n";
+      err << program << ": --scene: no scene named \"" << Excerpt(scene) << "\"\n";
       return kExitBadInput;
     }
   }
@@ -622,7 +672,7 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err) {
     std::filesystem::path parent = options.traceFile->parent_path();
     if (parent.empty()) parent = ".";
     if (std::filesystem::is_directory(*options.traceFile, ec) || !std::filesystem::is_directory(parent, ec)) {
-      err << "taxi-sim: --trace " << options.traceFile->string() << ": cannot be written\n";
+      err << program << ": --trace " << options.traceFile->string() << ": cannot be written\n";
       return kExitBadInput;
     }
   }
@@ -634,13 +684,13 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err) {
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
     if (!std::filesystem::is_directory(dataDir, ec)) {
-      err << "taxi-sim: --data " << dataDir.string() << ": not a folder that can be created or used\n";
+      err << program << ": --data " << dataDir.string() << ": not a folder that can be created or used\n";
       return kExitBadInput;
     }
   } else {
     temp.emplace();
     if (temp->Path().empty()) {
-      err << "taxi-sim: cannot create a temporary data folder\n";
+      err << program << ": cannot create a temporary data folder\n";
       return kExitBadInput;
     }
     dataDir = temp->Path();
@@ -650,15 +700,21 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err) {
   std::string lockMessage;
   std::optional<DataFolderLock> lock = DataFolderLock::TryAcquire(dataDir, lockFailure, lockMessage);
   if (!lock) {
-    err << "taxi-sim: --data: " << lockMessage << "\n";
+    err << program << ": --data: " << lockMessage << "\n";
     return kExitBadInput;
   }
 
   std::FILE* out = stdout;
-  if (options.traceFile) {
+  if (!options.traceFile && hooks.discardTrace) {
+    out = std::fopen("/dev/null", "wb");
+    if (!out) {
+      err << program << ": cannot open /dev/null for the trace\n";
+      return kExitBadInput;
+    }
+  } else if (options.traceFile) {
     out = std::fopen(options.traceFile->c_str(), "wb");
     if (!out) {
-      err << "taxi-sim: --trace " << options.traceFile->string() << ": cannot be written\n";
+      err << program << ": --trace " << options.traceFile->string() << ": cannot be written\n";
       return kExitBadInput;
     }
   }
@@ -673,11 +729,11 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err) {
   std::vector<std::string> storeMessages;
   auto settings = StoredSettings::Open(dataDir / "settings.db", [&](const std::string& message) {
     storeMessages.push_back(message);
-    err << "taxi-sim: " << message << "\n";
+    err << program << ": " << message << "\n";
   });
   if (!settings->IsPersistent() || settings->IsReadOnly()) {
     // A run that could keep nothing is refused; the store left any file it could not use untouched.
-    err << "taxi-sim: --data " << dataDir.string() << ": the stored settings cannot be kept there\n";
+    err << program << ": --data " << dataDir.string() << ": the stored settings cannot be kept there\n";
     return kExitBadInput;
   }
   Runtime::Options rtOptions;
@@ -687,7 +743,7 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err) {
   int code;
   {
     Runtime rt(std::move(rtOptions));
-    Session session(options, game, err, trace, rt);
+    Session session(options, game, hooks, err, trace, rt);
     try {
       for (const std::string& m : storeMessages) rt.Log(m);
       rt.Statics<ServiceConfig>() = std::move(config);
@@ -711,7 +767,7 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err) {
   }
   trace.Flush();
   if (trace.WriteFailed()) {
-    err << "taxi-sim: writing the trace failed\n";
+    err << program << ": writing the trace failed\n";
     if (code == kExitOk) code = kExitFailed;
   }
   return code;

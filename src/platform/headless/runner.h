@@ -98,7 +98,27 @@ inline constexpr int kExitFailed = 1;    // a failed until, press or game comman
 inline constexpr int kExitBadInput = 2;  // bad command line, script, config or data folder (or one in use)
 inline constexpr int kExitInternal = 3;  // an exception escaped the frame loop (after the prefs record and a save)
 
+// What another frame source (the desktop's window) plugs into Run. Left empty, Run is the headless runner exactly.
+struct RunHooks {
+  std::string program = "taxi-sim";  // the prefix of every message
+  // Real time: the length of the next frame in seconds, asked once before each frame. Script waits, `until` limits,
+  // the real-time bound of game commands and --max-seconds then count these seconds instead of frames at --fps, and
+  // trace records carry the real time. Empty: every frame is 1/fps of simulated time.
+  std::function<double()> frameSeconds;
+  // In each frame's input step, before the script's command: window events, keys, pointer.
+  std::function<void(Runtime&)> input;
+  // In each frame's present step, after the trace is flushed: draw, swap, hand the voices to the mixer.
+  std::function<void(Runtime&)> present;
+  // Once the run ends (the script passed or failed, or the app quit), before the final prefs record and the quit
+  // calls: the world is still as the last frame left it.
+  std::function<void(Runtime&)> ended;
+  // Without a script: run until the app quits (--max-seconds, when given, still bounds it).
+  bool untilQuit = false;
+  // Without --trace: drop the trace instead of writing it to standard output.
+  bool discardTrace = false;
+};
+
 // Plays the game headless as the options say; messages go to `err`. Returns the exit code.
-int Run(const RunOptions& options, const GameEntry& game, std::ostream& err);
+int Run(const RunOptions& options, const GameEntry& game, std::ostream& err, const RunHooks& hooks = {});
 
 }  // namespace engine::headless

@@ -9,7 +9,8 @@ namespace engine::headless {
 void TraceWriter::Record(std::string_view kind, nlohmann::ordered_json fields) {
   if (closed_) return;
   nlohmann::ordered_json record;
-  record["t"] = std::round(static_cast<double>(frame_) * 1000.0 / fps_) / 1000.0;
+  record["t"] = realTime_ ? std::round(*realTime_ * 1000.0) / 1000.0
+                          : std::round(static_cast<double>(frame_) * 1000.0 / fps_) / 1000.0;
   record["f"] = frame_;
   record["kind"] = std::string(kind);
   if (fields.is_object())

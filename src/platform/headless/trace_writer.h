@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ class TraceWriter : public TraceSink {
   TraceWriter(std::FILE* out, int fps) : out_(out), fps_(fps) {}
 
   void SetFrame(std::int64_t frame) { frame_ = frame; }
+  // A real-time frame source: records carry this time instead of the frame's at `fps`.
+  void SetRealTime(double seconds) { realTime_ = seconds; }
   void Record(std::string_view kind, nlohmann::ordered_json fields) override;
   void Flush();
   // Records after Close are dropped: the trace ends with its final record.
@@ -31,6 +34,7 @@ class TraceWriter : public TraceSink {
   std::FILE* out_;
   int fps_;
   std::int64_t frame_ = 0;
+  std::optional<double> realTime_;
   bool closed_ = false;
   bool failed_ = false;
   std::vector<nlohmann::ordered_json> recent_;

@@ -1,0 +1,34 @@
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "mediation/package_commands.h"
+#include "platform/desktop/desktop_app.h"
+#include "scenes/game_commands.h"
+#include "scenes/game_scenes.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  engine::desktop::DesktopCommandLine cl =
+      engine::desktop::ParseDesktopCommandLine(args, [](const char* name) { return std::getenv(name); });
+  if (cl.help) {
+    std::cout << engine::desktop::DesktopUsage();
+    return engine::headless::kExitOk;
+  }
+  if (!cl.error.empty()) {
+    std::cerr << "taxi: " << cl.error << "\n" << engine::desktop::DesktopUsage();
+    return engine::headless::kExitBadInput;
+  }
+  engine::headless::GameEntry game{taxi::RegisterGameScenes, taxi::kFirstScene, quantora::RunPackageCommand,
+                                   taxi::RunGameCommand};
+  // Run catches what escapes the frame loop itself; this catches what escapes before or after it.
+  try {
+    return engine::desktop::RunDesktop(cl.options, game, std::cerr);
+  } catch (const std::exception& e) {
+    std::cerr << "taxi: internal error: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "taxi: internal error\n";
+  }
+  return engine::headless::kExitInternal;
+}

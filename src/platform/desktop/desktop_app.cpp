@@ -1,0 +1,457 @@
+#include "platform/desktop/desktop_app.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <ostream>
+#include <sstream>
+
+#include <SDL.h>
+
+#include "platform/desktop/audio_mixer.h"
+#include "platform/desktop/desktop_input.h"
+#include "platform/desktop/game_window.h"
+#include "platform/desktop/key_map.h"
+#include "platform/desktop/pointer_hit_test.h"
+#include "platform/desktop/sound_settings.h"
+#include "platform/runtime.h"
+#include "platform/ui/button.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/ui_rect.h"
+
+namespace engine::desktop {
+namespace {
+
+constexpr const char* kProgram = "taxi";
+// Without vsync (or where the display ignores it, as a virtual one does) frames would spin the CPU.
+constexpr double kMinFrameSeconds = 1.0 / 250;
+// Frame times kept for the diagnostics.
+constexpr std::size_t kFrameHistory = 120;
+
+bool ParseSize(const std::string& text, int& width, int& height) {
+  const std::size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  auto parse = [](const char* begin, const char* end, int& out) {
+    auto [ptr, ec] = std::from_chars(begin, end, out);
+    return begin != end && ec == std::errc() && ptr == end && out >= 64 && out <= 16384;
+  };
+  return parse(text.data(), text.data() + x, width) && parse(text.data() + x + 1, text.data() + text.size(), height);
+}
+
+// Everything the window adds to a run: events in, frames and sound out.
+class DesktopSession {
+ public:
+  DesktopSession(const DesktopOptions& options, GameWindow& window, AudioOutput& audio, FrameDrawer& drawer,
+                 std::ostream& err)
+      : options_(options), window_(window), audio_(audio), drawer_(drawer), err_(err) {}
+
+  headless::RunHooks Hooks() {
+    headless::RunHooks hooks;
+    hooks.program = kProgram;
+    hooks.frameSeconds = [this] { return NextFrameSeconds(); };
+    hooks.input = [this](Runtime& rt) { Input(rt); };
+    hooks.present = [this](Runtime& rt) { Present(rt); };
+    hooks.ended = [this](Runtime& rt) { Ended(rt); };
+    hooks.untilQuit = true;
+    hooks.discardTrace = true;
+    return hooks;
+  }
+
+  bool ScreenshotFailed() const { return screenshotFailed_; }
+
+ private:
+  double NextFrameSeconds() {
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 now = SDL_GetPerformanceCounter();
+    if (last_ == 0) {
+      last_ = now;
+      return 1.0 / 60;
+    }
+    double seconds = static_cast<double>(now - last_) / frequency;
+    if (seconds < kMinFrameSeconds) {
+      SDL_Delay(static_cast<Uint32>((kMinFrameSeconds - seconds) * 1000));
+      now = SDL_GetPerformanceCounter();
+      seconds = static_cast<double>(now - last_) / frequency;
+    }
+    last_ = now;
+    frameMs_.push_back(static_cast<float>(seconds * 1000));
+    if (frameMs_.size() > kFrameHistory) frameMs_.pop_front();
+    return ClampFrameSeconds(seconds);
+  }
+
+  void Start(Runtime& rt) {
+    started_ = true;
+    audio_.SetVolumes(LoadVolumes(rt.Settings()));
+    panel_.Build(rt, audio_.GetVolumes(), [this, &rt](const Volumes& v) {
+      audio_.SetVolumes(v);
+      StoreVolumes(rt.Settings(), v);
+    });
+  }
+
+  void Input(Runtime& rt) {
+    if (!started_) Start(rt);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) Handle(rt, e);
+    driving_.Apply(rt);
+  }
+
+  void Handle(Runtime& rt, const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_QUIT:
+        rt.RequestQuit();
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Focus(rt, false);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Focus(rt, true);
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        if (auto action = ActionForKey(e.key.keysym.sym)) {
+          if (IsHeld(*action))
+            driving_.SetKey(*action, e.type == SDL_KEYDOWN);
+          else if (e.type == SDL_KEYDOWN && !e.key.repeat)
+            Act(rt, *action);
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button != SDL_BUTTON_LEFT) break;
+        if (e.button.which != SDL_TOUCH_MOUSEID) ++rt.Input().touchesBegan;  // a finger counted itself
+        PointerDown(rt, e.button.x, e.button.y);
+        break;
+      case SDL_MOUSEMOTION:
+        if (dragging_) DragTo(rt, e.motion.x);
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT) PointerUp(rt, e.button.x, e.button.y);
+        break;
+      case SDL_FINGERDOWN:
+        ++rt.Input().touchesBegan;
+        break;
+      case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(pad);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        ClosePad(e.cdevice.which);
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+        if (auto action = ActionForControllerButton(static_cast<SDL_GameControllerButton>(e.cbutton.button))) {
+          if (IsHeld(*action))
+            driving_.SetButton(*action, e.type == SDL_CONTROLLERBUTTONDOWN);
+          else if (e.type == SDL_CONTROLLERBUTTONDOWN)
+            Act(rt, *action);
+        }
+        break;
+      case SDL_CONTROLLERAXISMOTION:
+        ReadPad(SDL_GameControllerFromInstanceID(e.caxis.which));
+        break;
+      default:
+        break;
+    }
+  }
+
+  void Act(Runtime& rt, Action action) {
+    switch (action) {
+      case Action::CameraView:
+        NextCameraView(rt);
+        break;
+      case Action::Pause:
+        PressPauseOrResume(rt);
+        break;
+      case Action::Diagnostics:
+        diagnostics_ = !diagnostics_;
+        if (!diagnostics_) window_.SetTitle("Taxi");
+        break;
+      case Action::Settings:
+        panel_.SetVisible(rt, !panel_.Visible());
+        break;
+      case Action::Fullscreen:
+        window_.ToggleFullscreen();
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Focus lost while a level is played pauses it (its pause button is up) and mutes the sound either way.
+  void Focus(Runtime& rt, bool focused) {
+    // A window manager repeats focus it already gave; the game hears changes only.
+    if (rt.Device().focused == focused) return;
+    rt.SetFocus(focused);
+    audio_.SetMuted(!focused);
+    if (!focused) {
+      driving_.ReleaseAll();
+      PressPause(rt);
+    }
+  }
+
+  // Pointer coordinates in drawable pixels (they differ from window points on high-density screens).
+  void ToPixels(int x, int y, float& px, float& py, int& width, int& height) const {
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window_.Handle(), &ww, &wh);
+    window_.DrawableSize(&width, &height);
+    px = static_cast<float>(x) * static_cast<float>(width) / static_cast<float>(std::max(ww, 1));
+    py = static_cast<float>(y) * static_cast<float>(height) / static_cast<float>(std::max(wh, 1));
+  }
+
+  void PointerDown(Runtime& rt, int x, int y) {
+    float px, py;
+    int w, h;
+    ToPixels(x, y, px, py, w, h);
+    ui::Rect rect;
+    if (ui::Slider* slider = SliderHitTest(rt, px, py, w, h, &rect)) {
+      slider_ = slider;
+      sliderRect_ = rect;
+      dragging_ = true;
+      DragTo(rt, x);
+      return;
+    }
+    pressed_ = PointerHitTest(rt, px, py, w, h);
+  }
+
+  void DragTo(Runtime& rt, int x) {
+    ui::Slider* slider = slider_.Get();
+    if (!slider || sliderRect_.width <= 0) return;
+    float px, py;
+    int w, h;
+    ToPixels(x, 0, px, py, w, h);
+    const float t = std::clamp((px - sliderRect_.x) / sliderRect_.width, 0.0f, 1.0f);
+    rt.Dispatch(slider, "slider drag", [&] { slider->SetNormalizedValue(t); });
+  }
+
+  // A click is a press and a release on the same button, as on any desktop.
+  void PointerUp(Runtime& rt, int x, int y) {
+    dragging_ = false;
+    slider_ = nullptr;
+    ui::Button* pressed = pressed_.Get();
+    pressed_ = nullptr;
+    if (!pressed) return;
+    float px, py;
+    int w, h;
+    ToPixels(x, y, px, py, w, h);
+    if (PointerHitTest(rt, px, py, w, h) != pressed) return;
+    rt.Dispatch(pressed, "click", [&] { pressed->Click(); });
+  }
+
+  void ReadPad(SDL_GameController* pad) {
+    if (!pad) return;
+    auto axis = [&](SDL_GameControllerAxis a) {
+      return static_cast<float>(SDL_GameControllerGetAxis(pad, a)) / 32767.0f;
+    };
+    // A resting stick is never quite centred.
+    float steering = axis(SDL_CONTROLLER_AXIS_LEFTX);
+    if (std::fabs(steering) < 0.15f) steering = 0;
+    driving_.SetAnalog(std::clamp(axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT), 0.0f, 1.0f),
+                       std::clamp(axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT), 0.0f, 1.0f),
+                       std::clamp(steering, -1.0f, 1.0f));
+  }
+
+  void ClosePad(SDL_JoystickID id) {
+    for (auto it = pads_.begin(); it != pads_.end(); ++it) {
+      if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) != id) continue;
+      SDL_GameControllerClose(*it);
+      pads_.erase(it);
+      driving_.SetAnalog(0, 0, 0);
+      return;
+    }
+  }
+
+  void Present(Runtime& rt) {
+    int w = 0, h = 0;
+    window_.DrawableSize(&w, &h);
+    drawer_.Draw(rt, w, h);
+    audio_.Submit(rt);
+    if (diagnostics_ && rt.Time().realTime - titleAt_ >= 0.5 && !frameMs_.empty()) {
+      titleAt_ = rt.Time().realTime;
+      float sum = 0;
+      for (float ms : frameMs_) sum += ms;
+      const float mean = sum / static_cast<float>(frameMs_.size());
+      char title[96];
+      std::snprintf(title, sizeof title, "Taxi - %.0f fps, %.1f ms, %dx%d", mean > 0 ? 1000 / mean : 0.0f, mean, w, h);
+      window_.SetTitle(title);
+    }
+    window_.Swap();
+  }
+
+  void Ended(Runtime& rt) {
+    if (!options_.screenshot) return;
+    int w = 0, h = 0;
+    window_.DrawableSize(&w, &h);
+    // What the last frame showed, drawn again: the back buffer after a swap holds nothing defined.
+    drawer_.Draw(rt, w, h);
+    std::string error;
+    if (!WritePng(options_.screenshot->string(), w, h, drawer_.ReadPixels(w, h), &error)) {
+      err_ << kProgram << ": --screenshot " << options_.screenshot->string() << ": " << error << "\n";
+      screenshotFailed_ = true;
+    }
+  }
+
+ public:
+  ~DesktopSession() {
+    for (SDL_GameController* pad : pads_) SDL_GameControllerClose(pad);
+  }
+
+ private:
+  const DesktopOptions& options_;
+  GameWindow& window_;
+  AudioOutput& audio_;
+  FrameDrawer& drawer_;
+  std::ostream& err_;
+  DrivingInput driving_;
+  SoundSettingsPanel panel_;
+  std::vector<SDL_GameController*> pads_;
+  Ref<ui::Button> pressed_;
+  Ref<ui::Slider> slider_;
+  ui::Rect sliderRect_;
+  bool dragging_ = false;
+  bool started_ = false;
+  bool diagnostics_ = false;
+  bool screenshotFailed_ = false;
+  Uint64 last_ = 0;
+  double titleAt_ = 0;
+  std::deque<float> frameMs_;
+};
+
+// SDL's own state, ended after every window, device and controller is gone.
+struct SdlLibrary {
+  SdlLibrary() { SDL_SetMainReady(); }
+  ~SdlLibrary() { SDL_Quit(); }
+};
+
+}  // namespace
+
+double ClampFrameSeconds(double seconds) {
+  if (!(seconds > 0)) return 0;
+  return std::min(seconds, kMaxFrameSeconds);
+}
+
+std::optional<std::filesystem::path> DefaultDataDir(const std::function<const char*(const char*)>& env) {
+  const char* xdg = env("XDG_DATA_HOME");
+  if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) return std::filesystem::path(xdg) / "taxi";
+  const char* home = env("HOME");
+  if (home && *home) return std::filesystem::path(home) / ".local" / "share" / "taxi";
+  return std::nullopt;
+}
+
+std::string DesktopUsage() {
+  return "usage: taxi [--scene NAME] [--data DIR] [--config FILE] [--pref KEY=VALUE]... [--seed N]\n"
+         "            [--script FILE] [--trace FILE] [--screenshot FILE] [--max-seconds S]\n"
+         "            [--size WIDTHxHEIGHT] [--fullscreen] [--no-vsync]\n"
+         "  --scene NAME        start in this scene instead of the splash\n"
+         "  --data DIR          data folder (default $XDG_DATA_HOME/taxi, else ~/.local/share/taxi)\n"
+         "  --config FILE       simulated services' configuration (JSON)\n"
+         "  --pref KEY=VALUE    store a setting before the first frame (a point makes it a float)\n"
+         "  --seed N            random seed (default 1)\n"
+         "  --script FILE       play a runner script in real time, then quit\n"
+         "  --trace FILE        write the trace (JSON Lines) there; without it no trace is kept\n"
+         "  --screenshot FILE   write the window as PNG when the run ends\n"
+         "  --max-seconds S     end the run after S seconds of real time\n"
+         "  --size WxH          window size in pixels (default 1280x720)\n"
+         "  --fullscreen        start fullscreen (F11 toggles)\n"
+         "  --no-vsync          do not wait for the display's refresh\n"
+         "Keys: W/Up throttle, S/Down or Space brake, A/Left and D/Right steer, C camera view, Escape pause or\n"
+         "resume, F2 sound settings, F3 diagnostics, F11 fullscreen. Gamepad: right trigger throttle, left trigger\n"
+         "brake, left stick steer, A or Y camera view, Start pause, Back diagnostics.\n"
+         "Exit codes: 0 ok, 1 a script check failed, 2 bad input, 3 internal error, 4 no display, 5 no OpenGL 3.3.\n";
+}
+
+DesktopCommandLine ParseDesktopCommandLine(const std::vector<std::string>& args,
+                                           const std::function<const char*(const char*)>& env) {
+  DesktopCommandLine cl;
+  DesktopOptions& o = cl.options;
+  std::vector<std::string> shared;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      cl.help = true;
+      return cl;
+    }
+    if (arg == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (arg == "--no-vsync") {
+      o.vsync = false;
+    } else if (arg == "--fps") {
+      cl.error = "--fps is taxi-sim's: the window's frames take real time";
+      return cl;
+    } else if (arg == "--screenshot" || arg == "--size") {
+      if (i + 1 >= args.size()) {
+        cl.error = arg + " needs a value";
+        return cl;
+      }
+      const std::string& value = args[++i];
+      if (arg == "--screenshot") {
+        o.screenshot = value;
+      } else if (!ParseSize(value, o.width, o.height)) {
+        cl.error = "--size expects WIDTHxHEIGHT, each 64 to 16384, got \"" + value + "\"";
+        return cl;
+      }
+    } else {
+      shared.push_back(arg);
+    }
+  }
+  headless::CommandLine parsed = headless::ParseCommandLine(shared);
+  if (parsed.help) {
+    cl.help = true;
+    return cl;
+  }
+  if (!parsed.error.empty()) {
+    cl.error = parsed.error;
+    return cl;
+  }
+  o.run = std::move(parsed.options);
+  if (!o.run.dataDir) {
+    o.run.dataDir = DefaultDataDir(env);
+    if (!o.run.dataDir) cl.error = "no data folder: neither XDG_DATA_HOME nor HOME is set; name one with --data";
+  }
+  return cl;
+}
+
+int RunDesktop(const DesktopOptions& options, const headless::GameEntry& game, std::ostream& err,
+               std::unique_ptr<FrameDrawer> drawer) {
+  if (options.screenshot) {
+    std::error_code ec;
+    std::filesystem::path parent = options.screenshot->parent_path();
+    if (parent.empty()) parent = ".";
+    if (std::filesystem::is_directory(*options.screenshot, ec) || !std::filesystem::is_directory(parent, ec)) {
+      err << kProgram << ": --screenshot " << options.screenshot->string() << ": cannot be written\n";
+      return headless::kExitBadInput;
+    }
+  }
+  SdlLibrary sdl;
+  GameWindow window;
+  GameWindow::Options windowOptions;
+  windowOptions.width = options.width;
+  windowOptions.height = options.height;
+  windowOptions.fullscreen = options.fullscreen;
+  windowOptions.vsync = options.vsync;
+  std::string error;
+  switch (window.Open(windowOptions, &error)) {
+    case GameWindow::Status::NoDisplay:
+      err << kProgram << ": no display to open a window on (" << error
+          << "); run it in a desktop session, or play headless with taxi-sim\n";
+      return kExitNoDisplay;
+    case GameWindow::Status::NoGl:
+      err << kProgram << ": OpenGL 3.3 core is not available (" << error << ")\n";
+      return kExitNoGl;
+    case GameWindow::Status::Ok:
+      break;
+  }
+  // A machine without gamepad support still plays with the keyboard.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  AudioOutput audio;
+  if (!audio.Open(&error)) err << kProgram << ": no sound: " << error << "\n";
+  if (!drawer) drawer = std::make_unique<ClearColorDrawer>();
+  int code;
+  {
+    DesktopSession session(options, window, audio, *drawer, err);
+    code = headless::Run(options.run, game, err, session.Hooks());
+    if (session.ScreenshotFailed() && code == headless::kExitOk) code = headless::kExitFailed;
+  }
+  drawer.reset();  // its GL objects go while the context is still there
+  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  return code;
+}
+
+}  // namespace engine::desktop

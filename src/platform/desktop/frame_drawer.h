@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Runtime;
+}
+
+namespace engine::desktop {
+
+// What draws one frame into the current GL context's back buffer. The desktop loop calls Draw once per frame before
+// the swap; the 3D and UI renderers fill it in.
+class FrameDrawer {
+ public:
+  virtual ~FrameDrawer() = default;
+  // Draws the runtime's world for a window of that size in pixels; reads engine state only.
+  virtual void Draw(Runtime& rt, int width, int height) = 0;
+  // The back buffer as RGBA rows, top row first (call before the swap).
+  virtual std::vector<std::uint8_t> ReadPixels(int width, int height) const = 0;
+};
+
+// Clears the window to the first active camera's background colour (a dark grey without one).
+class ClearColorDrawer : public FrameDrawer {
+ public:
+  void Draw(Runtime& rt, int width, int height) override;
+  std::vector<std::uint8_t> ReadPixels(int width, int height) const override;
+};
+
+// Reads the current GL back buffer, RGBA rows top first.
+std::vector<std::uint8_t> ReadBackBuffer(int width, int height);
+
+// Writes RGBA rows (top first) as a PNG file; false with `error` when it cannot.
+bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
+              std::string* error);
+
+}  // namespace engine::desktop

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+
+#include <SDL.h>
+
+namespace engine::desktop {
+
+// What a key or a gamepad button does in the desktop game.
+enum class Action {
+  Throttle,     // held: the driving controls' throttle
+  Brake,        // held: the brake
+  SteerLeft,    // held
+  SteerRight,   // held
+  CameraView,   // pressed: the chase camera's next view
+  Pause,        // pressed: the pause button, or resume when the pause dialog is up
+  Diagnostics,  // pressed: the diagnostics overlay on or off
+  Settings,     // pressed: the sound settings panel on or off
+  Fullscreen,   // pressed: fullscreen on or off
+};
+
+// Held actions follow the key (down and up); the others act once per press.
+constexpr bool IsHeld(Action action) {
+  return action == Action::Throttle || action == Action::Brake || action == Action::SteerLeft ||
+         action == Action::SteerRight;
+}
+
+// W/Up throttle, S/Down and Space brake, A/Left and D/Right steering, C camera, Escape pause, F2 settings,
+// F3 diagnostics, F11 fullscreen; nullopt for any other key.
+std::optional<Action> ActionForKey(SDL_Keycode key);
+// A camera, Start pause, Back diagnostics; the triggers and the left stick are analog and read apart.
+std::optional<Action> ActionForControllerButton(SDL_GameControllerButton button);
+
+}  // namespace engine::desktop

@@ -1,0 +1,394 @@
+// The desktop's pieces that need no display or sound device: key mapping, mixing, pointer hits, command line.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/desktop/audio_mixer.h"
+#include "platform/desktop/desktop_app.h"
+#include "platform/desktop/desktop_input.h"
+#include "platform/desktop/key_map.h"
+#include "platform/desktop/pointer_hit_test.h"
+#include "platform/desktop/sound_settings.h"
+#include "platform/driving/on_screen_controls.h"
+#include "platform/media/audio_clip.h"
+#include "platform/runtime.h"
+#include "platform/scene_object.h"
+#include "platform/stored_settings.h"
+#include "platform/ui/button.h"
+#include "platform/ui/screen_layer.h"
+#include "platform/ui/ui_rect.h"
+
+namespace {
+
+using engine::desktop::Action;
+
+// ---- keys and buttons ----
+
+struct KeyCase {
+  SDL_Keycode key;
+  std::optional<Action> action;
+};
+
+TEST(KeyMap, EveryBoundKeyAndSomeUnbound) {
+  const KeyCase cases[] = {
+      {SDLK_w, Action::Throttle},     {SDLK_UP, Action::Throttle},    {SDLK_s, Action::Brake},
+      {SDLK_DOWN, Action::Brake},     {SDLK_SPACE, Action::Brake},    {SDLK_a, Action::SteerLeft},
+      {SDLK_LEFT, Action::SteerLeft}, {SDLK_d, Action::SteerRight},   {SDLK_RIGHT, Action::SteerRight},
+      {SDLK_c, Action::CameraView},   {SDLK_ESCAPE, Action::Pause},   {SDLK_F2, Action::Settings},
+      {SDLK_F3, Action::Diagnostics}, {SDLK_F11, Action::Fullscreen}, {SDLK_q, std::nullopt},
+      {SDLK_RETURN, std::nullopt},    {SDLK_F1, std::nullopt},        {SDLK_LSHIFT, std::nullopt},
+  };
+  for (const KeyCase& c : cases) EXPECT_EQ(engine::desktop::ActionForKey(c.key), c.action) << SDL_GetKeyName(c.key);
+}
+
+TEST(KeyMap, OnlyDrivingIsHeldAndGamepadButtonsMap) {
+  for (Action a : {Action::Throttle, Action::Brake, Action::SteerLeft, Action::SteerRight})
+    EXPECT_TRUE(engine::desktop::IsHeld(a));
+  for (Action a : {Action::CameraView, Action::Pause, Action::Diagnostics, Action::Settings, Action::Fullscreen})
+    EXPECT_FALSE(engine::desktop::IsHeld(a));
+  EXPECT_EQ(engine::desktop::ActionForControllerButton(SDL_CONTROLLER_BUTTON_START), Action::Pause);
+  EXPECT_EQ(engine::desktop::ActionForControllerButton(SDL_CONTROLLER_BUTTON_A), Action::CameraView);
+  EXPECT_EQ(engine::desktop::ActionForControllerButton(SDL_CONTROLLER_BUTTON_B), std::nullopt);
+}
+
+// ---- mixing ----
+
+std::shared_ptr<const engine::media::AudioClip> Clip(int channels, int rate, std::vector<float> samples) {
+  return std::make_shared<engine::media::AudioClip>("test", channels, rate, std::move(samples));
+}
+
+TEST(MixVoices, TwoVoicesAddAtTheirGains) {
+  // A mono clip at 0.5 and a stereo clip at (0.2, -0.4), played at 0.5 and 0.25.
+  std::vector<engine::desktop::MixVoice> voices{
+      {Clip(1, 48000, std::vector<float>(64, 0.5f)), 0, 0.5f, false},
+      {Clip(2, 48000,
+            [] {
+              std::vector<float> s;
+              for (int i = 0; i < 64; ++i) s.insert(s.end(), {0.2f, -0.4f});
+              return s;
+            }()),
+       0, 0.25f, false},
+  };
+  std::vector<float> out(32 * 2, 0.0f);
+  engine::desktop::MixVoices(voices, out.data(), 32, 2, 48000);
+  for (int i = 0; i < 32; ++i) {
+    EXPECT_FLOAT_EQ(out[i * 2], 0.5f * 0.5f + 0.2f * 0.25f) << i;
+    EXPECT_FLOAT_EQ(out[i * 2 + 1], 0.5f * 0.5f - 0.4f * 0.25f) << i;
+  }
+  ASSERT_EQ(voices.size(), 2u);
+  EXPECT_DOUBLE_EQ(voices[0].frame, 32);
+}
+
+TEST(MixVoices, AOneShotEndsAndALoopWraps) {
+  std::vector<engine::desktop::MixVoice> voices{{Clip(1, 48000, std::vector<float>(10, 1.0f)), 0, 1, false}};
+  std::vector<float> out(16, 0.0f);
+  engine::desktop::MixVoices(voices, out.data(), 16, 1, 48000);
+  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(out[i], i < 10 ? 1.0f : 0.0f) << i;
+  EXPECT_TRUE(voices.empty());
+
+  voices = {{Clip(1, 48000, {0.1f, 0.2f, 0.3f, 0.4f}), 0, 1, true}};
+  std::fill(out.begin(), out.end(), 0.0f);
+  engine::desktop::MixVoices(voices, out.data(), 10, 1, 48000);
+  const float expected[] = {0.1f, 0.2f, 0.3f, 0.4f, 0.1f, 0.2f, 0.3f, 0.4f, 0.1f, 0.2f};
+  for (int i = 0; i < 10; ++i) EXPECT_FLOAT_EQ(out[i], expected[i]) << i;
+  ASSERT_EQ(voices.size(), 1u);
+  EXPECT_DOUBLE_EQ(voices[0].frame, 2);
+}
+
+TEST(MixVoices, ResamplesToTheOutputRate) {
+  // A 24 kHz ramp played at 48 kHz takes twice the frames, halfway values between its samples.
+  std::vector<engine::desktop::MixVoice> voices{{Clip(1, 24000, {0.0f, 0.2f, 0.4f, 0.6f}), 0, 1, false}};
+  std::vector<float> out(10, 0.0f);
+  engine::desktop::MixVoices(voices, out.data(), 10, 1, 48000);
+  const float expected[] = {0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.6f, 0.0f, 0.0f};
+  for (int i = 0; i < 10; ++i) EXPECT_NEAR(out[i], expected[i], 1e-6) << i;
+  EXPECT_TRUE(voices.empty());
+}
+
+// ---- hand-over to the audio thread ----
+
+class VoiceMixerTest : public ::testing::Test {
+ protected:
+  // A ramp: sample i is i / 48000, so a sample's value tells where in the clip it came from.
+  std::shared_ptr<const engine::media::AudioClip> ramp_ = [] {
+    std::vector<float> s(48000);
+    for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<float>(i) / 48000.0f;
+    return Clip(1, 48000, std::move(s));
+  }();
+  int sourceA_ = 0, sourceB_ = 0;  // identities only
+  engine::desktop::VoiceMixer mixer_{48000, 1};
+  std::vector<float> out_ = std::vector<float>(480);
+
+  void Render() { mixer_.Render(out_.data(), static_cast<int>(out_.size())); }
+};
+
+TEST_F(VoiceMixerTest, AVoiceThatGoesOnKeepsTheAudioThreadsPosition) {
+  mixer_.Hand({{&sourceA_, ramp_, 0.0, 1, false}}, {}, false);
+  Render();
+  // The game's clock says 0.012 s; the audio thread is at 0.010 s (480 frames): it plays on from its own place.
+  mixer_.Hand({{&sourceA_, ramp_, 0.012, 1, false}}, {}, false);
+  Render();
+  EXPECT_NEAR(out_[0], 480.0f / 48000, 1e-6);
+  // Far from it (a restart): the game's position wins.
+  mixer_.Hand({{&sourceA_, ramp_, 0.5, 1, false}}, {}, false);
+  Render();
+  EXPECT_NEAR(out_[0], 0.5f, 1e-6);
+  // Gone from the hand-over: silent.
+  mixer_.Hand({}, {}, false);
+  Render();
+  EXPECT_FLOAT_EQ(out_[0], 0.0f);
+}
+
+TEST_F(VoiceMixerTest, MusicAndEffectsVolumesAndMute) {
+  auto constant = Clip(1, 48000, std::vector<float>(48000, 0.8f));
+  const engine::desktop::Volumes volumes{0.5f, 0.5f, 0.25f};
+  // A looping source counts as music, a one-shot as an effect.
+  mixer_.Hand({{&sourceA_, constant, 0.0, 1, true}}, volumes, false);
+  Render();
+  EXPECT_FLOAT_EQ(out_[10], 0.8f * 0.5f * 0.5f);
+  mixer_.Hand({{&sourceB_, constant, 0.0, 0.5f, false}}, volumes, false);
+  Render();
+  EXPECT_FLOAT_EQ(out_[10], 0.8f * 0.5f * 0.5f * 0.25f);
+  mixer_.Hand({{&sourceA_, constant, 0.02, 1, true}, {&sourceB_, constant, 0.02, 1, false}}, volumes, true);
+  Render();
+  EXPECT_FLOAT_EQ(out_[10], 0.0f);
+}
+
+TEST_F(VoiceMixerTest, ALoudMixIsClamped) {
+  auto loud = Clip(1, 48000, std::vector<float>(4800, 0.9f));
+  mixer_.Hand({{&sourceA_, loud, 0.0, 1, false}, {&sourceB_, loud, 0.0, 1, false}}, {}, false);
+  Render();
+  EXPECT_FLOAT_EQ(out_[0], 1.0f);
+}
+
+TEST_F(VoiceMixerTest, HandOverFromAnotherThread) {
+  // The main thread hands over while the audio thread renders, as SDL's callback does; ThreadSanitizer watches it.
+  auto constant = Clip(1, 48000, std::vector<float>(48000, 0.5f));
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    std::vector<float> buffer(256);
+    while (!done) {
+      mixer_.Render(buffer.data(), 256);
+      for (float v : buffer) ASSERT_TRUE(v == 0.0f || v == 0.5f || v == 0.25f) << v;
+    }
+  });
+  for (int i = 0; i < 2000; ++i) mixer_.Hand({{&sourceA_, constant, 0.0, i % 2 ? 1.0f : 0.5f, false}}, {}, false);
+  done = true;
+  audio.join();
+  mixer_.Hand({{&sourceA_, constant, 0.0, 1, false}}, {}, false);
+  Render();
+  EXPECT_FLOAT_EQ(out_[0], 0.5f);
+}
+
+// ---- pointer hits ----
+
+class PointerHit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A full-screen button on layer 0; on layer 5 a 200 x 100 button at the top centre.
+    engine::SceneObject& back = rt_.CreateObject("Back");
+    back.AddComponent<engine::ui::ScreenLayer>(0, engine::ui::Vec2{0, 0});
+    engine::SceneObject& backButton = rt_.CreateObject("BackButton", &back);
+    backButton.AddComponent<engine::ui::UiRect>(engine::ui::Vec2{0, 0}, engine::ui::Vec2{1, 1},
+                                                engine::ui::Vec2{0.5f, 0.5f}, engine::ui::Vec2{},
+                                                engine::ui::Vec2{0, 0});
+    backButton_ = &backButton.AddComponent<engine::ui::Button>();
+    engine::SceneObject& front = rt_.CreateObject("Front");
+    frontLayer_ = &front.AddComponent<engine::ui::ScreenLayer>(5, engine::ui::Vec2{0, 0});
+    engine::SceneObject& frontButton = rt_.CreateObject("FrontButton", &front);
+    frontButton.AddComponent<engine::ui::UiRect>(engine::ui::Vec2{0.5f, 1}, engine::ui::Vec2{0.5f, 1},
+                                                 engine::ui::Vec2{0.5f, 1}, engine::ui::Vec2{},
+                                                 engine::ui::Vec2{200, 100});
+    frontButton_ = &frontButton.AddComponent<engine::ui::Button>();
+  }
+
+  engine::ui::Button* At(float x, float y) { return engine::desktop::PointerHitTest(rt_, x, y, 800, 600); }
+
+  engine::Runtime rt_;
+  engine::ui::Button* backButton_ = nullptr;
+  engine::ui::Button* frontButton_ = nullptr;
+  engine::ui::ScreenLayer* frontLayer_ = nullptr;
+};
+
+TEST_F(PointerHit, FrontmostLayerWinsWithTheOriginTopLeft) {
+  EXPECT_EQ(At(400, 50), frontButton_);  // near the top: the front button
+  EXPECT_EQ(At(400, 550), backButton_);  // near the bottom: only the back one
+  EXPECT_EQ(At(10, 10), backButton_);    // top left, outside the front button
+  EXPECT_EQ(At(900, 50), nullptr);       // outside the window
+}
+
+TEST_F(PointerHit, HiddenLayersAndUnpressableButtonsAreSkipped) {
+  frontButton_->SetInteractable(false);
+  EXPECT_EQ(At(400, 50), backButton_);
+  frontButton_->SetInteractable(true);
+  frontLayer_->SetVisible(false);
+  EXPECT_EQ(At(400, 50), backButton_);
+  frontLayer_->SetVisible(true);
+  frontButton_->Object().SetActive(false);
+  EXPECT_EQ(At(400, 50), backButton_);
+}
+
+// ---- driving keys ----
+
+TEST(DrivingInput, HandsChangesOnlyAndLeavesOtherHoldsAlone) {
+  engine::Runtime rt;
+  auto& controls = rt.CreateObject("Controls").AddComponent<engine::OnScreenDrivingControls>();
+  using Control = engine::OnScreenDrivingControls::Control;
+  engine::desktop::DrivingInput input;
+  input.SetKey(Action::Throttle, true);
+  input.Apply(rt);
+  EXPECT_TRUE(controls.Held(Control::Throttle));
+  // Something else (a script's `control`, an on-screen button) holds the brake: keys nobody touches keep off it.
+  controls.SetHeld(Control::Brake, true);
+  input.Apply(rt);
+  EXPECT_TRUE(controls.Held(Control::Brake));
+  // Keyboard and gamepad hold together: letting one go keeps the control held.
+  input.SetButton(Action::SteerLeft, true);
+  input.SetKey(Action::SteerLeft, true);
+  input.Apply(rt);
+  input.SetKey(Action::SteerLeft, false);
+  input.Apply(rt);
+  EXPECT_TRUE(controls.Held(Control::Left));
+  input.ReleaseAll();
+  input.Apply(rt);
+  EXPECT_FALSE(controls.Held(Control::Throttle));
+  EXPECT_FALSE(controls.Held(Control::Left));
+}
+
+// ---- pause and resume by the buttons' bindings ----
+
+// Stands in for the game's pause controller: its type name and operations are what the bindings name.
+class PauseController : public engine::ComponentOf<PauseController> {
+ public:
+  static constexpr const char* kTypeName = "GPUIController";
+  static void DescribeOperations(engine::Operations<PauseController>& ops) {
+    ops.Add("ShowPauseDialog", &PauseController::Show).Add("ResumeGame", &PauseController::Resume);
+  }
+  void Show() {
+    ++shown;
+    pauseButton->SetActive(false);
+    dialog->SetActive(true);
+  }
+  void Resume() {
+    ++resumed;
+    dialog->SetActive(false);
+    pauseButton->SetActive(true);
+  }
+  engine::SceneObject* pauseButton = nullptr;
+  engine::SceneObject* dialog = nullptr;
+  int shown = 0, resumed = 0;
+};
+
+class PauseKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    controller_ = &rt_.CreateObject("GPUI").AddComponent<PauseController>();
+    engine::SceneObject& pause = rt_.CreateObject("PauseButton");
+    pause.AddComponent<engine::ui::Button>().AddBinding(*controller_, "ShowPauseDialog");
+    engine::SceneObject& dialog = rt_.CreateObject("PauseDialog", nullptr, false);
+    engine::SceneObject& resume = rt_.CreateObject("Resume", &dialog);
+    resume.AddComponent<engine::ui::Button>().AddBinding(*controller_, "ResumeGame");
+    controller_->pauseButton = &pause;
+    controller_->dialog = &dialog;
+  }
+  engine::Runtime rt_;
+  PauseController* controller_ = nullptr;
+};
+
+TEST_F(PauseKeys, EscapePausesThenResumes) {
+  EXPECT_TRUE(engine::desktop::PressPauseOrResume(rt_));
+  EXPECT_EQ(controller_->shown, 1);
+  EXPECT_EQ(controller_->resumed, 0);
+  EXPECT_TRUE(engine::desktop::PressPauseOrResume(rt_));
+  EXPECT_EQ(controller_->shown, 1);
+  EXPECT_EQ(controller_->resumed, 1);
+}
+
+TEST_F(PauseKeys, FocusLossPausesOnlyAGameNotPausedAlready) {
+  EXPECT_TRUE(engine::desktop::PressPause(rt_));
+  EXPECT_FALSE(engine::desktop::PressPause(rt_));  // the dialog is up: no second pause, no resume
+  EXPECT_EQ(controller_->shown, 1);
+  EXPECT_EQ(controller_->resumed, 0);
+}
+
+TEST(PauseKeysWithoutButtons, NothingToPress) {
+  engine::Runtime rt;
+  EXPECT_FALSE(engine::desktop::PressPauseOrResume(rt));
+  EXPECT_FALSE(engine::desktop::PressPause(rt));
+  EXPECT_FALSE(engine::desktop::NextCameraView(rt));
+}
+
+// ---- stored volumes ----
+
+TEST(Volumes, StoredValuesClampedWithDefaults) {
+  auto settings = engine::StoredSettings::InMemory();
+  engine::desktop::Volumes v = engine::desktop::LoadVolumes(*settings);
+  EXPECT_EQ(v.master, 1.0f);
+  EXPECT_EQ(v.music, 1.0f);
+  EXPECT_EQ(v.effects, 1.0f);
+  settings->SetFloat("Volume_Master", 0.3f);
+  settings->SetFloat("Volume_Music", 2.0f);
+  settings->SetFloat("Volume_Effects", std::numeric_limits<float>::quiet_NaN());
+  v = engine::desktop::LoadVolumes(*settings);
+  EXPECT_FLOAT_EQ(v.master, 0.3f);
+  EXPECT_FLOAT_EQ(v.music, 1.0f);
+  EXPECT_FLOAT_EQ(v.effects, 1.0f);
+  engine::desktop::StoreVolumes(*settings, {0.1f, 0.2f, 0.7f});
+  EXPECT_FLOAT_EQ(settings->GetFloat("Volume_Effects"), 0.7f);
+  EXPECT_FLOAT_EQ(engine::desktop::LoadVolumes(*settings).music, 0.2f);
+}
+
+// ---- command line and frame clock ----
+
+TEST(DesktopCommandLine, OptionsAndDataFolderDefaults) {
+  std::map<std::string, std::string> env{{"HOME", "/home/p"}};
+  auto lookup = [&](const char* name) -> const char* {
+    auto it = env.find(name);
+    return it == env.end() ? nullptr : it->second.c_str();
+  };
+  auto cl = engine::desktop::ParseDesktopCommandLine(
+      {"--scene", "GamePlay", "--seed", "7", "--size", "640x360", "--screenshot", "s.png", "--no-vsync"}, lookup);
+  ASSERT_EQ(cl.error, "");
+  EXPECT_EQ(cl.options.run.scene, "GamePlay");
+  EXPECT_EQ(cl.options.run.seed, 7u);
+  EXPECT_EQ(cl.options.width, 640);
+  EXPECT_EQ(cl.options.height, 360);
+  EXPECT_FALSE(cl.options.vsync);
+  EXPECT_EQ(cl.options.screenshot, std::filesystem::path("s.png"));
+  EXPECT_EQ(cl.options.run.dataDir, std::filesystem::path("/home/p/.local/share/taxi"));
+
+  env["XDG_DATA_HOME"] = "/xdg";
+  EXPECT_EQ(engine::desktop::ParseDesktopCommandLine({}, lookup).options.run.dataDir,
+            std::filesystem::path("/xdg/taxi"));
+  env["XDG_DATA_HOME"] = "relative";  // not absolute: ignored
+  EXPECT_EQ(engine::desktop::ParseDesktopCommandLine({}, lookup).options.run.dataDir,
+            std::filesystem::path("/home/p/.local/share/taxi"));
+  EXPECT_EQ(engine::desktop::ParseDesktopCommandLine({"--data", "/d"}, lookup).options.run.dataDir,
+            std::filesystem::path("/d"));
+  env.clear();
+  EXPECT_NE(engine::desktop::ParseDesktopCommandLine({}, lookup).error, "");
+  EXPECT_EQ(engine::desktop::ParseDesktopCommandLine({"--data", "/d"}, lookup).error, "");
+}
+
+TEST(DesktopCommandLine, BadOptionsAreReported) {
+  auto lookup = [](const char*) -> const char* { return "/home/p"; };
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--fps", "30"}, {"--size", "640"}, {"--size", "10x10"}, {"--screenshot"}, {"--pref", "x"}, {"--bogus"}})
+    EXPECT_NE(engine::desktop::ParseDesktopCommandLine(args, lookup).error, "") << args[0];
+  EXPECT_TRUE(engine::desktop::ParseDesktopCommandLine({"--scene", "X", "--help"}, lookup).help);
+}
+
+TEST(FrameClock, StallsAreClamped) {
+  EXPECT_DOUBLE_EQ(engine::desktop::ClampFrameSeconds(0.016), 0.016);
+  EXPECT_DOUBLE_EQ(engine::desktop::ClampFrameSeconds(5.0), engine::desktop::kMaxFrameSeconds);
+  EXPECT_DOUBLE_EQ(engine::desktop::ClampFrameSeconds(-1.0), 0.0);
+  EXPECT_DOUBLE_EQ(engine::desktop::ClampFrameSeconds(std::nan("")), 0.0);
+}
+
+}  // namespace
