@@ -1,10 +1,12 @@
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "mediation/package_commands.h"
 #include "platform/desktop/desktop_app.h"
+#include "platform/desktop/game_drawer.h"
 #include "scenes/game_commands.h"
 #include "scenes/game_scenes.h"
 
@@ -24,7 +26,7 @@ int main(int argc, char** argv) {
                                    taxi::RunGameCommand};
   // Run catches what escapes the frame loop itself; this catches what escapes before or after it.
   try {
-    return engine::desktop::RunDesktop(cl.options, game, std::cerr);
+    return engine::desktop::RunDesktop(cl.options, game, std::cerr, std::make_unique<engine::desktop::GameDrawer>());
   } catch (const std::exception& e) {
     std::cerr << "taxi: internal error: " << e.what() << "\n";
   } catch (...) {

@@ -1,5 +1,7 @@
 #include "platform/desktop/desktop_app.h"
 
+#include "platform/ui/hit_test.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -208,7 +210,7 @@ class DesktopSession {
       DragTo(rt, x);
       return;
     }
-    pressed_ = PointerHitTest(rt, px, py, w, h);
+    pressed_ = ui::HitTest(rt, px, py, w, h);
   }
 
   void DragTo(Runtime& rt, int x) {
@@ -231,7 +233,7 @@ class DesktopSession {
     float px, py;
     int w, h;
     ToPixels(x, y, px, py, w, h);
-    if (PointerHitTest(rt, px, py, w, h) != pressed) return;
+    if (ui::HitTest(rt, px, py, w, h) != pressed) return;
     rt.Dispatch(pressed, "click", [&] { pressed->Click(); });
   }
 

@@ -1,0 +1,33 @@
+#include "platform/desktop/game_drawer.h"
+
+#include "platform/runtime.h"
+
+namespace engine::desktop {
+
+void GameDrawer::Draw(Runtime& rt, int width, int height) {
+  if (!tried_) {
+    tried_ = true;
+    std::string error;
+    auto renderer = std::make_unique<render::Renderer>();
+    auto ui = std::make_unique<render::UiRenderer>();
+    if (!renderer->Init(&error)) {
+      rt.Log("GameDrawer: the renderer cannot start: " + error);
+    } else if (!ui->Init(fontPath_, &error)) {
+      rt.Log("GameDrawer: the UI drawing cannot start: " + error);
+    } else {
+      renderer_ = std::move(renderer);
+      ui_ = std::move(ui);
+    }
+  }
+  if (!renderer_) {
+    fallback_.Draw(rt, width, height);
+    return;
+  }
+  renderer_->Draw(rt, width, height, [&] { ui_->Draw(rt, width, height, nullptr); });
+}
+
+std::vector<std::uint8_t> GameDrawer::ReadPixels(int width, int height) const {
+  return renderer_ ? renderer_->ReadPixels(width, height) : fallback_.ReadPixels(width, height);
+}
+
+}  // namespace engine::desktop
