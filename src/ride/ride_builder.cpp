@@ -12,6 +12,7 @@
 #include "platform/driving/player_vehicle_controller.h"
 #include "platform/graphics/mesh_renderer.h"
 #include "platform/json_depth.h"
+#include "platform/json_document.h"
 #include "platform/media/animation.h"
 #include "platform/media/navigation_agent.h"
 #include "platform/media/waypoint_path_mover.h"
@@ -96,24 +97,10 @@ struct ManagerLists {
 
 // --- levels document ---
 
-struct DocumentError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void Fail(const std::string& where, const std::string& what) { throw DocumentError(where + ": " + what); }
-
-const Json& Member(const Json& object, const char* key, const std::string& where) {
-  auto it = object.find(key);
-  if (it == object.end()) Fail(where, std::string("missing \"") + key + "\"");
-  return *it;
-}
-
-void OnlyKeys(const Json& object, std::initializer_list<const char*> keys, const std::string& where) {
-  if (!object.is_object()) Fail(where, "expected an object");
-  const std::set<std::string> known(keys.begin(), keys.end());
-  for (auto it = object.begin(); it != object.end(); ++it)
-    if (!known.count(it.key())) Fail(where, "unknown key \"" + it.key() + "\"");
-}
+using DocumentError = engine::json_document::Error;
+using engine::json_document::Fail;
+using engine::json_document::Member;
+using engine::json_document::OnlyKeys;
 
 bool Flag(const Json& object, const char* key, const std::string& where) {
   auto it = object.find(key);

@@ -12,6 +12,7 @@
 #include "platform/graphics/mesh_renderer.h"
 #include "platform/graphics/mini_map_item.h"
 #include "platform/json_depth.h"
+#include "platform/json_document.h"
 #include "platform/physics/box_collider.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
@@ -38,24 +39,10 @@ constexpr int kObjectiveLayer = 15;
 const engine::Vec3 kMarkerSize{8, 4, 8};
 const engine::Vec3 kFinishSize{10, 4, 10};
 
-struct DocumentError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void Fail(const std::string& where, const std::string& what) { throw DocumentError(where + ": " + what); }
-
-void OnlyKeys(const Json& object, std::initializer_list<const char*> keys, const std::string& where) {
-  if (!object.is_object()) Fail(where, "expected an object");
-  const std::set<std::string> known(keys.begin(), keys.end());
-  for (auto it = object.begin(); it != object.end(); ++it)
-    if (!known.count(it.key())) Fail(where, "unknown key \"" + it.key() + "\"");
-}
-
-const Json& Member(const Json& object, const char* key, const std::string& where) {
-  auto it = object.find(key);
-  if (it == object.end()) Fail(where, std::string("missing \"") + key + "\"");
-  return *it;
-}
+using DocumentError = engine::json_document::Error;
+using engine::json_document::Fail;
+using engine::json_document::Member;
+using engine::json_document::OnlyKeys;
 
 std::string Text(const Json& object, const char* key, const std::string& where) {
   const Json& value = Member(object, key, where);

@@ -18,6 +18,7 @@
 #include "modes/parking_checker.h"
 #include "platform/graphics/mesh_renderer.h"
 #include "platform/json_depth.h"
+#include "platform/json_document.h"
 #include "platform/media/animator.h"
 #include "platform/media/waypoint_path_mover.h"
 #include "platform/physics/box_collider.h"
@@ -39,24 +40,10 @@ constexpr int kMaxDepth = 16;
 constexpr int kModeCount = 4;
 constexpr int kFillerLayerOrder = 12;  // screen layer order of the fill indicator, above the driving controls
 
-struct DocError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void Fail(const std::string& where, const std::string& what) { throw DocError(where + ": " + what); }
-
-void OnlyKeys(const Json& o, std::initializer_list<const char*> keys, const std::string& where) {
-  if (!o.is_object()) Fail(where, "expected an object");
-  const std::set<std::string> known(keys.begin(), keys.end());
-  for (auto it = o.begin(); it != o.end(); ++it)
-    if (!known.count(it.key())) Fail(where, "unknown key \"" + it.key() + "\"");
-}
-
-const Json& Member(const Json& o, const char* key, const std::string& where) {
-  auto it = o.find(key);
-  if (it == o.end()) Fail(where, std::string("missing \"") + key + "\"");
-  return *it;
-}
+using DocError = engine::json_document::Error;
+using engine::json_document::Fail;
+using engine::json_document::Member;
+using engine::json_document::OnlyKeys;
 
 float Number(const Json& v, const std::string& where) {
   if (!v.is_number()) Fail(where, "expected a number");
