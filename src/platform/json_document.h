@@ -1,11 +1,15 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/json_depth.h"
 
 // The pieces of a strict reader of a JSON content document: every key known, every member present, and an error
 // that says where ("levels[2].spawn: missing \"position\"").
@@ -29,6 +33,31 @@ inline const nlohmann::json& Member(const nlohmann::json& object, const char* ke
   auto it = object.find(key);
   if (it == object.end()) Fail(where, std::string("missing \"") + key + "\"");
   return *it;
+}
+
+// Reads `text` as a document `label` with `read(root)`: nothing, and `error` set to "<label>: <why>", when it nests
+// deeper than `maxDepth`, is not JSON, or `read` fails (through Fail or a wrong JSON type).
+template <class T, class Read>
+std::optional<T> ReadDocument(std::string_view text, const std::string& label, int maxDepth, std::string* error,
+                              Read&& read) {
+  auto failed = [&](const std::string& why) -> std::optional<T> {
+    if (error) *error = label + ": " + why;
+    return std::nullopt;
+  };
+  if (FirstTooDeep(text, maxDepth)) return failed("nested too deeply");
+  nlohmann::json root;
+  try {
+    root = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    return failed(std::string("not JSON (") + e.what() + ")");
+  }
+  try {
+    return read(root);
+  } catch (const Error& e) {
+    return failed(e.what());
+  } catch (const nlohmann::json::exception& e) {
+    return failed(e.what());
+  }
 }
 
 }  // namespace engine::json_document

@@ -97,7 +97,6 @@ struct ManagerLists {
 
 // --- levels document ---
 
-using DocumentError = engine::json_document::Error;
 using engine::json_document::Fail;
 using engine::json_document::Member;
 using engine::json_document::OnlyKeys;
@@ -342,30 +341,16 @@ void BuildPassengerScene(engine::Runtime& rt, const PassengerKind& kind, engine:
 }  // namespace
 
 std::optional<LevelsDocument> ParseLevelsDocument(std::string_view text, std::string* error) {
-  auto failed = [&](const std::string& why) -> std::optional<LevelsDocument> {
-    if (error) *error = "levels document: " + why;
-    return std::nullopt;
-  };
-  if (engine::FirstTooDeep(text, kMaxDocumentDepth)) return failed("nested too deeply");
-  Json root;
-  try {
-    root = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    return failed(std::string("not JSON (") + e.what() + ")");
-  }
-  try {
-    OnlyKeys(root, {"levels"}, "document");
-    const Json& levels = Member(root, "levels", "document");
-    if (!levels.is_array() || levels.empty()) Fail("levels", "expected a list of at least one level");
-    LevelsDocument document;
-    for (std::size_t i = 0; i < levels.size(); ++i)
-      document.levels.push_back(ReadLevel(levels[i], "levels[" + std::to_string(i) + "]"));
-    return document;
-  } catch (const DocumentError& e) {
-    return failed(e.what());
-  } catch (const Json::exception& e) {
-    return failed(e.what());
-  }
+  return engine::json_document::ReadDocument<LevelsDocument>(
+      text, "levels document", kMaxDocumentDepth, error, [](const Json& root) {
+        OnlyKeys(root, {"levels"}, "document");
+        const Json& levels = Member(root, "levels", "document");
+        if (!levels.is_array() || levels.empty()) Fail("levels", "expected a list of at least one level");
+        LevelsDocument document;
+        for (std::size_t i = 0; i < levels.size(); ++i)
+          document.levels.push_back(ReadLevel(levels[i], "levels[" + std::to_string(i) + "]"));
+        return document;
+      });
 }
 
 engine::SceneObject& BuildLevels(engine::Runtime& rt, const LevelsDocument& document, engine::SceneObject* parent) {

@@ -39,7 +39,6 @@ constexpr int kObjectiveLayer = 15;
 const engine::Vec3 kMarkerSize{8, 4, 8};
 const engine::Vec3 kFinishSize{10, 4, 10};
 
-using DocumentError = engine::json_document::Error;
 using engine::json_document::Fail;
 using engine::json_document::Member;
 using engine::json_document::OnlyKeys;
@@ -131,37 +130,23 @@ void Show(const engine::ObjectRef& object) {
 }  // namespace
 
 std::optional<TasksDocument> ParseTasksDocument(std::string_view text, std::string* error) {
-  auto failed = [&](const std::string& why) -> std::optional<TasksDocument> {
-    if (error) *error = "free-mode tasks document: " + why;
-    return std::nullopt;
-  };
-  if (engine::FirstTooDeep(text, kMaxDocumentDepth)) return failed("nested too deeply");
-  Json root;
-  try {
-    root = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    return failed(std::string("not JSON (") + e.what() + ")");
-  }
-  try {
-    OnlyKeys(root, {"start", "confirmation", "complete", "tasks"}, "document");
-    TasksDocument document;
-    const Json& start = Member(root, "start", "document");
-    OnlyKeys(start, {"position", "yaw"}, "start");
-    document.start.position = Position(Member(start, "position", "start"), "start.position");
-    if (auto it = start.find("yaw"); it != start.end()) document.start.yaw = Number(*it, "start.yaw");
-    document.confirmation = Text(root, "confirmation", "document");
-    document.complete = Text(root, "complete", "document");
-    const Json& tasks = Member(root, "tasks", "document");
-    if (!tasks.is_array() || tasks.size() != kTaskCount)
-      Fail("tasks", "expected a list of exactly " + std::to_string(kTaskCount) + " tasks");
-    for (std::size_t i = 0; i < tasks.size(); ++i)
-      document.tasks.push_back(ReadTask(tasks[i], "tasks[" + std::to_string(i) + "]"));
-    return document;
-  } catch (const DocumentError& e) {
-    return failed(e.what());
-  } catch (const Json::exception& e) {
-    return failed(e.what());
-  }
+  return engine::json_document::ReadDocument<TasksDocument>(
+      text, "free-mode tasks document", kMaxDocumentDepth, error, [](const Json& root) {
+        OnlyKeys(root, {"start", "confirmation", "complete", "tasks"}, "document");
+        TasksDocument document;
+        const Json& start = Member(root, "start", "document");
+        OnlyKeys(start, {"position", "yaw"}, "start");
+        document.start.position = Position(Member(start, "position", "start"), "start.position");
+        if (auto it = start.find("yaw"); it != start.end()) document.start.yaw = Number(*it, "start.yaw");
+        document.confirmation = Text(root, "confirmation", "document");
+        document.complete = Text(root, "complete", "document");
+        const Json& tasks = Member(root, "tasks", "document");
+        if (!tasks.is_array() || tasks.size() != kTaskCount)
+          Fail("tasks", "expected a list of exactly " + std::to_string(kTaskCount) + " tasks");
+        for (std::size_t i = 0; i < tasks.size(); ++i)
+          document.tasks.push_back(ReadTask(tasks[i], "tasks[" + std::to_string(i) + "]"));
+        return document;
+      });
 }
 
 FreeModeParts BuildFreeMode(engine::Runtime& rt, GPUIController& hud, VehicleManagerController& vehicles,

@@ -40,7 +40,6 @@ constexpr int kMaxDepth = 16;
 constexpr int kModeCount = 4;
 constexpr int kFillerLayerOrder = 12;  // screen layer order of the fill indicator, above the driving controls
 
-using DocError = engine::json_document::Error;
 using engine::json_document::Fail;
 using engine::json_document::Member;
 using engine::json_document::OnlyKeys;
@@ -281,39 +280,25 @@ engine::ui::Image& BuildFiller(engine::Runtime& rt, const HudParts& hud) {
 }  // namespace
 
 std::optional<ParkingDoc> ParseParkingDoc(std::string_view text, std::string* error) {
-  auto failed = [&](const std::string& why) -> std::optional<ParkingDoc> {
-    if (error) *error = "parking document: " + why;
-    return std::nullopt;
-  };
-  if (engine::FirstTooDeep(text, kMaxDepth)) return failed("nested too deeply");
-  Json root;
-  try {
-    root = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    return failed(std::string("not JSON (") + e.what() + ")");
-  }
-  try {
-    OnlyKeys(root, {"levels", "barriers", "gates", "birds"}, "document");
-    const Json& levels = Member(root, "levels", "document");
-    if (!levels.is_array() || levels.empty()) Fail("levels", "expected a list of at least one level");
-    ParkingDoc doc;
-    for (std::size_t i = 0; i < levels.size(); ++i)
-      doc.levels.push_back(ReadLevel(levels[i], "levels[" + std::to_string(i) + "]"));
-    if (const Json* list = OptionalList(root, "barriers", "document"))
-      for (std::size_t i = 0; i < list->size(); ++i)
-        doc.barriers.push_back(ReadVolume((*list)[i], "barriers[" + std::to_string(i) + "]"));
-    if (const Json* list = OptionalList(root, "gates", "document"))
-      for (std::size_t i = 0; i < list->size(); ++i)
-        doc.gates.push_back(ReadVolume((*list)[i], "gates[" + std::to_string(i) + "]"));
-    if (const Json* list = OptionalList(root, "birds", "document"))
-      for (std::size_t i = 0; i < list->size(); ++i)
-        doc.birds.push_back(ReadBird((*list)[i], "birds[" + std::to_string(i) + "]"));
-    return doc;
-  } catch (const DocError& e) {
-    return failed(e.what());
-  } catch (const Json::exception& e) {
-    return failed(e.what());
-  }
+  return engine::json_document::ReadDocument<ParkingDoc>(
+      text, "parking document", kMaxDepth, error, [](const Json& root) {
+        OnlyKeys(root, {"levels", "barriers", "gates", "birds"}, "document");
+        const Json& levels = Member(root, "levels", "document");
+        if (!levels.is_array() || levels.empty()) Fail("levels", "expected a list of at least one level");
+        ParkingDoc doc;
+        for (std::size_t i = 0; i < levels.size(); ++i)
+          doc.levels.push_back(ReadLevel(levels[i], "levels[" + std::to_string(i) + "]"));
+        if (const Json* list = OptionalList(root, "barriers", "document"))
+          for (std::size_t i = 0; i < list->size(); ++i)
+            doc.barriers.push_back(ReadVolume((*list)[i], "barriers[" + std::to_string(i) + "]"));
+        if (const Json* list = OptionalList(root, "gates", "document"))
+          for (std::size_t i = 0; i < list->size(); ++i)
+            doc.gates.push_back(ReadVolume((*list)[i], "gates[" + std::to_string(i) + "]"));
+        if (const Json* list = OptionalList(root, "birds", "document"))
+          for (std::size_t i = 0; i < list->size(); ++i)
+            doc.birds.push_back(ReadBird((*list)[i], "birds[" + std::to_string(i) + "]"));
+        return doc;
+      });
 }
 
 engine::SceneObject* BuildParkingChapter(engine::Runtime& rt, const std::string& contentName, const HudParts& hud,
