@@ -12,6 +12,7 @@
 #include "platform/driving/player_vehicle_controller.h"
 #include "platform/graphics/mesh_renderer.h"
 #include "platform/json_depth.h"
+#include "platform/json_document.h"
 #include "platform/media/animation.h"
 #include "platform/media/navigation_agent.h"
 #include "platform/media/waypoint_path_mover.h"
@@ -96,24 +97,9 @@ struct ManagerLists {
 
 // --- levels document ---
 
-struct DocumentError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void Fail(const std::string& where, const std::string& what) { throw DocumentError(where + ": " + what); }
-
-const Json& Member(const Json& object, const char* key, const std::string& where) {
-  auto it = object.find(key);
-  if (it == object.end()) Fail(where, std::string("missing \"") + key + "\"");
-  return *it;
-}
-
-void OnlyKeys(const Json& object, std::initializer_list<const char*> keys, const std::string& where) {
-  if (!object.is_object()) Fail(where, "expected an object");
-  const std::set<std::string> known(keys.begin(), keys.end());
-  for (auto it = object.begin(); it != object.end(); ++it)
-    if (!known.count(it.key())) Fail(where, "unknown key \"" + it.key() + "\"");
-}
+using engine::json_document::Fail;
+using engine::json_document::Member;
+using engine::json_document::OnlyKeys;
 
 bool Flag(const Json& object, const char* key, const std::string& where) {
   auto it = object.find(key);
@@ -355,30 +341,16 @@ void BuildPassengerScene(engine::Runtime& rt, const PassengerKind& kind, engine:
 }  // namespace
 
 std::optional<LevelsDocument> ParseLevelsDocument(std::string_view text, std::string* error) {
-  auto failed = [&](const std::string& why) -> std::optional<LevelsDocument> {
-    if (error) *error = "levels document: " + why;
-    return std::nullopt;
-  };
-  if (engine::FirstTooDeep(text, kMaxDocumentDepth)) return failed("nested too deeply");
-  Json root;
-  try {
-    root = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    return failed(std::string("not JSON (") + e.what() + ")");
-  }
-  try {
-    OnlyKeys(root, {"levels"}, "document");
-    const Json& levels = Member(root, "levels", "document");
-    if (!levels.is_array() || levels.empty()) Fail("levels", "expected a list of at least one level");
-    LevelsDocument document;
-    for (std::size_t i = 0; i < levels.size(); ++i)
-      document.levels.push_back(ReadLevel(levels[i], "levels[" + std::to_string(i) + "]"));
-    return document;
-  } catch (const DocumentError& e) {
-    return failed(e.what());
-  } catch (const Json::exception& e) {
-    return failed(e.what());
-  }
+  return engine::json_document::ReadDocument<LevelsDocument>(
+      text, "levels document", kMaxDocumentDepth, error, [](const Json& root) {
+        OnlyKeys(root, {"levels"}, "document");
+        const Json& levels = Member(root, "levels", "document");
+        if (!levels.is_array() || levels.empty()) Fail("levels", "expected a list of at least one level");
+        LevelsDocument document;
+        for (std::size_t i = 0; i < levels.size(); ++i)
+          document.levels.push_back(ReadLevel(levels[i], "levels[" + std::to_string(i) + "]"));
+        return document;
+      });
 }
 
 engine::SceneObject& BuildLevels(engine::Runtime& rt, const LevelsDocument& document, engine::SceneObject* parent) {

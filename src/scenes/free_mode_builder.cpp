@@ -12,6 +12,7 @@
 #include "platform/graphics/mesh_renderer.h"
 #include "platform/graphics/mini_map_item.h"
 #include "platform/json_depth.h"
+#include "platform/json_document.h"
 #include "platform/physics/box_collider.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
@@ -38,24 +39,9 @@ constexpr int kObjectiveLayer = 15;
 const engine::Vec3 kMarkerSize{8, 4, 8};
 const engine::Vec3 kFinishSize{10, 4, 10};
 
-struct DocumentError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void Fail(const std::string& where, const std::string& what) { throw DocumentError(where + ": " + what); }
-
-void OnlyKeys(const Json& object, std::initializer_list<const char*> keys, const std::string& where) {
-  if (!object.is_object()) Fail(where, "expected an object");
-  const std::set<std::string> known(keys.begin(), keys.end());
-  for (auto it = object.begin(); it != object.end(); ++it)
-    if (!known.count(it.key())) Fail(where, "unknown key \"" + it.key() + "\"");
-}
-
-const Json& Member(const Json& object, const char* key, const std::string& where) {
-  auto it = object.find(key);
-  if (it == object.end()) Fail(where, std::string("missing \"") + key + "\"");
-  return *it;
-}
+using engine::json_document::Fail;
+using engine::json_document::Member;
+using engine::json_document::OnlyKeys;
 
 std::string Text(const Json& object, const char* key, const std::string& where) {
   const Json& value = Member(object, key, where);
@@ -144,37 +130,23 @@ void Show(const engine::ObjectRef& object) {
 }  // namespace
 
 std::optional<TasksDocument> ParseTasksDocument(std::string_view text, std::string* error) {
-  auto failed = [&](const std::string& why) -> std::optional<TasksDocument> {
-    if (error) *error = "free-mode tasks document: " + why;
-    return std::nullopt;
-  };
-  if (engine::FirstTooDeep(text, kMaxDocumentDepth)) return failed("nested too deeply");
-  Json root;
-  try {
-    root = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    return failed(std::string("not JSON (") + e.what() + ")");
-  }
-  try {
-    OnlyKeys(root, {"start", "confirmation", "complete", "tasks"}, "document");
-    TasksDocument document;
-    const Json& start = Member(root, "start", "document");
-    OnlyKeys(start, {"position", "yaw"}, "start");
-    document.start.position = Position(Member(start, "position", "start"), "start.position");
-    if (auto it = start.find("yaw"); it != start.end()) document.start.yaw = Number(*it, "start.yaw");
-    document.confirmation = Text(root, "confirmation", "document");
-    document.complete = Text(root, "complete", "document");
-    const Json& tasks = Member(root, "tasks", "document");
-    if (!tasks.is_array() || tasks.size() != kTaskCount)
-      Fail("tasks", "expected a list of exactly " + std::to_string(kTaskCount) + " tasks");
-    for (std::size_t i = 0; i < tasks.size(); ++i)
-      document.tasks.push_back(ReadTask(tasks[i], "tasks[" + std::to_string(i) + "]"));
-    return document;
-  } catch (const DocumentError& e) {
-    return failed(e.what());
-  } catch (const Json::exception& e) {
-    return failed(e.what());
-  }
+  return engine::json_document::ReadDocument<TasksDocument>(
+      text, "free-mode tasks document", kMaxDocumentDepth, error, [](const Json& root) {
+        OnlyKeys(root, {"start", "confirmation", "complete", "tasks"}, "document");
+        TasksDocument document;
+        const Json& start = Member(root, "start", "document");
+        OnlyKeys(start, {"position", "yaw"}, "start");
+        document.start.position = Position(Member(start, "position", "start"), "start.position");
+        if (auto it = start.find("yaw"); it != start.end()) document.start.yaw = Number(*it, "start.yaw");
+        document.confirmation = Text(root, "confirmation", "document");
+        document.complete = Text(root, "complete", "document");
+        const Json& tasks = Member(root, "tasks", "document");
+        if (!tasks.is_array() || tasks.size() != kTaskCount)
+          Fail("tasks", "expected a list of exactly " + std::to_string(kTaskCount) + " tasks");
+        for (std::size_t i = 0; i < tasks.size(); ++i)
+          document.tasks.push_back(ReadTask(tasks[i], "tasks[" + std::to_string(i) + "]"));
+        return document;
+      });
 }
 
 FreeModeParts BuildFreeMode(engine::Runtime& rt, GPUIController& hud, VehicleManagerController& vehicles,

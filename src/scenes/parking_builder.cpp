@@ -18,6 +18,7 @@
 #include "modes/parking_checker.h"
 #include "platform/graphics/mesh_renderer.h"
 #include "platform/json_depth.h"
+#include "platform/json_document.h"
 #include "platform/media/animator.h"
 #include "platform/media/waypoint_path_mover.h"
 #include "platform/physics/box_collider.h"
@@ -39,24 +40,9 @@ constexpr int kMaxDepth = 16;
 constexpr int kModeCount = 4;
 constexpr int kFillerLayerOrder = 12;  // screen layer order of the fill indicator, above the driving controls
 
-struct DocError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void Fail(const std::string& where, const std::string& what) { throw DocError(where + ": " + what); }
-
-void OnlyKeys(const Json& o, std::initializer_list<const char*> keys, const std::string& where) {
-  if (!o.is_object()) Fail(where, "expected an object");
-  const std::set<std::string> known(keys.begin(), keys.end());
-  for (auto it = o.begin(); it != o.end(); ++it)
-    if (!known.count(it.key())) Fail(where, "unknown key \"" + it.key() + "\"");
-}
-
-const Json& Member(const Json& o, const char* key, const std::string& where) {
-  auto it = o.find(key);
-  if (it == o.end()) Fail(where, std::string("missing \"") + key + "\"");
-  return *it;
-}
+using engine::json_document::Fail;
+using engine::json_document::Member;
+using engine::json_document::OnlyKeys;
 
 float Number(const Json& v, const std::string& where) {
   if (!v.is_number()) Fail(where, "expected a number");
@@ -294,39 +280,25 @@ engine::ui::Image& BuildFiller(engine::Runtime& rt, const HudParts& hud) {
 }  // namespace
 
 std::optional<ParkingDoc> ParseParkingDoc(std::string_view text, std::string* error) {
-  auto failed = [&](const std::string& why) -> std::optional<ParkingDoc> {
-    if (error) *error = "parking document: " + why;
-    return std::nullopt;
-  };
-  if (engine::FirstTooDeep(text, kMaxDepth)) return failed("nested too deeply");
-  Json root;
-  try {
-    root = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    return failed(std::string("not JSON (") + e.what() + ")");
-  }
-  try {
-    OnlyKeys(root, {"levels", "barriers", "gates", "birds"}, "document");
-    const Json& levels = Member(root, "levels", "document");
-    if (!levels.is_array() || levels.empty()) Fail("levels", "expected a list of at least one level");
-    ParkingDoc doc;
-    for (std::size_t i = 0; i < levels.size(); ++i)
-      doc.levels.push_back(ReadLevel(levels[i], "levels[" + std::to_string(i) + "]"));
-    if (const Json* list = OptionalList(root, "barriers", "document"))
-      for (std::size_t i = 0; i < list->size(); ++i)
-        doc.barriers.push_back(ReadVolume((*list)[i], "barriers[" + std::to_string(i) + "]"));
-    if (const Json* list = OptionalList(root, "gates", "document"))
-      for (std::size_t i = 0; i < list->size(); ++i)
-        doc.gates.push_back(ReadVolume((*list)[i], "gates[" + std::to_string(i) + "]"));
-    if (const Json* list = OptionalList(root, "birds", "document"))
-      for (std::size_t i = 0; i < list->size(); ++i)
-        doc.birds.push_back(ReadBird((*list)[i], "birds[" + std::to_string(i) + "]"));
-    return doc;
-  } catch (const DocError& e) {
-    return failed(e.what());
-  } catch (const Json::exception& e) {
-    return failed(e.what());
-  }
+  return engine::json_document::ReadDocument<ParkingDoc>(
+      text, "parking document", kMaxDepth, error, [](const Json& root) {
+        OnlyKeys(root, {"levels", "barriers", "gates", "birds"}, "document");
+        const Json& levels = Member(root, "levels", "document");
+        if (!levels.is_array() || levels.empty()) Fail("levels", "expected a list of at least one level");
+        ParkingDoc doc;
+        for (std::size_t i = 0; i < levels.size(); ++i)
+          doc.levels.push_back(ReadLevel(levels[i], "levels[" + std::to_string(i) + "]"));
+        if (const Json* list = OptionalList(root, "barriers", "document"))
+          for (std::size_t i = 0; i < list->size(); ++i)
+            doc.barriers.push_back(ReadVolume((*list)[i], "barriers[" + std::to_string(i) + "]"));
+        if (const Json* list = OptionalList(root, "gates", "document"))
+          for (std::size_t i = 0; i < list->size(); ++i)
+            doc.gates.push_back(ReadVolume((*list)[i], "gates[" + std::to_string(i) + "]"));
+        if (const Json* list = OptionalList(root, "birds", "document"))
+          for (std::size_t i = 0; i < list->size(); ++i)
+            doc.birds.push_back(ReadBird((*list)[i], "birds[" + std::to_string(i) + "]"));
+        return doc;
+      });
 }
 
 engine::SceneObject* BuildParkingChapter(engine::Runtime& rt, const std::string& contentName, const HudParts& hud,

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <initializer_list>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/json_depth.h"
+
+// The pieces of a strict reader of a JSON content document: every key known, every member present, and an error
+// that says where ("levels[2].spawn: missing \"position\"").
+namespace engine::json_document {
+
+struct Error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] inline void Fail(const std::string& where, const std::string& what) { throw Error(where + ": " + what); }
+
+// `object` is an object whose keys are all among `keys`.
+inline void OnlyKeys(const nlohmann::json& object, std::initializer_list<const char*> keys, const std::string& where) {
+  if (!object.is_object()) Fail(where, "expected an object");
+  const std::set<std::string> known(keys.begin(), keys.end());
+  for (auto it = object.begin(); it != object.end(); ++it)
+    if (!known.count(it.key())) Fail(where, "unknown key \"" + it.key() + "\"");
+}
+
+inline const nlohmann::json& Member(const nlohmann::json& object, const char* key, const std::string& where) {
+  auto it = object.find(key);
+  if (it == object.end()) Fail(where, std::string("missing \"") + key + "\"");
+  return *it;
+}
+
+// Reads `text` as a document `label` with `read(root)`: nothing, and `error` set to "<label>: <why>", when it nests
+// deeper than `maxDepth`, is not JSON, or `read` fails (through Fail or a wrong JSON type).
+template <class T, class Read>
+std::optional<T> ReadDocument(std::string_view text, const std::string& label, int maxDepth, std::string* error,
+                              Read&& read) {
+  auto failed = [&](const std::string& why) -> std::optional<T> {
+    if (error) *error = label + ": " + why;
+    return std::nullopt;
+  };
+  if (FirstTooDeep(text, maxDepth)) return failed("nested too deeply");
+  nlohmann::json root;
+  try {
+    root = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    return failed(std::string("not JSON (") + e.what() + ")");
+  }
+  try {
+    return read(root);
+  } catch (const Error& e) {
+    return failed(e.what());
+  } catch (const nlohmann::json::exception& e) {
+    return failed(e.what());
+  }
+}
+
+}  // namespace engine::json_document
