@@ -2,7 +2,30 @@
 
 #include "platform/desktop/game_window.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <vector>
+
 namespace engine::desktop {
+
+namespace {
+
+// Keeps every library loaded so far (the GL driver and its compiler among them) mapped until the process ends. The
+// driver holds allocations until exit; a leak checker can tell they are the driver's only while its code is mapped,
+// and the process is about to end when it would unload them anyway.
+void KeepLoadedLibraries() {
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        if (info->dlpi_name && *info->dlpi_name) static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  for (const std::string& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+}  // namespace
 
 GameWindow::~GameWindow() {
   if (context_) SDL_GL_DeleteContext(context_);
@@ -40,6 +63,7 @@ GameWindow::Status GameWindow::Open(const Options& options, std::string* error) 
   }
   fullscreen_ = options.fullscreen;
   context_ = SDL_GL_CreateContext(window_);
+  KeepLoadedLibraries();
   if (!context_) {
     if (error) *error = SDL_GetError();
     return Status::NoGl;
