@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -121,19 +122,132 @@ TEST_F(Window, NoGl33Core) {
   EXPECT_FALSE(fs::exists(dir_ / "data" / "settings.db"));
 }
 
-TEST_F(Window, Screenshot) {
-  const fs::path shot = dir_ / "shot.png";
+// An RGBA picture read back from a PNG, with the share of pixels in a rectangle that pass a colour test.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+
+  static Picture Load(const fs::path& file) {
+    Picture p;
+    int channels = 0;
+    unsigned char* pixels = stbi_load(file.c_str(), &p.width, &p.height, &channels, 4);
+    if (!pixels) return p;
+    p.rgba.assign(pixels, pixels + static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4);
+    stbi_image_free(pixels);
+    return p;
+  }
+  const unsigned char* At(int x, int y) const {
+    return &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
+  }
+  // Share of the pixels in [x0, x1) x [y0, y1) (top-left origin) for which `test` holds.
+  template <class Test>
+  double Share(int x0, int y0, int x1, int y1, Test test) const {
+    int hits = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x, ++all) {
+        const unsigned char* p = At(x, y);
+        if (test(p[0], p[1], p[2])) ++hits;
+      }
+    return all ? static_cast<double>(hits) / all : 0;
+  }
+};
+
+bool Yellow(int r, int g, int b) { return r > 190 && g > 140 && b < 90; }
+bool SkyBlue(int r, int g, int b) { return b > 180 && b > r + 30 && g > r; }
+bool Asphalt(int r, int g, int b) { return r > 45 && r < 120 && std::abs(r - g) < 18 && std::abs(g - b) < 18; }
+bool White(int r, int g, int b) { return r > 180 && g > 180 && b > 180; }
+bool DarkGrey(int r, int g, int b) { return r < 90 && g < 90 && b < 90 && std::abs(r - b) < 25; }
+int Difference(const unsigned char* a, const unsigned char* b) {
+  return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+}
+
+// Ride level 1 as a player sees it at 640x360, then the same level paused by a real click on the pause button, then
+// the keyboard's throttle. Regions are those of the HUD's layout scaled to the window.
+TEST_F(Window, RideLevelOneShowsTheCityTheTaxiAndTheHudAndAClickPausesIt) {
+  const fs::path driving = dir_ / "driving.png", paused = dir_ / "paused.png", trace = dir_ / "trace.jsonl";
+  const std::string script =
+      "until hub event=LevelHasSet within 30\n"
+      "press StartingCutScene.SkipCutScene\n"
+      "wait 1.5\n"
+      "screenshot " +
+      driving.string() +
+      "\n"
+      "click GPUIController.ShowPauseDialog\n"
+      "wait 0.3\n"
+      "screenshot " +
+      paused.string() +
+      "\n"
+      "click GPUIController.ResumeGame\n"
+      "wait 0.3\n"
+      "inspect Taxi_2\n"
+      "key Up down\n"
+      "wait 2\n"
+      "key Up up\n"
+      "inspect Taxi_2\n";
   const Finished run = Run({"--data", Data(), "--scene", "GamePlay", "--size", "640x360", "--script",
-                            Script("wait 0.3\n").string(), "--screenshot", shot.string()});
+                            Script(script).string(), "--trace", trace.string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  int w = 0, h = 0, channels = 0;
-  unsigned char* pixels = stbi_load(shot.c_str(), &w, &h, &channels, 4);
-  ASSERT_NE(pixels, nullptr) << "not a readable PNG: " << stbi_failure_reason();
-  stbi_image_free(pixels);
-  EXPECT_EQ(w, 640);
-  EXPECT_EQ(h, 360);
+
+  const Picture a = Picture::Load(driving);
+  ASSERT_EQ(a.width, 640);
+  ASSERT_EQ(a.height, 360);
+  // The city: sky over the street ahead, asphalt under the taxi.
+  EXPECT_GT(a.Share(280, 0, 640, 60, SkyBlue), 0.3);
+  EXPECT_GT(a.Share(150, 300, 490, 360, Asphalt), 0.3);
+  // The yellow taxi, seen from behind in the middle of the lower half.
+  EXPECT_GT(a.Share(250, 180, 390, 290, Yellow), 0.3);
+  // The HUD: the driving buttons (dark, with their white key names) in both lower corners, the pause button.
+  for (const auto& [x0, y0, x1, y1] : {std::array<int, 4>{20, 258, 82, 318}, std::array<int, 4>{546, 233, 606, 307},
+                                       std::array<int, 4>{600, 16, 640, 56}}) {
+    EXPECT_GT(a.Share(x0, y0, x1, y1, DarkGrey), 0.4) << x0 << "," << y0;
+    EXPECT_GT(a.Share(x0, y0, x1, y1, White), 0.003) << x0 << "," << y0;
+  }
+  // The minimap in its corner (viewport x 0.026-0.186, y 0.63-0.81 from the bottom): its own picture, so across its
+  // left and bottom edges the colours jump on most lines.
+  const int left = 17, right = 119, top = 68, bottom = 133;
+  int jumps = 0, lines = 0;
+  for (int y = top + 3; y < bottom - 3; ++y, ++lines)
+    if (Difference(a.At(left - 4, y), a.At(left + 4, y)) > 40) ++jumps;
+  for (int x = left + 3; x < right - 3; ++x, ++lines)
+    if (Difference(a.At(x, bottom + 4), a.At(x, bottom - 4)) > 40) ++jumps;
+  EXPECT_GT(static_cast<double>(jumps) / lines, 0.6) << jumps << " of " << lines;
+
+  // Paused by the click: the dialog's buttons cover the taxi's body, the driving buttons are gone.
+  const Picture b = Picture::Load(paused);
+  ASSERT_EQ(b.width, 640);
+  EXPECT_GT(a.Share(253, 240, 387, 270, Yellow), 0.3);
+  EXPECT_LT(b.Share(253, 240, 387, 270, Yellow), 0.05);
+  EXPECT_GT(b.Share(253, 240, 387, 270, White), 0.003);
+  EXPECT_LT(b.Share(546, 233, 606, 307, White), 0.002) << "the throttle button hides under the dialog";
+
+  // Resumed by a click, then the Up key: the taxi drives off.
+  std::vector<nlohmann::json> taxi, clicks;
+  std::istringstream in(ReadFile(trace));
+  for (std::string line; std::getline(in, line);) {
+    const nlohmann::json record = nlohmann::json::parse(line);
+    if (record["kind"] == "object" && record["path"] == "Taxi_2") taxi.push_back(record);
+    if (record["kind"] == "click") clicks.push_back(record);
+  }
+  ASSERT_EQ(clicks.size(), 2u);
+  EXPECT_GT(clicks[0]["x"].get<int>(), 590) << "the pause button sits at the top right";
+  ASSERT_EQ(taxi.size(), 2u) << ReadFile(trace);
+  ASSERT_TRUE(taxi[0]["active"].get<bool>());
+  const auto& p0 = taxi[0]["position"];
+  const auto& p1 = taxi[1]["position"];
+  const double dx = p1[0].get<double>() - p0[0].get<double>(), dz = p1[2].get<double>() - p0[2].get<double>();
+  EXPECT_GT(std::sqrt(dx * dx + dz * dz), 3.0) << p0 << " -> " << p1;
   // The run kept its data folder like taxi-sim's.
   EXPECT_TRUE(fs::exists(dir_ / "data" / "settings.db"));
+}
+
+TEST_F(Window, ScreenshotAtTheEndOfTheScript) {
+  const fs::path shot = dir_ / "shot.png";
+  const Finished run = Run({"--data", Data(), "--scene", "GamePlay", "--size", "320x200", "--script",
+                            Script("wait 0.2\n").string(), "--screenshot", shot.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Picture p = Picture::Load(shot);
+  EXPECT_EQ(p.width, 320);
+  EXPECT_EQ(p.height, 200);
 }
 
 TEST_F(Window, ThrottleMovesTheTaxi) {

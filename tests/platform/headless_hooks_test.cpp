@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/headless/runner.h"
+#include "platform/headless/script.h"
 #include "platform/runtime.h"
 
 namespace engine::headless {
@@ -99,6 +100,26 @@ TEST_F(RunnerHooks, UntilQuitRunsWithoutAScriptTillTheAppQuitsOrMaxSeconds) {
   options.maxSeconds = 0.5;
   EXPECT_EQ(Play(std::nullopt, options), kExitOk) << errors_;
   EXPECT_EQ(frames_, 10);
+}
+
+TEST_F(RunnerHooks, WindowCommandsGoToTheWindowInOrderAndAWindowErrorFailsTheLine) {
+  std::vector<std::string> seen;
+  hooks_.window = [&](Runtime& rt, const ScriptCommand& cmd) -> std::string {
+    seen.push_back(cmd.text + "@" + std::to_string(rt.Time().frame));
+    return cmd.kind == ScriptCommand::Kind::Screenshot ? "cannot write" : "";
+  };
+  EXPECT_EQ(Play("key Up down\nwait 0.1\nclick 3 4\nscreenshot a.png\nkey Up up\n"), kExitFailed);
+  // One frame per command, taken in that frame's input step; the failing line ends the run.
+  EXPECT_EQ(seen, (std::vector<std::string>{"key Up down@1", "click 3 4@4", "screenshot a.png@5"}));
+  EXPECT_NE(errors_.find("probe: script line 4: screenshot a.png: cannot write"), std::string::npos) << errors_;
+}
+
+TEST_F(RunnerHooks, WindowCommandsFailARunWithoutAWindow) {
+  for (const char* line : {"key Up down\n", "click 3 4\n", "screenshot a.png\n"}) {
+    records_.clear();
+    EXPECT_EQ(Play(line), kExitFailed) << line;
+    EXPECT_NE(errors_.find("this run has no window"), std::string::npos) << errors_;
+  }
 }
 
 }  // namespace

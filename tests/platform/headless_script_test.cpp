@@ -119,7 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"drive a after 3\n", 1, "within S"}, BadLine{"drive a within 0\n", 1, "above 0"},
         BadLine{"drive a within 2e6\n", 1, "at most 1000000"}, BadLine{"drive \"\" within 3\n", 1, "not be empty"},
         BadLine{"control\n", 1, "control throttle|brake"}, BadLine{"control horn on\n", 1, "throttle, brake"},
-        BadLine{"control left\n", 1, "control throttle|brake"}, BadLine{"control left up\n", 1, "on or off"}),
+        BadLine{"control left\n", 1, "control throttle|brake"}, BadLine{"control left up\n", 1, "on or off"},
+        BadLine{"key Up\n", 1, "key NAME down|up"}, BadLine{"key Up on\n", 1, "down or up"},
+        BadLine{"click\n", 1, "X Y"}, BadLine{"click 10 -2\n", 1, "0 or more"},
+        BadLine{"click Pause\n", 1, "Type.Method"}, BadLine{"click A.B 1 2\n", 1, "X Y"},
+        BadLine{"screenshot\n", 1, "screenshot FILE"}, BadLine{"screenshot a b\n", 1, "screenshot FILE"}),
     // The script's words joined by '_', so a failing case names the line it broke on.
     [](const ::testing::TestParamInfo<BadLine>& info) {
       std::string name;
@@ -203,6 +207,29 @@ TEST(HeadlessScript, GameAndControlCommandsKeepTheirWordsLimitsAndSwitches) {
       EXPECT_EQ(cmds[0].seconds, c.seconds) << c.line;
     }
   }
+}
+
+TEST(HeadlessScript, WindowCommandsKeepTheirKeyPointButtonAndFile) {
+  using K = ScriptCommand::Kind;
+  auto cmds = Parse(
+      "key Space down\nkey W up\nclick 12 34.5\nclick GPUIController.ShowPauseDialog\n"
+      "click Menu.Level 3\nscreenshot \"out dir/shot.png\"\n");
+  ASSERT_EQ(cmds.size(), 6u);
+  EXPECT_EQ(cmds[0].kind, K::Key);
+  EXPECT_EQ(cmds[0].key, "Space");
+  EXPECT_TRUE(cmds[0].on);
+  EXPECT_EQ(cmds[1].key, "W");
+  EXPECT_FALSE(cmds[1].on);
+  EXPECT_EQ(cmds[2].kind, K::Click);
+  ASSERT_TRUE(cmds[2].point);
+  EXPECT_EQ((*cmds[2].point)[0], 12);
+  EXPECT_EQ((*cmds[2].point)[1], 34.5);
+  EXPECT_FALSE(cmds[3].point);
+  EXPECT_EQ(cmds[3].target, "GPUIController.ShowPauseDialog");
+  EXPECT_FALSE(cmds[3].argument);
+  EXPECT_EQ(cmds[4].argument, std::optional<std::string>("3"));
+  EXPECT_EQ(cmds[5].kind, K::Screenshot);
+  EXPECT_EQ(cmds[5].path, "out dir/shot.png");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include <SDL.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/desktop/audio_mixer.h"
 #include "platform/desktop/desktop_input.h"
@@ -18,10 +19,12 @@
 #include "platform/desktop/key_map.h"
 #include "platform/desktop/pointer_hit_test.h"
 #include "platform/desktop/sound_settings.h"
+#include "platform/headless/script.h"
 #include "platform/runtime.h"
 #include "platform/ui/button.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/ui_rect.h"
+#include "platform/ui/ui_walk.h"
 
 namespace engine::desktop {
 namespace {
@@ -56,6 +59,7 @@ class DesktopSession {
     hooks.input = [this](Runtime& rt) { Input(rt); };
     hooks.present = [this](Runtime& rt) { Present(rt); };
     hooks.ended = [this](Runtime& rt) { Ended(rt); };
+    hooks.window = [this](Runtime& rt, const headless::ScriptCommand& cmd) { return WindowCommand(rt, cmd); };
     hooks.untilQuit = true;
     hooks.discardTrace = true;
     return hooks;
@@ -79,6 +83,7 @@ class DesktopSession {
     }
     last_ = now;
     frameMs_.push_back(static_cast<float>(seconds * 1000));
+    drawer_.FrameTook(static_cast<float>(seconds * 1000));
     if (frameMs_.size() > kFrameHistory) frameMs_.pop_front();
     return ClampFrameSeconds(seconds);
   }
@@ -164,6 +169,7 @@ class DesktopSession {
         break;
       case Action::Diagnostics:
         diagnostics_ = !diagnostics_;
+        drawer_.SetDiagnostics(diagnostics_);
         if (!diagnostics_) window_.SetTitle("Taxi");
         break;
       case Action::Settings:
@@ -279,15 +285,88 @@ class DesktopSession {
 
   void Ended(Runtime& rt) {
     if (!options_.screenshot) return;
-    int w = 0, h = 0;
-    window_.DrawableSize(&w, &h);
-    // What the last frame showed, drawn again: the back buffer after a swap holds nothing defined.
-    drawer_.Draw(rt, w, h);
     std::string error;
-    if (!WritePng(options_.screenshot->string(), w, h, drawer_.ReadPixels(w, h), &error)) {
+    if (!Screenshot(rt, options_.screenshot->string(), &error)) {
       err_ << kProgram << ": --screenshot " << options_.screenshot->string() << ": " << error << "\n";
       screenshotFailed_ = true;
     }
+  }
+
+  // What the last frame showed, drawn again (the back buffer after a swap holds nothing defined) and written as PNG.
+  bool Screenshot(Runtime& rt, const std::string& path, std::string* error) {
+    int w = 0, h = 0;
+    window_.DrawableSize(&w, &h);
+    drawer_.Draw(rt, w, h);
+    return WritePng(path, w, h, drawer_.ReadPixels(w, h), error);
+  }
+
+  // The script's window commands: keys and clicks go into SDL's own event queue, so the next frame's input step
+  // takes them the way it takes a person's.
+  std::string WindowCommand(Runtime& rt, const headless::ScriptCommand& cmd) {
+    using Kind = headless::ScriptCommand::Kind;
+    if (cmd.kind == Kind::Screenshot) {
+      std::string error;
+      if (!Screenshot(rt, cmd.path, &error)) return "screenshot " + cmd.path + ": " + error;
+      rt.Trace("screenshot", {{"file", cmd.path}});
+      return {};
+    }
+    if (cmd.kind == Kind::Key) {
+      const SDL_Keycode key = SDL_GetKeyFromName(cmd.key.c_str());
+      if (key == SDLK_UNKNOWN) return "no key is named \"" + cmd.key + "\"";
+      SDL_Event e{};
+      e.type = cmd.on ? SDL_KEYDOWN : SDL_KEYUP;
+      e.key.windowID = SDL_GetWindowID(window_.Handle());
+      e.key.state = cmd.on ? SDL_PRESSED : SDL_RELEASED;
+      e.key.keysym.sym = key;
+      e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+      if (SDL_PushEvent(&e) < 0) return std::string("the key could not be queued: ") + SDL_GetError();
+      rt.Trace("key", {{"name", cmd.key}, {"down", cmd.on}});
+      return {};
+    }
+    float x = 0, y = 0;
+    if (cmd.point) {
+      x = static_cast<float>((*cmd.point)[0]);
+      y = static_cast<float>((*cmd.point)[1]);
+    } else if (!ButtonCentre(rt, cmd, x, y)) {
+      return "no active, interactable button on screen bound to " + cmd.target +
+             (cmd.argument ? " with argument \"" + *cmd.argument + "\"" : std::string());
+    }
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.button.windowID = SDL_GetWindowID(window_.Handle());
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.button.clicks = 1;
+      e.button.x = static_cast<Sint32>(std::lround(x));
+      e.button.y = static_cast<Sint32>(std::lround(y));
+      if (SDL_PushEvent(&e) < 0) return std::string("the click could not be queued: ") + SDL_GetError();
+    }
+    rt.Trace("click", {{"x", std::lround(x)}, {"y", std::lround(y)}});
+    return {};
+  }
+
+  // The visible centre of the button a `click Type.Method` names, in window coordinates from the top left.
+  bool ButtonCentre(Runtime& rt, const headless::ScriptCommand& cmd, float& x, float& y) {
+    ui::Button* button = ui::FindPressable(rt, cmd.target, cmd.argument);
+    if (!button) return false;
+    int w = 0, h = 0, ww = 1, wh = 1;
+    window_.DrawableSize(&w, &h);
+    SDL_GetWindowSize(window_.Handle(), &ww, &wh);
+    bool found = false;
+    for (const ui::ScreenLayer* layer : ui::LayersBackToFront(rt)) {
+      ui::WalkLayer(*layer, ui::Vec2{static_cast<float>(w), static_cast<float>(h)}, [&](const ui::UiNode& node) {
+        if (found || node.object != &button->Object()) return;
+        const ui::Rect r = ui::Intersect(node.rect, node.clip);
+        if (r.width <= 0 || r.height <= 0) return;
+        found = true;
+        const float px = r.x + r.width / 2, py = static_cast<float>(h) - (r.y + r.height / 2);
+        x = px * static_cast<float>(ww) / static_cast<float>(std::max(w, 1));
+        y = py * static_cast<float>(wh) / static_cast<float>(std::max(h, 1));
+      });
+      if (found) break;
+    }
+    return found;
   }
 
  public:

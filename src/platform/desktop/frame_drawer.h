@@ -19,6 +19,10 @@ class FrameDrawer {
   virtual void Draw(Runtime& rt, int width, int height) = 0;
   // The back buffer as RGBA rows, top row first (call before the swap).
   virtual std::vector<std::uint8_t> ReadPixels(int width, int height) const = 0;
+  // The last frame's length in milliseconds: what a drawer that adapts its cost, or shows frame times, goes by.
+  virtual void FrameTook(float ms) {}
+  // The diagnostics overlay over every frame from now on, or not.
+  virtual void SetDiagnostics(bool on) {}
 };
 
 // Clears the window to the first active camera's background colour (a dark grey without one).

@@ -23,7 +23,21 @@ void GameDrawer::Draw(Runtime& rt, int width, int height) {
     fallback_.Draw(rt, width, height);
     return;
   }
-  renderer_->Draw(rt, width, height, [&] { ui_->Draw(rt, width, height, nullptr); });
+  renderer_->SetRenderScale(reducer_.Scale());
+  const render::FrameStats drawn = renderer_->Draw(rt, width, height, [&] {
+    const int uiCalls = ui_->Draw(rt, width, height, nullptr);
+    if (!diagnostics_) return;
+    render::FrameStats shown = last_;
+    shown.drawCalls += uiCalls;
+    ui_->DrawDiagnostics(std::vector<float>(frameMs_.begin(), frameMs_.end()), shown, width, height);
+  });
+  last_ = drawn;
+}
+
+void GameDrawer::FrameTook(float ms) {
+  reducer_.AddFrame(ms);
+  frameMs_.push_back(ms);
+  while (frameMs_.size() > render::UiRenderer::kGraphFrames) frameMs_.pop_front();
 }
 
 std::vector<std::uint8_t> GameDrawer::ReadPixels(int width, int height) const {

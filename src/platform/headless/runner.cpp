@@ -161,7 +161,8 @@ class Session {
   // Commands that wait for the game or act on the world fail once the app has quit.
   static bool CannotHappenAfterQuit(ScriptCommand::Kind kind) {
     using K = ScriptCommand::Kind;
-    return kind == K::Until || kind == K::Press || kind == K::Warp || kind == K::Drive || kind == K::Control;
+    return kind == K::Until || kind == K::Press || kind == K::Warp || kind == K::Drive || kind == K::Control ||
+           kind == K::Key || kind == K::Click;
   }
 
   int RunCommand(const ScriptCommand& cmd) {
@@ -400,6 +401,15 @@ class Session {
         return;
       case ScriptCommand::Kind::Control:
         HoldControl(cmd);
+        return;
+      case ScriptCommand::Kind::Key:
+      case ScriptCommand::Kind::Click:
+      case ScriptCommand::Kind::Screenshot:
+        if (!hooks_.window) {
+          actionError_ = "this run has no window (only the desktop game's script can use it)";
+          return;
+        }
+        actionError_ = hooks_.window(rt_, cmd);
         return;
       default:
         return;

@@ -18,6 +18,8 @@ class Runtime;
 
 namespace engine::headless {
 
+struct ScriptCommand;
+
 // The headless runner's command line:
 //   taxi-sim [--scene NAME] [--data DIR] [--config FILE] [--pref KEY=VALUE]... [--seed N] [--fps N]
 //            [--script FILE] [--trace FILE] [--max-seconds S]
@@ -112,6 +114,9 @@ struct RunHooks {
   // Once the run ends (the script passed or failed, or the app quit), before the final prefs record and the quit
   // calls: the world is still as the last frame left it.
   std::function<void(Runtime&)> ended;
+  // The window's own commands (`key`, `click`, `screenshot`), in a frame's input step after `input`: empty when done,
+  // else why the run fails. Empty function: the run has no window, and those commands fail it.
+  std::function<std::string(Runtime&, const ScriptCommand&)> window;
   // Without a script: run until the app quits (--max-seconds, when given, still bounds it).
   bool untilQuit = false;
   // Without --trace: drop the trace instead of writing it to standard output.

@@ -212,6 +212,32 @@ std::variant<std::vector<ScriptCommand>, ScriptError> ParseScript(const std::str
       if (!ParseOnOff(tokens[2], cmd.on))
         return fail("expects on or off after the control, got \"" + Excerpt(tokens[2]) + "\"");
       cmd.control = tokens[1];
+    } else if (name == "key") {
+      cmd.kind = ScriptCommand::Kind::Key;
+      if (args != 2 || tokens[1].empty()) return fail("expects a key's name and down or up (key NAME down|up)");
+      if (tokens[2] != "down" && tokens[2] != "up")
+        return fail("expects down or up after the key, got \"" + Excerpt(tokens[2]) + "\"");
+      cmd.key = tokens[1];
+      cmd.on = tokens[2] == "down";
+    } else if (name == "click") {
+      cmd.kind = ScriptCommand::Kind::Click;
+      double x = 0, y = 0;
+      if (args == 2 && ParseNumber(tokens[1], x) && ParseNumber(tokens[2], y)) {
+        if (x < 0 || y < 0) return fail("the point's pixels must be 0 or more");
+        cmd.point = std::array<double, 2>{x, y};
+      } else {
+        if (args < 1 || args > 2) return fail("expects X Y in window pixels or Type.Method and an optional argument");
+        cmd.target = tokens[1];
+        const std::size_t dot = cmd.target.find('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 == cmd.target.size() ||
+            cmd.target.find('.', dot + 1) != std::string::npos)
+          return fail("target must be X Y or Type.Method, got \"" + Excerpt(cmd.target) + "\"");
+        if (args == 2) cmd.argument = tokens[2];
+      }
+    } else if (name == "screenshot") {
+      cmd.kind = ScriptCommand::Kind::Screenshot;
+      if (args != 1 || tokens[1].empty()) return fail("expects one file name (screenshot FILE)");
+      cmd.path = tokens[1];
     } else {
       return ScriptError{number, "unknown command \"" + Excerpt(name) + "\""};
     }

@@ -27,7 +27,10 @@ struct ScriptCommand {
     Package,
     Warp,
     Drive,
-    Control
+    Control,
+    Key,
+    Click,
+    Screenshot
   };
 
   Kind kind = Kind::Wait;
@@ -47,6 +50,8 @@ struct ScriptCommand {
   std::vector<std::string>
       words;            // package: the operation, then its arguments; warp, drive: every word, the name first
   std::string control;  // control: "throttle", "brake", "left" or "right" (and `on`)
+  std::string key;      // key: the key's name (and `on` for down)
+  std::optional<std::array<double, 2>> point;  // click: window pixels from the top left (else `target`, `argument`)
 };
 
 struct ScriptError {
