@@ -281,6 +281,12 @@ class DesktopSession {
       window_.SetTitle(title);
     }
     window_.Swap();
+    if (!firstFrameLogged_) {
+      firstFrameLogged_ = true;
+      const auto ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - options_.launched);
+      rt.Log("taxi: first frame drawn " + std::to_string(ms.count()) + " ms after launch");
+    }
   }
 
   void Ended(Runtime& rt) {
@@ -390,6 +396,7 @@ class DesktopSession {
   bool started_ = false;
   bool diagnostics_ = false;
   bool screenshotFailed_ = false;
+  bool firstFrameLogged_ = false;
   Uint64 last_ = 0;
   double titleAt_ = 0;
   std::deque<float> frameMs_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
@@ -23,6 +24,8 @@ struct DesktopOptions {
   int height = 720;
   bool fullscreen = false;
   bool vsync = true;
+  // When the program started (its command line read): the first frame's log line counts from here.
+  std::chrono::steady_clock::time_point launched = std::chrono::steady_clock::now();
 };
 
 struct DesktopCommandLine {
