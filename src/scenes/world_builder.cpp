@@ -1,9 +1,14 @@
 #include "scenes/world_builder.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "platform/graphics/directional_light.h"
 #include "platform/graphics/environment.h"
@@ -71,6 +76,77 @@ class Paints {
   std::map<std::tuple<const gfx::Material*, float, float, float>, gfx::MaterialPtr> made_;
 };
 
+// The static props drawn as one mesh per material and ground cell: hundreds of buildings, lights and trees would
+// otherwise cost as many draw calls each, every frame and again in the shadow pass. Each prop keeps its object and
+// its renderer, switched off, so that what looks a prop up by name or material still finds it; the cells keep the
+// props' own (shared) materials, so a change to one (the windows lit at night) shows on the batch.
+void BatchProps(engine::Runtime& rt, SceneObject& props, SceneObject& root) {
+  constexpr float kCellMetres = 200;
+  struct Part {
+    gfx::MaterialPtr material;
+    std::vector<std::uint32_t> indices;
+  };
+  struct Cell {
+    std::shared_ptr<gfx::Mesh> mesh = std::make_shared<gfx::Mesh>();
+    std::vector<Part> parts;  // in the order their materials first came, so that a build is the same every time
+  };
+  std::map<std::pair<int, int>, Cell> cells;
+  std::vector<std::int64_t> remap;
+  for (SceneObject* prop : props.Children()) {
+    auto* renderer = prop->GetComponent<gfx::MeshRenderer>();
+    if (!renderer || !renderer->Enabled() || !renderer->GetMesh() || renderer->GetMesh()->Empty()) continue;
+    const gfx::Mesh& mesh = *renderer->GetMesh();
+    const Vec3 position = prop->WorldPosition(), scale = prop->WorldScale();
+    const Quat rotation = prop->WorldRotation();
+    auto inverse = [](float v) { return v != 0 ? 1 / v : 0.0f; };
+    const Vec3 inverseScale{inverse(scale.x), inverse(scale.y), inverse(scale.z)};
+    Cell& cell = cells[{static_cast<int>(std::floor(position.x / kCellMetres)),
+                        static_cast<int>(std::floor(position.z / kCellMetres))}];
+    gfx::Mesh& out = *cell.mesh;
+    for (std::size_t s = 0; s < mesh.submeshes.size(); ++s) {
+      const gfx::Submesh& sub = mesh.submeshes[s];
+      const gfx::MaterialPtr material = renderer->MaterialAt(s);
+      if (!material || sub.indexCount == 0) continue;
+      auto part =
+          std::find_if(cell.parts.begin(), cell.parts.end(), [&](const Part& p) { return p.material == material; });
+      if (part == cell.parts.end()) part = cell.parts.insert(cell.parts.end(), Part{material, {}});
+      remap.assign(mesh.positions.size(), -1);
+      for (std::uint32_t i = sub.firstIndex; i < sub.firstIndex + sub.indexCount; ++i) {
+        const std::uint32_t v = mesh.indices[i];
+        if (remap[v] < 0) {
+          remap[v] = static_cast<std::int64_t>(out.positions.size());
+          const Vec3 p = mesh.positions[v];
+          out.positions.push_back(position + rotation * Vec3{p.x * scale.x, p.y * scale.y, p.z * scale.z});
+          const Vec3 n = mesh.normals[v];
+          out.normals.push_back(
+              (rotation * Vec3{n.x * inverseScale.x, n.y * inverseScale.y, n.z * inverseScale.z}).Normalized());
+          out.uvs.push_back(mesh.uvs[v]);
+          out.bounds.Encapsulate(out.positions.back());
+        }
+        part->indices.push_back(static_cast<std::uint32_t>(remap[v]));
+      }
+    }
+    renderer->SetEnabled(false);
+  }
+  if (cells.empty()) return;
+  SceneObject& batches = Child(rt, "Batches", root);
+  int n = 0;
+  for (auto& [key, cell] : cells) {
+    gfx::Mesh& mesh = *cell.mesh;
+    mesh.name = "batch/props";
+    for (Part& part : cell.parts) {
+      gfx::Submesh sub;
+      sub.firstIndex = static_cast<std::uint32_t>(mesh.indices.size());
+      sub.indexCount = static_cast<std::uint32_t>(part.indices.size());
+      sub.material = static_cast<std::uint32_t>(mesh.materials.size());
+      mesh.indices.insert(mesh.indices.end(), part.indices.begin(), part.indices.end());
+      mesh.submeshes.push_back(sub);
+      mesh.materials.push_back(part.material);
+    }
+    Child(rt, "Batch_" + std::to_string(n++), batches).AddComponent<gfx::MeshRenderer>(gfx::MeshPtr(cell.mesh));
+  }
+}
+
 void BuildStatic(engine::Runtime& rt, const WorldDoc& doc, SceneObject& root, const gfx::MeshPtr& terrain,
                  WorldBuild& out) {
   SceneObject& statics = Child(rt, "Static", root);
@@ -111,6 +187,7 @@ void BuildStatic(engine::Runtime& rt, const WorldDoc& doc, SceneObject& root, co
       renderer.SetMaterial(w, out.cityBuildings);
     }
   }
+  BatchProps(rt, props, root);
 }
 
 void BuildTraffic(engine::Runtime& rt, const WorldDoc& doc, SceneObject& root, WorldBuild& out) {

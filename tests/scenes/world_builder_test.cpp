@@ -172,6 +172,45 @@ TEST(CityWorld, ShareOneWindowMaterialAcrossItsBuildings) {
   EXPECT_GT(sharing, 400);
 }
 
+TEST(CityWorld, DrawsItsPropsThroughAFewBatchesThatKeepTheirTrianglesAndMaterials) {
+  engine::Runtime rt;
+  const WorldBuild world = BuildWorld(rt, "city");
+  ASSERT_TRUE(world.Ok()) << world.error;
+  std::size_t propTriangles = 0;
+  for (engine::SceneObject* prop : world.root->FindChild("Props")->Children()) {
+    auto* renderer = prop->GetComponent<engine::graphics::MeshRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_FALSE(renderer->Enabled()) << prop->Name() << " would be drawn twice";
+    propTriangles += renderer->GetMesh()->TriangleCount();
+  }
+  engine::SceneObject* batches = world.root->FindChild("Batches");
+  ASSERT_NE(batches, nullptr);
+  EXPECT_LT(batches->ChildCount(), 60u);
+  std::size_t batchTriangles = 0;
+  bool windows = false;
+  engine::graphics::Bounds all;
+  for (engine::SceneObject* batch : batches->Children()) {
+    auto* renderer = batch->GetComponent<engine::graphics::MeshRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_TRUE(renderer->Enabled());
+    const engine::graphics::Mesh& mesh = *renderer->GetMesh();
+    batchTriangles += mesh.TriangleCount();
+    for (std::uint32_t i : mesh.indices) ASSERT_LT(i, mesh.positions.size());
+    for (const auto& m : renderer->Materials()) windows = windows || m == world.cityBuildings;
+    all.Encapsulate(renderer->WorldBounds());
+  }
+  EXPECT_EQ(batchTriangles, propTriangles);
+  EXPECT_TRUE(windows) << "the night's lit windows reach the batches";
+  // Placed where the props stand: every prop's own bounds lie inside the batches'.
+  for (engine::SceneObject* prop : world.root->FindChild("Props")->Children()) {
+    const engine::graphics::Bounds b = prop->GetComponent<engine::graphics::MeshRenderer>()->WorldBounds();
+    if (b.Empty()) continue;
+    EXPECT_TRUE(all.Contains(b.min + engine::Vec3{0.01f, 0.01f, 0.01f}) &&
+                all.Contains(b.max - engine::Vec3{0.01f, 0.01f, 0.01f}))
+        << prop->Name();
+  }
+}
+
 TEST(TrafficHook, ReachesEveryLiveCarOnce) {
   engine::Runtime rt;
   const WorldBuild world = BuildWorld(rt, "city");
