@@ -19,6 +19,7 @@
 #include "platform/desktop/key_map.h"
 #include "platform/desktop/pointer_hit_test.h"
 #include "platform/desktop/sound_settings.h"
+#include "platform/graphics/graphics_registry.h"
 #include "platform/headless/script.h"
 #include "platform/runtime.h"
 #include "platform/ui/button.h"
@@ -102,6 +103,10 @@ class DesktopSession {
     SDL_Event e;
     while (SDL_PollEvent(&e)) Handle(rt, e);
     driving_.Apply(rt);
+    // What the game asks of its screen (a camera's aspect, what a camera sees) follows the window.
+    int w = 0, h = 0;
+    window_.DrawableSize(&w, &h);
+    graphics::GraphicsRegistry::Of(rt).SetScreenSize(w, h);
   }
 
   void Handle(Runtime& rt, const SDL_Event& e) {
