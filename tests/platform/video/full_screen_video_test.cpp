@@ -122,7 +122,9 @@ TEST_P(VideoInput, ATouchClickOrKeyCancelsOnlyACancellableVideo) {
   Run(5 * kFrame);
   EXPECT_EQ(video.PlaybackState(), c.after);
   EXPECT_EQ(rt.Scenes().ModalHold(), c.after == State::Playing);
-  if (c.after == State::Cancelled) EXPECT_EQ(VideoRecords().back(), Record("cancelled", "half.mp4", "0.5"));
+  if (c.after == State::Cancelled) {
+    EXPECT_EQ(VideoRecords().back(), Record("cancelled", "half.mp4", "0.5"));
+  }
   Run(0.5);
   EXPECT_NE(video.PlaybackState(), State::Playing);
 }

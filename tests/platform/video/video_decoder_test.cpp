@@ -84,11 +84,10 @@ TEST_F(VideoDecoderTest, AMissingOrCorruptFileIsRefusedWithAReason) {
   VideoDecoder decoder;
   for (const char* name : {"missing.mp4", "corrupt.mp4", "header_only.mp4"}) {
     EXPECT_FALSE(decoder.Open(dir_ / name)) << name;
-    EXPECT_FALSE(decoder.Error().empty()) << name;
+    EXPECT_NE(decoder.Error().find(name), std::string::npos) << decoder.Error();
     EXPECT_FALSE(decoder.IsOpen()) << name;
     EXPECT_FALSE(decoder.Next()) << name;
   }
-  EXPECT_NE(decoder.Error().find("header_only.mp4"), std::string::npos) << decoder.Error();
 }
 
 TEST_F(VideoDecoderTest, ACutOffClipEndsEarlyWithoutGarbage) {

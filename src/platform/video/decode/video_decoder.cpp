@@ -1,12 +1,13 @@
 #include "platform/video/decode/video_decoder.h"
 
 #include <cstring>
+#include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
-#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
 
@@ -62,6 +63,9 @@ double VideoDecoder::DurationSeconds() const {
 }
 
 bool VideoDecoder::Open(const std::filesystem::path& file) {
+  // Failures come back through Error(); the libraries' own lines on standard error would only repeat them.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
   Close();
   error_.clear();
   auto impl = std::make_unique<Impl>();
