@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "platform/desktop/key_map.h"
 #include "platform/desktop/pointer_hit_test.h"
 #include "platform/desktop/sound_settings.h"
+#include "platform/desktop/video_presenter.h"
 #include "platform/driving/on_screen_controls.h"
 #include "platform/media/audio_clip.h"
 #include "platform/runtime.h"
@@ -389,6 +392,36 @@ TEST(FrameClock, StallsAreClamped) {
   EXPECT_DOUBLE_EQ(engine::desktop::ClampFrameSeconds(5.0), engine::desktop::kMaxFrameSeconds);
   EXPECT_DOUBLE_EQ(engine::desktop::ClampFrameSeconds(-1.0), 0.0);
   EXPECT_DOUBLE_EQ(engine::desktop::ClampFrameSeconds(std::nan("")), 0.0);
+}
+
+// The presenter shows each decoded frame from its own time on, and nothing once the video is over.
+TEST(VideoPresenter, ShowsTheFrameOfEachMomentAndLetsGoAtTheEnd) {
+  const char* dir = std::getenv("TAXI_CONTENT_DIR");
+  ASSERT_NE(dir, nullptr);
+  engine::desktop::DesktopVideoPresenter presenter;
+  EXPECT_EQ(presenter.Picture(), nullptr);
+  ASSERT_TRUE(presenter.Begin(std::filesystem::path(dir) / "video" / "Brisa.mp4", 3.0)) << presenter.Problem();
+  EXPECT_TRUE(presenter.Playing());
+  EXPECT_EQ(presenter.Picture(), nullptr) << "no frame before the first Show";
+  presenter.Show(0.0);
+  ASSERT_NE(presenter.Picture(), nullptr);
+  EXPECT_EQ(presenter.Picture()->width, 640);
+  const auto first = presenter.Revision();
+  presenter.Show(0.0);
+  EXPECT_EQ(presenter.Revision(), first) << "the same moment brings no new frame";
+  presenter.Show(1.5);
+  EXPECT_NEAR(presenter.Picture()->seconds, 1.5, 0.05);
+  EXPECT_GT(presenter.Revision(), first);
+  presenter.Show(100);  // past the end: the last frame stays until the player ends the video
+  EXPECT_NE(presenter.Picture(), nullptr);
+  EXPECT_TRUE(presenter.Problem().empty()) << presenter.Problem();
+  presenter.End();
+  EXPECT_FALSE(presenter.Playing());
+  EXPECT_EQ(presenter.Picture(), nullptr);
+
+  EXPECT_FALSE(presenter.Begin(std::filesystem::path(dir) / "video" / "missing.mp4", 3.0));
+  EXPECT_FALSE(presenter.Problem().empty());
+  EXPECT_FALSE(presenter.Playing());
 }
 
 }  // namespace

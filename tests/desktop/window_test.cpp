@@ -240,6 +240,27 @@ TEST_F(Window, RideLevelOneShowsTheCityTheTaxiAndTheHudAndAClickPausesIt) {
   EXPECT_TRUE(fs::exists(dir_ / "data" / "settings.db"));
 }
 
+// A fresh launch opens on the studio clip, decoded into the window; a click cancels it.
+TEST_F(Window, TheSplashVideoPlaysInTheWindowAndAClickCancelsIt) {
+  const fs::path shot = dir_ / "video.png", trace = dir_ / "trace.jsonl";
+  const Finished run = Run({"--data", Data(), "--size", "640x360", "--script",
+                            Script("wait 1.2\nscreenshot " + shot.string() + "\nclick 320 180\nwait 0.3\n").string(),
+                            "--trace", trace.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Picture p = Picture::Load(shot);
+  ASSERT_EQ(p.width, 640);
+  // The clip's dark blue ground above its orange bar, which runs across the whole picture.
+  EXPECT_GT(p.Share(0, 0, 640, 100, [](int r, int g, int b) { return r < 40 && g < 60 && b > 45 && b < 110; }), 0.9);
+  EXPECT_GT(p.Share(0, 255, 640, 268, [](int r, int g, int b) { return r > 200 && g > 90 && g < 170 && b < 70; }), 0.9);
+  std::vector<std::string> events;
+  std::istringstream in(ReadFile(trace));
+  for (std::string line; std::getline(in, line);) {
+    const nlohmann::json record = nlohmann::json::parse(line);
+    if (record["kind"] == "video") events.push_back(record["event"].get<std::string>());
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{"start", "cancelled"}));
+}
+
 TEST_F(Window, ScreenshotAtTheEndOfTheScript) {
   const fs::path shot = dir_ / "shot.png";
   const Finished run = Run({"--data", Data(), "--scene", "GamePlay", "--size", "320x200", "--script",

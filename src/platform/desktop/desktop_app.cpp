@@ -19,6 +19,7 @@
 #include "platform/desktop/key_map.h"
 #include "platform/desktop/pointer_hit_test.h"
 #include "platform/desktop/sound_settings.h"
+#include "platform/desktop/video_presenter.h"
 #include "platform/graphics/graphics_registry.h"
 #include "platform/headless/script.h"
 #include "platform/runtime.h"
@@ -26,6 +27,7 @@
 #include "platform/ui/slider.h"
 #include "platform/ui/ui_rect.h"
 #include "platform/ui/ui_walk.h"
+#include "platform/video/full_screen_video.h"
 
 namespace engine::desktop {
 namespace {
@@ -35,6 +37,8 @@ constexpr const char* kProgram = "taxi";
 constexpr double kMinFrameSeconds = 1.0 / 250;
 // Frame times kept for the diagnostics.
 constexpr std::size_t kFrameHistory = 120;
+// Shown while a video plays before its first frame has been decoded.
+constexpr std::uint8_t kBlack[4] = {0, 0, 0, 255};
 
 bool ParseSize(const std::string& text, int& width, int& height) {
   const std::size_t x = text.find('x');
@@ -60,6 +64,7 @@ class DesktopSession {
     hooks.input = [this](Runtime& rt) { Input(rt); };
     hooks.present = [this](Runtime& rt) { Present(rt); };
     hooks.ended = [this](Runtime& rt) { Ended(rt); };
+    hooks.started = [this](Runtime& rt) { video::FullScreenVideo::Of(rt).SetPresenter(video_); };
     hooks.window = [this](Runtime& rt, const headless::ScriptCommand& cmd) { return WindowCommand(rt, cmd); };
     hooks.untilQuit = true;
     hooks.discardTrace = true;
@@ -110,6 +115,14 @@ class DesktopSession {
   }
 
   void Handle(Runtime& rt, const SDL_Event& e) {
+    // A click, a key or a gamepad button cancels a full-screen video that may be cancelled; the game does not see it.
+    const bool press = (e.type == SDL_KEYDOWN && !e.key.repeat) || e.type == SDL_MOUSEBUTTONDOWN ||
+                       e.type == SDL_FINGERDOWN || e.type == SDL_CONTROLLERBUTTONDOWN;
+    if (press && video_->Playing()) {
+      video::FullScreenVideo& player = video::FullScreenVideo::Of(rt);
+      rt.Dispatch(&player, "video input", [&] { player.UserInput(); });
+      return;
+    }
     switch (e.type) {
       case SDL_QUIT:
         rt.RequestQuit();
@@ -274,6 +287,10 @@ class DesktopSession {
   void Present(Runtime& rt) {
     int w = 0, h = 0;
     window_.DrawableSize(&w, &h);
+    if (const video::VideoFrame* frame = video_->Picture())
+      drawer_.SetFullScreenPicture(frame->rgba.data(), frame->width, frame->height, video_->Revision());
+    else
+      drawer_.SetFullScreenPicture(video_->Playing() ? kBlack : nullptr, 1, 1, 0);
     drawer_.Draw(rt, w, h);
     audio_.Submit(rt);
     if (diagnostics_ && rt.Time().realTime - titleAt_ >= 0.5 && !frameMs_.empty()) {
@@ -402,6 +419,7 @@ class DesktopSession {
   bool diagnostics_ = false;
   bool screenshotFailed_ = false;
   bool firstFrameLogged_ = false;
+  std::shared_ptr<DesktopVideoPresenter> video_ = std::make_shared<DesktopVideoPresenter>();
   Uint64 last_ = 0;
   double titleAt_ = 0;
   std::deque<float> frameMs_;

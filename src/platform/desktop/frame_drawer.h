@@ -23,6 +23,9 @@ class FrameDrawer {
   virtual void FrameTook(float ms) {}
   // The diagnostics overlay over every frame from now on, or not.
   virtual void SetDiagnostics(bool on) {}
+  // A picture (RGBA rows, top first) that covers the window instead of the game from now on, over black: the
+  // full-screen video's frame; null goes back to the game. `revision` changes whenever the pixels do.
+  virtual void SetFullScreenPicture(const std::uint8_t* rgba, int width, int height, std::uint64_t revision) {}
 };
 
 // Clears the window to the first active camera's background colour (a dark grey without one).

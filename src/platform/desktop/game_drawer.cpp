@@ -1,3 +1,5 @@
+#include <epoxy/gl.h>  // before any other GL header
+
 #include "platform/desktop/game_drawer.h"
 
 #include "platform/runtime.h"
@@ -21,6 +23,15 @@ void GameDrawer::Draw(Runtime& rt, int width, int height) {
   }
   if (!renderer_) {
     fallback_.Draw(rt, width, height);
+    return;
+  }
+  if (picture_.rgba) {
+    // The full-screen video covers the game; the world is not drawn under it.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ui_->DrawPicture(picture_.rgba, picture_.width, picture_.height, picture_.revision, width, height);
     return;
   }
   renderer_->SetRenderScale(reducer_.Scale());

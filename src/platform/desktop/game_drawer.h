@@ -25,6 +25,9 @@ class GameDrawer : public FrameDrawer {
   std::vector<std::uint8_t> ReadPixels(int width, int height) const override;
   void FrameTook(float ms) override;
   void SetDiagnostics(bool on) override { diagnostics_ = on; }
+  void SetFullScreenPicture(const std::uint8_t* rgba, int width, int height, std::uint64_t revision) override {
+    picture_ = {rgba, width, height, revision};
+  }
   float RenderScale() const { return reducer_.Scale(); }
 
  private:
@@ -42,6 +45,11 @@ class GameDrawer : public FrameDrawer {
   std::deque<float> frameMs_;
   render::FrameStats last_;
   bool diagnostics_ = false;
+  struct Picture {
+    const std::uint8_t* rgba = nullptr;
+    int width = 0, height = 0;
+    std::uint64_t revision = 0;
+  } picture_;
 };
 
 }  // namespace engine::desktop

@@ -767,6 +767,7 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err, con
           rt.Settings().SetFloat(key, value.floatValue);
       }
       if (!options.prefs.empty()) rt.Settings().Save();
+      if (hooks.started) rt.Dispatch(nullptr, "run start", [&] { hooks.started(rt); });
       rt.Scenes().Load(scene);
       code = options.scriptFile ? session.RunScript(commands) : session.RunUnscripted();
     } catch (const std::exception& e) {

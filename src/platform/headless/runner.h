@@ -107,6 +107,8 @@ struct RunHooks {
   // the real-time bound of game commands and --max-seconds then count these seconds instead of frames at --fps, and
   // trace records carry the real time. Empty: every frame is 1/fps of simulated time.
   std::function<double()> frameSeconds;
+  // Once the runtime is made and the command line's stored settings are in, right before the first scene loads.
+  std::function<void(Runtime&)> started;
   // In each frame's input step, before the script's command: window events, keys, pointer.
   std::function<void(Runtime&)> input;
   // In each frame's present step, after the trace is flushed: draw, swap, hand the voices to the mixer.

@@ -46,6 +46,7 @@ UiRenderer::UiRenderer() = default;
 
 UiRenderer::~UiRenderer() {
   if (atlasTexture_) glDeleteTextures(1, &atlasTexture_);
+  if (pictureTexture_) glDeleteTextures(1, &pictureTexture_);
   for (const auto& [name, texture] : sprites_)
     if (texture) glDeleteTextures(1, &texture);
 }
@@ -157,6 +158,45 @@ void UiRenderer::DrawNode(Runtime& rt, const ui::UiNode& node, const ui::Button*
     if (label->IsActiveAndEnabled() && !label->Text().empty())
       DrawText(node.rect, label->Text(), static_cast<float>(label->FontSize()) * node.scale,
                static_cast<int>(label->Alignment()), label->GetColor());
+}
+
+void UiRenderer::DrawPicture(const std::uint8_t* rgba, int width, int height, std::uint64_t revision, int windowWidth,
+                             int windowHeight) {
+  if (!ready_ || windowWidth <= 0 || windowHeight <= 0) return;
+  batch_.Begin(windowWidth, windowHeight);
+  SolidRect({0, 0, static_cast<float>(windowWidth), static_cast<float>(windowHeight)}, {0, 0, 0, 1});
+  if (rgba && width > 0 && height > 0) {
+    if (!pictureTexture_) {
+      glGenTextures(1, &pictureTexture_);
+      glBindTexture(GL_TEXTURE_2D, pictureTexture_);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      pictureRevision_ = revision + 1;
+    }
+    if (revision != pictureRevision_) {
+      glBindTexture(GL_TEXTURE_2D, pictureTexture_);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+      if (width != pictureWidth_ || height != pictureHeight_)
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+      else
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+      glBindTexture(GL_TEXTURE_2D, 0);
+      pictureWidth_ = width;
+      pictureHeight_ = height;
+      pictureRevision_ = revision;
+    }
+    // Fit inside the window, centred: bars above and below or at the sides.
+    const float scale = std::min(static_cast<float>(windowWidth) / static_cast<float>(width),
+                                 static_cast<float>(windowHeight) / static_cast<float>(height));
+    const float w = static_cast<float>(width) * scale, h = static_cast<float>(height) * scale;
+    const float x = (static_cast<float>(windowWidth) - w) / 2, y = (static_cast<float>(windowHeight) - h) / 2;
+    batch_.SetTexture(pictureTexture_);
+    // Rows are stored top first, so the top of the quad takes v = 0.
+    batch_.Quad(x, y, x + w, y + h, 0, 1, 1, 0, Color::White());
+  }
+  lastDrawCalls_ = batch_.End();
 }
 
 void UiRenderer::SolidRect(const Rect& r, const Color& color) {

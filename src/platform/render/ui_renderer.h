@@ -51,6 +51,11 @@ class UiRenderer {
   void DrawDiagnostics(const std::vector<float>& frameMs, const FrameStats& stats, int windowWidth, int windowHeight);
   static constexpr std::size_t kGraphFrames = 120;
 
+  // A full-window picture (RGBA rows, top first) over black, scaled to fit with its aspect kept: the full-screen
+  // video's frame. The texture is refilled only when `revision` changes.
+  void DrawPicture(const std::uint8_t* rgba, int width, int height, std::uint64_t revision, int windowWidth,
+                   int windowHeight);
+
   // Draw calls and triangles of the last Draw or DrawDiagnostics.
   int LastDrawCalls() const { return lastDrawCalls_; }
   int LastTriangles() const { return batch_.Triangles(); }
@@ -62,6 +67,10 @@ class UiRenderer {
     GLuint texture = 0;
     bool solid = true;  // the atlas's full-coverage texel: texture coordinates do not matter
   };
+
+  GLuint pictureTexture_ = 0;
+  std::uint64_t pictureRevision_ = 0;
+  int pictureWidth_ = 0, pictureHeight_ = 0;
 
   void DrawNode(Runtime& rt, const ui::UiNode& node, const ui::Button* pressed);
   void DrawImage(const ui::Rect& r, const ui::Image& image, const Surface& surface, const Color& color);
