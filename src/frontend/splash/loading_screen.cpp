@@ -46,7 +46,7 @@ Loading_Screen* Loading_Screen::Instance() {
 
 void Loading_Screen::OnCreated() {
   auto& statics = RT().Statics<LoadingScreenStatics>();
-  if (Loading_Screen* shared = statics.instance.Get(); shared && !shared->IsDestroyed()) return;
+  if (Loading_Screen* shared = statics.instance.Get(); shared && shared != this && !shared->IsDestroyed()) return;
   statics.instance = this;
   // Only a root can outlive its scene; the overlay's builder makes one.
   if (Object().Parent()) {
@@ -148,6 +148,9 @@ Loading_Screen& BuildLoadingOverlay(engine::Runtime& rt) {
   screen.LoadingPanel = &panel;
   screen.LaodingFiller = &slider;
   screen.ProgressText = &label;
+  // Shared at once, so that Instance() finds it even while the scene that builds it is still being made (its
+  // creation call, which keeps it through scene loads, waits for the build's end).
+  rt.Statics<LoadingScreenStatics>().instance = &screen;
   return screen;
 }
 

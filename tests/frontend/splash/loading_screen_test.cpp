@@ -33,6 +33,7 @@ class LoadingOverlay : public ::testing::Test {
     rt_.Scenes().Register("MainMenu", [this](engine::Runtime& rt) {
       rt.CreateObject("MenuThing");
       built_ = &taxi::BuildLoadingOverlay(rt);
+      foundWhileBuilding_ = taxi::Loading_Screen::Instance();
     });
     rt_.Scenes().Register("GamePlay", [](engine::Runtime& rt) { rt.CreateObject("Level"); });
   }
@@ -60,6 +61,7 @@ class LoadingOverlay : public ::testing::Test {
   Recorder trace_;
   engine::Runtime rt_;
   taxi::Loading_Screen* built_ = nullptr;
+  taxi::Loading_Screen* foundWhileBuilding_ = nullptr;
 };
 
 TEST_F(LoadingOverlay, ThePlayButtonsStepFillsTheBarThenAsksForTheMenuInterstitialAndHidesTheRectangle) {
@@ -159,6 +161,8 @@ TEST_F(LoadingOverlay, OneInstancePersistsAcrossSceneLoadsAndItsStepGoesOnThroug
   RecordingGate& gate = Controller();
   taxi::Loading_Screen& screen = Menu();
   EXPECT_EQ(taxi::Loading_Screen::Instance(), &screen);
+  EXPECT_EQ(foundWhileBuilding_, &screen) << "the menu's builder may reach it at once";
+  EXPECT_TRUE(screen.Object().IsPersistent());
   screen.StartLoading2("Playbtn");
   rt_.Scenes().Load("GamePlay");
   Run(4);

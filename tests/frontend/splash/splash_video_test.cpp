@@ -66,7 +66,8 @@ class SplashTest : public ::testing::Test {
   }
   static double ClipSeconds() {
     return engine::video::ReadMovieHeaderFile(engine::Resources::DefaultContentDir() / "video" / taxi::kSplashVideoFile)
-        .header->Seconds();
+        .header.value()
+        .Seconds();
   }
 
   Recorder trace_;

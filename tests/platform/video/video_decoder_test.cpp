@@ -50,7 +50,7 @@ TEST_F(VideoDecoderTest, TheSplashClipDecodesToItsFramesSizeAndColours) {
   ASSERT_TRUE(decoder.Open(mp4::SplashClip())) << decoder.Error();
   EXPECT_EQ(decoder.Width(), 640);
   EXPECT_EQ(decoder.Height(), 360);
-  const double length = engine::video::ReadMovieHeaderFile(mp4::SplashClip()).header->Seconds();
+  const double length = engine::video::ReadMovieHeaderFile(mp4::SplashClip()).header.value().Seconds();
   EXPECT_NEAR(decoder.DurationSeconds(), length, 0.05);
 
   int frames = 0;
