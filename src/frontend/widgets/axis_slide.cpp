@@ -31,13 +31,15 @@ engine::Tween SlideAxis(engine::Runtime& rt, const engine::ObjectRef& object, Ax
   if (!o) return {};
   engine::Tweens& tweens = rt.TweenSystem();
   tweens.KillTarget(*o);
-  // Only the sliding coordinate is tweened, so the other stays wherever it is put meanwhile.
+  // Only the sliding coordinate is tweened, so the other stays wherever it is put meanwhile. Real time: menus
+  // animate while the game is paused.
   return tweens
       .Value([object, axis] { return AxisOf(object, axis).value_or(0.0f); },
              [object, axis](float value) {
                if (engine::SceneObject* t = object.Get()) SetAxis(*t, axis, value);
              },
              to, seconds)
+      .SetIndependent()
       .SetTarget(*o);
 }
 

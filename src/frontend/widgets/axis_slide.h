@@ -19,8 +19,8 @@ enum class Axis { X, Y };
 std::optional<float> AxisOf(const engine::ObjectRef& object, Axis axis);
 // Sets it at once.
 void SetAxis(engine::SceneObject& object, Axis axis, float value);
-// Tweens it to `to` over `seconds` (0 arrives at the next tween step), ending the object's earlier tweens first. An
-// inactive handle when the object is gone.
+// Tweens it to `to` over `seconds` of real time (0 arrives at the next tween step), ending the object's earlier tweens
+// first. An inactive handle when the object is gone.
 engine::Tween SlideAxis(engine::Runtime& rt, const engine::ObjectRef& object, Axis axis, float to, double seconds);
 
 }  // namespace taxi
