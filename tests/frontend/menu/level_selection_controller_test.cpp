@@ -48,11 +48,13 @@ class LevelScreen : public MenuTest {
     Frames(1);
     Show();
   }
+  // Shows the screen again, as the mode screen does after Back.
   void Show() {
-    rt_.FindByName("Levels")->SetActive(true);
+    rt_.FindByPath("Levels")->SetActive(false);
+    rt_.FindByPath("Levels")->SetActive(true);
     Frames(1);
   }
-  LevelSelectionController& Levels() { return *rt_.FindByName("Levels")->GetComponent<LevelSelectionController>(); }
+  LevelSelectionController& Levels() { return *rt_.FindByPath("Levels")->GetComponent<LevelSelectionController>(); }
   bool CardOpen(int card) { return Levels().levelCards[card]->GetComponent<engine::ui::Button>()->Interactable(); }
   bool OverlayShown(int card) { return Levels().AdLevelCards[card]->ActiveSelf(); }
   float Position() { return Levels().scrollRect->HorizontalPosition(); }
@@ -70,7 +72,7 @@ TEST_F(LevelScreen, AFreshInstallOpensOnlyTheFirstCardAndOffersTheOthersForAVide
     EXPECT_FALSE(CardOpen(card)) << card;
     EXPECT_TRUE(OverlayShown(card)) << card;
   }
-  EXPECT_FALSE(rt_.FindByName("Garage")->ActiveSelf());
+  EXPECT_FALSE(rt_.FindByPath("Garage")->ActiveSelf());
 }
 
 TEST_F(LevelScreen, ACompletedLevelOpensTheNextCardOfTheStoredModeOnly) {
@@ -102,7 +104,7 @@ TEST_F(LevelScreen, ACardPressStoresTheLevelSendsItsCardEventAndLoadsAfterAFifth
   rt_.SetTimeScale(0);  // the wait is real time
   ASSERT_TRUE(Press(7));
   EXPECT_EQ(Pref("CurrentLevel"), 7);
-  EXPECT_TRUE(rt_.FindByName("LoadingPicture")->ActiveSelf());
+  EXPECT_TRUE(rt_.FindByPath("LoadingPicture")->ActiveSelf());
   EXPECT_EQ(gate.calls, (std::vector<std::string>{"event Level Card 7Clicked"}));
   Run(0.15);
   EXPECT_FALSE(GamePlayRequested());
@@ -134,7 +136,7 @@ TEST_F(LevelScreen, APressWithTheModesCounterBelowTheSelectedLevelIsIgnored) {
   EXPECT_EQ(Pref("CurrentLevel"), 4);
   EXPECT_FALSE(GamePlayRequested());
   EXPECT_TRUE(gate.calls.empty());
-  EXPECT_FALSE(rt_.FindByName("LoadingPicture")->ActiveSelf());
+  EXPECT_FALSE(rt_.FindByPath("LoadingPicture")->ActiveSelf());
 }
 
 TEST_F(LevelScreen, TheListScrollsToTheCounterAndAfterBackStartsAgainFromPointSix) {
@@ -149,8 +151,8 @@ TEST_F(LevelScreen, TheListScrollsToTheCounterAndAfterBackStartsAgainFromPointSi
 
   Levels().BackButtonClicked();
   EXPECT_FLOAT_EQ(Position(), 0.6f);
-  EXPECT_FALSE(rt_.FindByName("Levels")->ActiveSelf());
-  EXPECT_TRUE(rt_.FindByName("ModeScreen")->ActiveSelf());
+  EXPECT_FALSE(rt_.FindByPath("Levels")->ActiveSelf());
+  EXPECT_TRUE(rt_.FindByPath("ModeScreen")->ActiveSelf());
   Run(1);
   EXPECT_FLOAT_EQ(Position(), 0.6f) << "no earlier scroll goes on behind the hidden screen";
 

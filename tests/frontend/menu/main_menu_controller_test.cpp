@@ -30,7 +30,7 @@ class MainMenu : public MenuTest {
     rt_.Scenes().Load("MainMenu");
     Frames(2);  // built and activated, then the first-frame step
   }
-  MainMenuController& Menu() { return *rt_.FindByName("MainMenuCanvas")->GetComponent<MainMenuController>(); }
+  MainMenuController& Menu() { return *rt_.FindByPath("MainMenuCanvas")->GetComponent<MainMenuController>(); }
   std::string Balance() { return Menu().myCoinsTxt->Text(); }
   void PressCoins() {
     ASSERT_TRUE(engine::ui::FindPressable(rt_, "MainMenuController.GetThousandCoinsButton", {})->Click());
@@ -45,7 +45,7 @@ TEST_F(MainMenu, TheFirstLaunchSeedsTheProgressAndShowsTheSeededBalance) {
   EXPECT_EQ(Pref("CurrentLevel"), 1);
   EXPECT_EQ(Pref("LevelUnlocked0"), 1);
   EXPECT_EQ(Balance(), "100") << "activation ran before the seeding; the label follows the store";
-  EXPECT_FALSE(rt_.FindByName("Garage")->ActiveSelf());
+  EXPECT_FALSE(rt_.FindByPath("Garage")->ActiveSelf());
 }
 
 TEST_F(MainMenu, TheSeedingOpensTheLevelCounterOfTheModeStoredAtThatTime) {
@@ -128,16 +128,16 @@ TEST_F(MainMenu, ActivationHidesTheMediumRectangleAndShowsTheShopBanner) {
 TEST_F(MainMenu, PlayHidesTheMenuAndShowsTheGarage) {
   Launch();
   Menu().PlayButtonClicked();
-  EXPECT_FALSE(rt_.FindByName("MainMenuCanvas")->ActiveSelf());
-  EXPECT_TRUE(rt_.FindByName("Garage")->ActiveSelf());
+  EXPECT_FALSE(rt_.FindByPath("MainMenuCanvas")->ActiveSelf());
+  EXPECT_TRUE(rt_.FindByPath("Garage")->ActiveSelf());
 }
 
 TEST_F(MainMenu, TheAboutUsPanelOpensAndCloses) {
   Launch();
   Menu().AboutUsButtonClicked();
-  EXPECT_TRUE(rt_.FindByName("AboutUs")->ActiveSelf());
+  EXPECT_TRUE(rt_.FindByPath("AboutUs")->ActiveSelf());
   Menu().CloseAboutUs();
-  EXPECT_FALSE(rt_.FindByName("AboutUs")->ActiveSelf());
+  EXPECT_FALSE(rt_.FindByPath("AboutUs")->ActiveSelf());
 }
 
 struct LinkCase {

@@ -43,8 +43,8 @@ class ModeScreen : public MenuTest {
     rt_.Scenes().Load("MainMenu");
     Frames(2);
   }
-  ModeSelectionHandler& Modes() { return *rt_.FindByName("ModeScreen")->GetComponent<ModeSelectionHandler>(); }
-  bool Shown(const char* name) { return rt_.FindByName(name)->ActiveSelf(); }
+  ModeSelectionHandler& Modes() { return *rt_.FindByPath("ModeScreen")->GetComponent<ModeSelectionHandler>(); }
+  bool Shown(const char* name) { return rt_.FindByPath(name)->ActiveSelf(); }
   bool Pressable(const std::string& op) {
     return engine::ui::FindPressable(rt_, "ModeSelectionHandler." + op, {}) != nullptr;
   }
@@ -64,8 +64,8 @@ TEST_P(ModeChoice, StoresTheModeAndShowsOnlyItsLevelScreen) {
   rt_.Settings().SetInt("Unlock_Mode3", 1);
   // The screens a previous visit left open are hidden again.
   Open();
-  rt_.FindByName("Ride")->SetActive(true);
-  rt_.FindByName("Parking")->SetActive(true);
+  rt_.FindByPath("Ride")->SetActive(true);
+  rt_.FindByPath("Parking")->SetActive(true);
   ASSERT_TRUE(Modes().CallOperation(c.operation));
   EXPECT_EQ(Pref("CurrentMode"), c.mode);
   for (const char* screen : {"Ride", "Parking", "Offroad"})
@@ -115,8 +115,8 @@ TEST_F(ModeScreen, ALockShowsWhileItsFlagIsNotOneAndHoldsItsModeButton) {
 
   // A flag stored meanwhile (another screen, an earlier run) is read at the next showing.
   rt_.Settings().SetInt("Unlock_Mode3", 1);
-  rt_.FindByName("ModeScreen")->SetActive(false);
-  rt_.FindByName("ModeScreen")->SetActive(true);
+  rt_.FindByPath("ModeScreen")->SetActive(false);
+  rt_.FindByPath("ModeScreen")->SetActive(true);
   EXPECT_FALSE(OffroadLocked());
   EXPECT_TRUE(Pressable("OffroadModeSelected"));
 }
