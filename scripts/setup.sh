@@ -5,7 +5,8 @@ set -eu
 # clang's sanitizer run-time libraries are only a recommendation of clang, which --no-install-recommends skips.
 PACKAGES="cmake ninja-build g++ pkg-config libsqlite3-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format libbullet-dev libsndfile1-dev libtinygltf-dev
-  libcurl4-openssl-dev libcpp-httplib-dev libssl-dev"
+  libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev"
 
 missing=""
 for p in $PACKAGES; do

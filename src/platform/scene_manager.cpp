@@ -58,7 +58,8 @@ void SceneManager::ApplyPending() {
     bool loaded = elapsed + 1e-9 >= backgroundLoadSeconds_;
     load->progress_ =
         loaded || backgroundLoadSeconds_ <= 0 ? 0.9f : static_cast<float>(0.9 * elapsed / backgroundLoadSeconds_);
-    if (!activate && loaded && load->allowActivation_ && load->allowedFrame_ < clock.frame) activate = load;
+    if (!activate && !modalHold_ && loaded && load->allowActivation_ && load->allowedFrame_ < clock.frame)
+      activate = load;
   }
   // One replacement per frame; a plain load goes first.
   if (!pending_.empty()) {

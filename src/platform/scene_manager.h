@@ -61,6 +61,11 @@ class SceneManager {
   // Simulated time a background load takes before it can be activated, in real seconds.
   void SetBackgroundLoadSeconds(double seconds) { backgroundLoadSeconds_ = seconds; }
 
+  // While held (a modal full-screen video plays), no background load replaces the scene; one allowed meanwhile does
+  // at the first frame after the hold ends. Plain loads are not held.
+  void SetModalHold(bool held) { modalHold_ = held; }
+  bool ModalHold() const { return modalHold_; }
+
   // Frame step 2.
   void ApplyPending();
 
@@ -76,6 +81,7 @@ class SceneManager {
   int activeId_ = 0;
   int nextId_ = 1;
   double backgroundLoadSeconds_ = 0.5;
+  bool modalHold_ = false;
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "scenes/package_scenes.h"
 
+#include "frontend/splash/splash_video.h"
 #include "mediation/adloader.h"
 #include "mediation/package_objects.h"
 #include "platform/runtime.h"
@@ -16,8 +17,9 @@ void BuildSplashScene(engine::Runtime& rt) {
   values.isChildDirected = false;
   values.EnableAds = true;
   quantora::BuildPackageObjects(rt, values);
-  // The splash video plays here; its component comes with the front end.
-  rt.CreateObject("SplashVideo");
+  // The studio video. GameSplash only plays it: the controller's own preload brings in "MainMenu" once, held back
+  // until the video is over (SplashVideo would load the menu a second time).
+  rt.CreateObject("SplashVideo").AddComponent<GameSplash>().videoName = kSplashVideoFile;
 }
 
 void BuildMainMenuScene(engine::Runtime& rt) {

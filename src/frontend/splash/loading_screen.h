@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "mediation/ads_config.h"
 #include "platform/component.h"
 #include "platform/handle.h"
+#include "platform/routine.h"
 #include "platform/runtime.h"
 
 namespace engine::ui {
@@ -12,6 +14,9 @@ class Label;
 }  // namespace engine::ui
 
 namespace taxi {
+
+// The percentage label's text for a bar value: value x 100 rounded half away from zero, then " %" (0.57 -> "57 %").
+std::string LoadingPercentText(float value);
 
 // The loading overlay every menu step shows: a three-second bar, a medium rectangle under it, then an
 // interstitial. One shared instance lives for the whole run once created; its object persists across scene loads.
@@ -39,6 +44,16 @@ class Loading_Screen : public engine::ComponentOf<Loading_Screen> {
 
  protected:
   void OnCreated() override;
+
+ private:
+  void Begin(const std::string& InterPlaceHolder, bool secondStep);
+  // Fills the bar over LoadingDuration of real time, then asks for the interstitial after AdLoadTime of game time.
+  engine::Routine ShowInterWithDelay();
+  engine::Routine ShowInterWithDelay2();
+  engine::Routine InterAfterFill(quantora::Placeholders placement);
+  // Hides the medium rectangle 4 s of game time after the start.
+  engine::Routine WaitToHideBigBanner();
+  void FillBar();
 };
 
 // Builds the overlay's object (panel, bar, label on a screen layer above the menus) in the current scene and returns
