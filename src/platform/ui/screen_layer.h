@@ -5,6 +5,10 @@
 
 namespace engine::ui {
 
+// Where a layer is drawn: over everything on the screen, or through the screen camera (so 3D overlays and camera
+// effects can come on top of it).
+enum class LayerRenderMode { Overlay, ScreenCamera };
+
 // A screen-space UI layer whose layout scales with the screen against a reference resolution. Layers draw in
 // ascending sort order; an invisible layer hides its whole subtree (its objects keep running).
 class ScreenLayer : public ComponentOf<ScreenLayer> {
@@ -21,6 +25,9 @@ class ScreenLayer : public ComponentOf<ScreenLayer> {
   void SetSortOrder(int order) { sortOrder_ = order; }
   bool Visible() const { return visible_; }
   void SetVisible(bool visible) { visible_ = visible; }
+  // Default: an overlay.
+  LayerRenderMode RenderMode() const { return renderMode_; }
+  void SetRenderMode(LayerRenderMode mode) { renderMode_ = mode; }
 
   // The screen size the layout was authored for. A component <= 0 (or NaN) is stored as 0, which turns scaling off:
   // layout units are then pixels.
@@ -38,6 +45,7 @@ class ScreenLayer : public ComponentOf<ScreenLayer> {
   Vec2 referenceResolution_{1920, 1080};
   float match_ = 0.5f;
   bool visible_ = true;
+  LayerRenderMode renderMode_ = LayerRenderMode::Overlay;
 };
 
 }  // namespace engine::ui

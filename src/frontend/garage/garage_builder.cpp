@@ -1,0 +1,190 @@
+#include "frontend/garage/garage_builder.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "frontend/garage/auto_rotation.h"
+#include "frontend/garage/cars_stats.h"
+#include "frontend/garage/garage_document.h"
+#include "frontend/garage/vehicle_anim_handler.h"
+#include "frontend/garage/vehicle_selection_controller.h"
+#include "platform/graphics/camera.h"
+#include "platform/graphics/mesh_renderer.h"
+#include "platform/media/audio_source.h"
+#include "platform/runtime.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/label.h"
+#include "platform/ui/screen_layer.h"
+#include "platform/ui/ui_rect.h"
+
+namespace taxi {
+namespace {
+
+using engine::SceneObject;
+using engine::ui::Vec2;
+
+// Above the menu screens, below the loading overlay.
+constexpr int kGarageLayer = 20;
+// The taxi meshes' origin sits at the wheels' axle height, as on the road.
+constexpr float kMeshBelowOrigin = -0.3f;
+// Off-screen and on-screen anchored x of the arrows, from their screen edge.
+constexpr float kArrowOut = 160;
+constexpr float kArrowIn = 110;
+
+bool ContentHas(const engine::Runtime& rt, const std::string& relative) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(rt.Content().Dir() / relative, ec);
+}
+
+SceneObject& Box(engine::Runtime& rt, SceneObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
+                 Vec2 size, bool active = true) {
+  SceneObject& o = rt.CreateObject(name, &parent, active);
+  o.AddComponent<engine::ui::UiRect>(anchor, anchor, Vec2{0.5f, 0.5f}, position, size);
+  return o;
+}
+
+engine::ui::Label& Text(engine::Runtime& rt, SceneObject& parent, const std::string& name, const std::string& text,
+                        Vec2 anchor, Vec2 position, Vec2 size, int fontSize = 40) {
+  auto& label = Box(rt, parent, name, anchor, position, size).AddComponent<engine::ui::Label>(text, fontSize);
+  label.SetColor(engine::Color::White());
+  return label;
+}
+
+// A button whose first child is its caption label, bound to `operation` of `target`.
+SceneObject& MakeButton(engine::Runtime& rt, SceneObject& parent, const std::string& name, const std::string& caption,
+                        Vec2 anchor, Vec2 position, Vec2 size, engine::Component& target, const std::string& operation,
+                        bool active = true) {
+  SceneObject& o = Box(rt, parent, name, anchor, position, size, active);
+  o.AddComponent<engine::ui::Image>("", engine::Color{0.1f, 0.1f, 0.1f, 0.85f});
+  o.AddComponent<engine::ui::Button>().AddBinding(target, operation);
+  Text(rt, o, "Label", caption, {0.5f, 0.5f}, {}, size, 36);
+  return o;
+}
+
+// A stat bar: a caption, a dark track and the fill image on top of it.
+SceneObject& StatBar(engine::Runtime& rt, SceneObject& parent, const std::string& name, float y) {
+  SceneObject& row = Box(rt, parent, name + "Row", {0, 1}, {260, y}, {420, 40});
+  Text(rt, row, "Caption", name, {0, 0.5f}, {-40, 0}, {160, 40}, 28);
+  Box(rt, row, "Track", {0.5f, 0.5f}, {60, 0}, {300, 24})
+      .AddComponent<engine::ui::Image>("", engine::Color{0, 0, 0, 0.5f});
+  SceneObject& bar = Box(rt, row, name, {0.5f, 0.5f}, {60, 0}, {300, 24});
+  auto& fill = bar.AddComponent<engine::ui::Image>("", engine::Color{1.0f, 0.8f, 0.1f, 1});
+  fill.SetFillMethod(engine::ui::FillMethod::Horizontal);
+  fill.SetFillAmount(0);
+  return bar;
+}
+
+void BuildTaxi(engine::Runtime& rt, SceneObject& row, const GarageTaxi& data, std::size_t index,
+               VehicleSelectionController& garage) {
+  const std::string n = std::to_string(index + 1);
+  SceneObject& taxi = rt.CreateObject("Taxi_" + n, &row);
+  taxi.SetWorldPosition(data.position);
+  taxi.SetWorldRotation(engine::Quat::FromEuler({0, data.yaw, 0}));
+  auto& stats = taxi.AddComponent<CarsStats>();
+  stats.FOV = data.fov;
+  stats.Acceleration = data.acceleration;
+  stats.Control = data.control;
+  stats.Strength = data.strength;
+  stats.Fuel = data.fuel;
+  stats.Price = data.price;
+  const std::string mesh = "meshes/taxi_" + n;
+  if (ContentHas(rt, mesh + ".glb") || ContentHas(rt, mesh + ".gltf")) {
+    SceneObject& body = rt.CreateObject("Body", &taxi);
+    body.SetLocalPosition({0, kMeshBelowOrigin, 0});
+    body.AddComponent<engine::graphics::MeshRenderer>().SetMesh(mesh);
+  } else {
+    rt.Log("BuildGarage: no mesh " + mesh);
+  }
+  // A flat glowing plate under the shown taxi.
+  SceneObject& plate = rt.CreateObject("Highlight", &taxi, false);
+  plate.SetLocalPosition({0, kMeshBelowOrigin - 0.02f, 0});
+  plate.SetLocalScale({3.2f, 0.02f, 5.6f});
+  if (ContentHas(rt, "meshes/cube.glb")) {
+    auto& renderer = plate.AddComponent<engine::graphics::MeshRenderer>();
+    renderer.SetMesh("meshes/cube");
+    if (auto material = renderer.OwnMaterial(0)) material->SetBaseColor(engine::Color{1.0f, 0.85f, 0.1f, 1});
+  }
+  garage.Cars.push_back(&taxi);
+  garage.PlaneHighLighter.push_back(&plate);
+}
+
+}  // namespace
+
+GarageScreen BuildGarage(engine::Runtime& rt) {
+  GarageDocument doc;
+  std::string error;
+  const std::optional<std::string> text = rt.Content().LoadText("garage/garage");
+  if (!text) {
+    rt.Log("BuildGarage: content garage/garage is missing; the garage has no taxis");
+  } else if (std::optional<GarageDocument> parsed = ParseGarageDocument(*text, &error)) {
+    doc = std::move(*parsed);
+  } else {
+    rt.Log("BuildGarage: " + error + "; the garage has no taxis");
+  }
+
+  SceneObject& screen = rt.CreateObject("VehicleSelection", nullptr, false);
+  auto& garage = screen.AddComponent<VehicleSelectionController>();
+
+  SceneObject& row = rt.CreateObject("Cars", &screen);
+  for (std::size_t i = 0; i < doc.taxis.size(); ++i) BuildTaxi(rt, row, doc.taxis[i], i, garage);
+
+  SceneObject& rig = rt.CreateObject("CarRotatorCam", &screen);
+  if (!doc.taxis.empty()) rig.SetWorldPosition(doc.taxis.front().position);
+  rig.AddComponent<AutoRotation>().degreesPerSecond = doc.rotationDegreesPerSecond;
+  SceneObject& cameraObject = rt.CreateObject("GarageCamera", &rig);
+  cameraObject.SetLocalPosition(doc.cameraOffset);
+  cameraObject.LookAt(rig.WorldPosition() + engine::Vec3{0, 0.6f, 0});
+  auto& camera = cameraObject.AddComponent<engine::graphics::Camera>();
+  if (!doc.taxis.empty()) camera.SetFieldOfView(static_cast<float>(doc.taxis.front().fov));
+  garage.CarRotatorCam = &rig;
+
+  SceneObject& sound = rt.CreateObject("ButtonSound", &screen);
+  auto& click = sound.AddComponent<engine::media::AudioSource>();
+  if (!click.SetClip(std::string("audio/button_click"))) rt.Log("BuildGarage: no button click sound");
+  garage.buttonSound = &click;
+
+  SceneObject& canvas = rt.CreateObject("GarageCanvas", &screen);
+  auto& layer = canvas.AddComponent<engine::ui::ScreenLayer>(kGarageLayer);
+  garage.screenLayer = &layer;
+
+  Text(rt, canvas, "CoinsIcon", "COINS", {1, 1}, {-330, -60}, {160, 60}, 32);
+  garage.myCoinsTxt = &Text(rt, canvas, "MyCoins", "0", {1, 1}, {-150, -60}, {200, 60});
+  Text(rt, canvas, "PriceCaption", "PRICE", {0, 1}, {120, -60}, {160, 60}, 32);
+  garage.taxiCoinsTxt = &Text(rt, canvas, "TaxiCoins", "0", {0, 1}, {300, -60}, {200, 60});
+  garage.acceleration = &StatBar(rt, canvas, "Acceleration", -150);
+  garage.controls = &StatBar(rt, canvas, "Control", -200);
+  garage.strength = &StatBar(rt, canvas, "Strength", -250);
+
+  // The arrows start off-screen and slide in.
+  SceneObject& left =
+      MakeButton(rt, canvas, "LeftArrow", "<", {0, 0.5f}, {-kArrowOut, 0}, {140, 140}, garage, "LeftArrowButton");
+  SceneObject& right =
+      MakeButton(rt, canvas, "RightArrow", ">", {1, 0.5f}, {kArrowOut, 0}, {140, 140}, garage, "RightArrowButton");
+  auto& slide = canvas.AddComponent<VehicleAnimHandler>();
+  slide.LeftButton = &left;
+  slide.RightButton = &right;
+  slide.LeftButtonPos = &Box(rt, canvas, "LeftButtonPos", {0, 0.5f}, {kArrowIn, 0}, {1, 1});
+  slide.RightButtonPos = &Box(rt, canvas, "RightButtonPos", {1, 0.5f}, {-kArrowIn, 0}, {1, 1});
+  slide.L1 = &Box(rt, canvas, "L1", {0, 0.5f}, {-kArrowOut, 0}, {1, 1});
+  slide.R1 = &Box(rt, canvas, "R1", {1, 0.5f}, {kArrowOut, 0}, {1, 1});
+  slide.speed = 0.4f;
+
+  garage.Buy = &MakeButton(rt, canvas, "Buy", "BUY", {0.5f, 0}, {-220, 110}, {360, 110}, garage, "BuyTaxi", false);
+  garage.btnSelect =
+      &MakeButton(rt, canvas, "Select", "SELECT", {0.5f, 0}, {220, 110}, {360, 110}, garage, "SelectButtonClicked");
+  garage.Rewared_Button = &MakeButton(rt, canvas, "WatchVideo", "FREE (VIDEO)", {0.5f, 0}, {220, 110}, {360, 110},
+                                      garage, "Unlock_Car_By_Rewarded", false);
+  MakeButton(rt, canvas, "Back", "BACK", {0, 1}, {100, -160}, {160, 90}, garage, "BackButtonClicked");
+
+  SceneObject& notEnough = Box(rt, canvas, "NotEnoughCoins", {0.5f, 0.5f}, {}, {900, 420}, false);
+  notEnough.AddComponent<engine::ui::Image>("", engine::Color{0, 0, 0, 0.9f});
+  Text(rt, notEnough, "Message", "NOT ENOUGH COINS", {0.5f, 0.5f}, {0, 70}, {800, 100}, 48);
+  MakeButton(rt, notEnough, "Ok", "OK", {0.5f, 0.5f}, {0, -110}, {240, 100}, garage, "HideNotEnoughCoins");
+  garage.NotEnoughCoins = &notEnough;
+
+  return {&screen, &garage};
+}
+
+}  // namespace taxi
