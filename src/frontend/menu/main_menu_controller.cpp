@@ -1,6 +1,7 @@
 #include "frontend/menu/main_menu_controller.h"
 
 #include "frontend/splash/loading_screen.h"
+#include "frontend/widgets/zelk_utlllity.h"
 #include "mediation/deployment_settings.h"
 #include "platform/media/audio_source.h"
 #include "platform/services/service_hub.h"
@@ -17,13 +18,18 @@ void Show(const engine::ObjectRef& object, bool visible) {
 
 }  // namespace
 
+std::string menu_pages::Address(engine::Runtime& rt, const std::string& key) {
+  const std::string value = quantora::DeploymentSettings::Of(rt).Get(key);
+  return key == kAppId ? ZelkUtlllity::StorePageOf(value) : value;
+}
+
 bool menu_pages::Open(engine::Runtime& rt, const std::string& who, const std::string& key) {
-  const std::string address = quantora::DeploymentSettings::Of(rt).Get(key);
-  if (address.empty()) {
+  if (quantora::DeploymentSettings::Of(rt).Get(key).empty()) {
     rt.Log(who + ": no address is configured for " + key);
     return false;
   }
-  if (!engine::services::ServiceHub::Of(rt).Urls().Open(address)) {
+  const std::string address = Address(rt, key);
+  if (address.empty() || !engine::services::ServiceHub::Of(rt).Urls().Open(address)) {
     rt.Log(who + ": the address of " + key + " was refused");
     return false;
   }
@@ -95,7 +101,7 @@ void MainMenuController::CloseAboutUs() { Show(aboutUsScreen, false); }
 
 void MainMenuController::RateUsButtonClicked() {
   PlayButtonSound();
-  menu_pages::Open(RT(), kTypeName, menu_pages::kAppPage);
+  menu_pages::Open(RT(), kTypeName, menu_pages::kAppId);
 }
 
 void MainMenuController::CPButton() {

@@ -15,15 +15,19 @@ class Label;
 
 namespace taxi {
 
-// Deployment keys of the outside pages the menus open (content text "deployment" or TAXI_DEPLOY_*).
+// Deployment keys of the outside pages the menus open (content text "deployment" or TAXI_DEPLOY_*). The app's own
+// page and the promoted app are the ones the other menu widgets and the garage open.
 namespace menu_pages {
-inline constexpr const char* kAppPage = "store.appPage";                // the app's own store page
-inline constexpr const char* kCrossPromoPage = "store.crossPromoPage";  // another app of the same maker
-inline constexpr const char* kDeveloperPage = "store.developerPage";    // the maker's page in the store
-inline constexpr const char* kPrivacyPage = "privacy.page";             // the privacy policy
+inline constexpr const char* kAppId = "store.appId";                  // the app's store identifier: its store page
+inline constexpr const char* kCrossPromoPage = "crossPromo.1.page";   // the first promoted app of the same maker
+inline constexpr const char* kDeveloperPage = "store.developerPage";  // the maker's page in the store
+inline constexpr const char* kPrivacyPage = "privacy.page";           // the privacy policy
 
-// Opens the page the deployment gives under `key` through the runtime's URL opener. With no value, or one the
-// opener refuses, it logs a line naming `who` and the key (never the address) and opens nothing. True when opened.
+// The address of the page under `key`: the deployment's value, or for kAppId the store page of that identifier
+// (empty when it is not one). Empty when the deployment gives none.
+std::string Address(engine::Runtime& rt, const std::string& key);
+// Opens that address through the runtime's URL opener. With no value, or one the opener refuses, it logs a line
+// naming `who` and the key (never the address) and opens nothing. True when opened.
 bool Open(engine::Runtime& rt, const std::string& who, const std::string& key);
 }  // namespace menu_pages
 

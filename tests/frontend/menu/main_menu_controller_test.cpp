@@ -144,6 +144,7 @@ struct LinkCase {
   const char* operation;
   const char* key;
   const char* environment;  // the variable that overrides the key
+  const char* scheme;       // how the opened address begins
 };
 
 class OutsideLinks : public MainMenu, public ::testing::WithParamInterface<LinkCase> {
@@ -160,8 +161,9 @@ TEST_P(OutsideLinks, OpenTheDeploymentsAddressAndNothingWhenItGivesNone) {
   std::string opened;
   for (const auto& r : trace_.records)
     if (r["kind"] == "url") opened = r["address"];
-  EXPECT_EQ(opened, quantora::DeploymentSettings::Of(rt_).Get(c.key));
-  EXPECT_EQ(opened.rfind("https://", 0), 0u) << opened;
+  EXPECT_EQ(opened, taxi::menu_pages::Address(rt_, c.key));
+  EXPECT_EQ(opened.rfind(c.scheme, 0), 0u) << opened;
+  EXPECT_NE(opened.find(quantora::DeploymentSettings::Of(rt_).Get(c.key)), std::string::npos) << opened;
 }
 
 TEST_P(OutsideLinks, AnEmptyOrUnopenableAddressIsLoggedByKeyAndOpensNothing) {
@@ -189,10 +191,10 @@ TEST_P(OutsideLinks, AnEmptyOrUnopenableAddressIsLoggedByKeyAndOpensNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, OutsideLinks,
-    ::testing::Values(LinkCase{"RateUsButtonClicked", "store.appPage", "TAXI_DEPLOY_STORE_APPPAGE"},
-                      LinkCase{"CPButton", "store.crossPromoPage", "TAXI_DEPLOY_STORE_CROSSPROMOPAGE"},
-                      LinkCase{"MoreApps", "store.developerPage", "TAXI_DEPLOY_STORE_DEVELOPERPAGE"},
-                      LinkCase{"Privacy", "privacy.page", "TAXI_DEPLOY_PRIVACY_PAGE"}),
+    ::testing::Values(LinkCase{"RateUsButtonClicked", "store.appId", "TAXI_DEPLOY_STORE_APPID", "market://details?id="},
+                      LinkCase{"CPButton", "crossPromo.1.page", "TAXI_DEPLOY_CROSSPROMO_1_PAGE", "https://"},
+                      LinkCase{"MoreApps", "store.developerPage", "TAXI_DEPLOY_STORE_DEVELOPERPAGE", "https://"},
+                      LinkCase{"Privacy", "privacy.page", "TAXI_DEPLOY_PRIVACY_PAGE", "https://"}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.operation); });
 
 }  // namespace
