@@ -4,6 +4,7 @@
 #include "mediation/adloader.h"
 #include "mediation/package_objects.h"
 #include "platform/runtime.h"
+#include "scenes/main_menu_scene.h"
 
 namespace taxi {
 
@@ -22,7 +23,7 @@ void BuildSplashScene(engine::Runtime& rt) {
 }
 
 void BuildMainMenuScene(engine::Runtime& rt) {
-  rt.CreateObject("MainMenu");
+  BuildMainMenu(rt);
   // The game-side ad start-up helper: initQuantora on its first frame, then the menu banner.
   rt.CreateObject("inilizationads").AddComponent<quantora::inilizationads>();
 }

@@ -13,7 +13,7 @@ inline constexpr const char* kMainMenuScene = "MainMenu";
 // service, remote switches, attribution, dialogs) and the splash video's object.
 void BuildSplashScene(engine::Runtime& rt);
 
-// The main menu: for now only what the package needs there, the ad start-up helper's object "inilizationads".
+// The main menu: every menu screen (scenes/main_menu_scene.h) and the ad start-up helper's object "inilizationads".
 void BuildMainMenuScene(engine::Runtime& rt);
 
 }  // namespace taxi

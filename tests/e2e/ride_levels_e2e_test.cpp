@@ -102,8 +102,10 @@ class RideLevels : public ::testing::Test {
     const fs::path data = dir_ / ("data" + n);
     const fs::path out = dir_ / ("out" + n + ".jsonl");
     const fs::path err = dir_ / ("err" + n + ".txt");
+    // An installation that has been through the menus: a main menu reached from the level seeds nothing.
     std::vector<std::string> args{"--scene",  "GamePlay",
                                   "--data",   data.string(),
+                                  "--pref",   "IsFirstTimeUser=1",
                                   "--pref",   "Reload=1",
                                   "--pref",   "CurrentLevel=" + std::to_string(level),
                                   "--pref",   "CurrentMode=" + std::to_string(mode),

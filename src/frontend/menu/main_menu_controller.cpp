@@ -1,0 +1,152 @@
+#include "frontend/menu/main_menu_controller.h"
+
+#include "frontend/splash/loading_screen.h"
+#include "frontend/widgets/zelk_utlllity.h"
+#include "mediation/deployment_settings.h"
+#include "platform/media/audio_source.h"
+#include "platform/services/service_hub.h"
+#include "platform/ui/label.h"
+#include "state/quantora_calls.h"
+#include "state/stored_keys.h"
+
+namespace taxi {
+namespace {
+
+void Show(const engine::ObjectRef& object, bool visible) {
+  if (engine::SceneObject* o = object.Get()) o->SetActive(visible);
+}
+
+}  // namespace
+
+std::string menu_pages::Address(engine::Runtime& rt, const std::string& key) {
+  const std::string value = quantora::DeploymentSettings::Of(rt).Get(key);
+  return key == kAppId ? ZelkUtlllity::StorePageOf(value) : value;
+}
+
+bool menu_pages::Open(engine::Runtime& rt, const std::string& who, const std::string& key) {
+  if (quantora::DeploymentSettings::Of(rt).Get(key).empty()) {
+    rt.Log(who + ": no address is configured for " + key);
+    return false;
+  }
+  const std::string address = Address(rt, key);
+  if (address.empty() || !engine::services::ServiceHub::Of(rt).Urls().Open(address)) {
+    rt.Log(who + ": the address of " + key + " was refused");
+    return false;
+  }
+  return true;
+}
+
+void MainMenuController::DescribeOperations(engine::Operations<MainMenuController>& ops) {
+  ops.Add("PlayButtonClicked", &MainMenuController::PlayButtonClicked)
+      .Add("AboutUsButtonClicked", &MainMenuController::AboutUsButtonClicked)
+      .Add("CloseAboutUs", &MainMenuController::CloseAboutUs)
+      .Add("RateUsButtonClicked", &MainMenuController::RateUsButtonClicked)
+      .Add("CPButton", &MainMenuController::CPButton)
+      .Add("MoreApps", &MainMenuController::MoreApps)
+      .Add("Privacy", &MainMenuController::Privacy)
+      .Add("GetThousandCoinsButton", &MainMenuController::GetThousandCoinsButton)
+      .Add("ADToGetThousandCoins", &MainMenuController::ADToGetThousandCoins)
+      .Add("showIntersitial", &MainMenuController::showIntersitial)
+      .Add("showbanner", &MainMenuController::showbanner)
+      .Add("hidebanner", &MainMenuController::hidebanner);
+}
+
+void MainMenuController::OnCreated() {
+  // A game left paused resumes normal time in the menu.
+  RT().SetTimeScale(1);
+}
+
+void MainMenuController::OnActivated() {
+  ShowCoins();
+  Show(vehicleSelectionCanvas, false);
+  hidebanner();
+  showbanner();
+}
+
+void MainMenuController::OnFirstFrame() {
+  Show(vehicleSelectionCanvas, false);
+  engine::StoredSettings& prefs = RT().Settings();
+  if (prefs.GetInt(stored_keys::kIsFirstTimeUser, 0) != 0) return;
+  prefs.SetInt(stored_keys::kIsFirstTimeUser, 1);
+  prefs.SetInt(stored_keys::kCurrentTaxi, 1);
+  prefs.SetInt(stored_keys::kMyCoins, kStartingCoins);
+  prefs.SetInt(stored_keys::kCurrentLevel, kFirstLevel);
+  prefs.SetInt(stored_keys::LevelUnlocked(prefs.GetInt(stored_keys::kCurrentMode, 0)), 1);
+  // Activation showed the balance before the seeding; the label must not stay at 0 on the first launch.
+  ShowCoins();
+}
+
+void MainMenuController::PlayButtonSound() {
+  if (engine::media::AudioSource* s = buttonSound.Get()) s->Play();
+}
+
+void MainMenuController::ShowCoins() {
+  if (engine::ui::Label* label = myCoinsTxt.Get())
+    label->SetText(std::to_string(RT().Settings().GetInt(stored_keys::kMyCoins, 0)));
+}
+
+void MainMenuController::PlayButtonClicked() {
+  Object().SetActive(false);
+  PlayButtonSound();
+  Show(vehicleSelectionCanvas, true);
+  if (Loading_Screen* loading = Loading_Screen::Instance()) loading->StartLoading2("Playbtn");
+}
+
+void MainMenuController::AboutUsButtonClicked() {
+  PlayButtonSound();
+  Show(aboutUsScreen, true);
+}
+
+void MainMenuController::CloseAboutUs() { Show(aboutUsScreen, false); }
+
+void MainMenuController::RateUsButtonClicked() {
+  PlayButtonSound();
+  menu_pages::Open(RT(), kTypeName, menu_pages::kAppId);
+}
+
+void MainMenuController::CPButton() {
+  PlayButtonSound();
+  menu_pages::Open(RT(), kTypeName, menu_pages::kCrossPromoPage);
+}
+
+void MainMenuController::MoreApps() {
+  PlayButtonSound();
+  menu_pages::Open(RT(), kTypeName, menu_pages::kDeveloperPage);
+}
+
+void MainMenuController::Privacy() { menu_pages::Open(RT(), kTypeName, menu_pages::kPrivacyPage); }
+
+void MainMenuController::GetThousandCoinsButton() {
+  if (!quantora_calls::AdsOn()) {
+    ADToGetThousandCoins();
+    return;
+  }
+  // The video may end after the menu is gone; the handle then reads as empty and nothing is paid here.
+  engine::Ref<MainMenuController> self(this);
+  quantora_calls::showRewardedVideoAds(quantora::Placeholders::Reward, [self] {
+    if (MainMenuController* menu = self.Get(); menu && !menu->IsDestroyed()) menu->ADToGetThousandCoins();
+  });
+}
+
+void MainMenuController::ADToGetThousandCoins() {
+  engine::StoredSettings& prefs = RT().Settings();
+  prefs.SetInt(stored_keys::kMyCoins, prefs.GetInt(stored_keys::kMyCoins, 0) + kVideoCoins);
+  ShowCoins();
+}
+
+void MainMenuController::showIntersitial() { quantora_calls::ShowInterestitial(quantora::Placeholders::Menu); }
+
+void MainMenuController::showbanner() { quantora_calls::ShowBanner(quantora::Placeholders::Shop); }
+
+void MainMenuController::hidebanner() { quantora_calls::hideBigBanner(); }
+
+void MainMenuController::VisitRefs(engine::RefVisitor& v) {
+  v.Visit(vehicleSelectionCanvas);
+  v.Visit(aboutUsScreen);
+  v.Visit(btnRateUs);
+  v.Visit(buttonSound);
+  v.Visit(consentDialogue);
+  v.Visit(myCoinsTxt);
+}
+
+}  // namespace taxi

@@ -1,0 +1,115 @@
+#include "scenes/main_menu_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frontend/menu/level_selection_controller.h"
+#include "frontend/menu/main_menu_controller.h"
+#include "frontend/menu/mode_selection_handler.h"
+#include "frontend/splash/loading_screen.h"
+#include "menu_fixture.h"
+#include "platform/ui/scroll_view.h"
+#include "scenes/package_scenes.h"
+
+namespace taxitest {
+namespace {
+
+// The "MainMenu" scene as the app registers it.
+class MenuScene : public MenuTest {
+ protected:
+  MenuScene() { rt_.Scenes().Register("MainMenu", taxi::BuildMainMenuScene); }
+  void Open() {
+    rt_.Scenes().Load("MainMenu");
+    Frames(2);
+  }
+  bool Active(const std::string& path) {
+    engine::SceneObject* o = rt_.FindByPath(path);
+    return o && o->ActiveInHierarchy();
+  }
+  bool Press(const std::string& target, const std::optional<std::string>& arg = std::nullopt) {
+    engine::ui::Button* b = engine::ui::FindPressable(rt_, target, arg);
+    return b && b->Click();
+  }
+};
+
+TEST_F(MenuScene, OpensOnTheMainMenuWithEveryOtherScreenHidden) {
+  Open();
+  EXPECT_TRUE(Active("MainMenuCanvas"));
+  EXPECT_NE(rt_.FindByPath("inilizationads"), nullptr);
+  for (const char* hidden : {"MainMenuCanvas/AboutUsPanel", "ModeSelectionCanvas", "RideMode_Selection",
+                             "ParkingMode_Selection", "Offroad_Levels_selection"})
+    EXPECT_FALSE(Active(hidden)) << hidden;
+  EXPECT_EQ(rt_.FindByPath("MainMenuCanvas/CoinBar/Coins")->GetComponent<engine::ui::Label>()->Text(), "100");
+}
+
+TEST_F(MenuScene, EveryMainMenuButtonReachesItsOperation) {
+  Open();
+  for (const char* op : {"PlayButtonClicked", "GetThousandCoinsButton", "AboutUsButtonClicked", "RateUsButtonClicked",
+                         "MoreApps", "Privacy", "CPButton"})
+    EXPECT_NE(engine::ui::FindPressable(rt_, std::string("MainMenuController.") + op, {}), nullptr) << op;
+  ASSERT_TRUE(Press("MainMenuController.AboutUsButtonClicked"));
+  EXPECT_TRUE(Active("MainMenuCanvas/AboutUsPanel"));
+  ASSERT_TRUE(Press("MainMenuController.CloseAboutUs"));
+  EXPECT_FALSE(Active("MainMenuCanvas/AboutUsPanel"));
+}
+
+TEST_F(MenuScene, TheModeScreenLeadsToEachLevelScreenWithTenCards) {
+  Open();
+  struct Case {
+    const char* op;
+    const char* screen;
+    int mode;
+  };
+  rt_.Settings().SetInt("Unlock_Mode3", 1);
+  for (const Case c :
+       {Case{"RideModeSelected", "RideMode_Selection", 0}, Case{"ParkingModeSelected", "ParkingMode_Selection", 1},
+        Case{"OffroadModeSelected", "Offroad_Levels_selection", 3}}) {
+    SCOPED_TRACE(c.op);
+    rt_.FindByPath("ModeSelectionCanvas")->SetActive(true);
+    ASSERT_TRUE(Press(std::string("ModeSelectionHandler.") + c.op));
+    EXPECT_EQ(Pref("CurrentMode"), c.mode);
+    EXPECT_TRUE(Active(c.screen));
+    EXPECT_FALSE(Active("ModeSelectionCanvas"));
+    for (int level = 1; level <= 10; ++level)
+      EXPECT_NE(rt_.FindByPath(std::string(c.screen) + "/Scroll/Content/Card_" + std::to_string(level)), nullptr);
+    ASSERT_TRUE(Press("LevelSelectionController.BackButtonClicked"));
+    EXPECT_FALSE(Active(c.screen));
+  }
+}
+
+TEST_F(MenuScene, ACardLoadsGamePlayWithItsLevel) {
+  Open();
+  rt_.FindByPath("RideMode_Selection")->SetActive(true);
+  EXPECT_FALSE(Press("LevelSelectionController.SelectButtonClicked", "2")) << "level 2 is locked on a fresh install";
+  ASSERT_TRUE(Press("LevelSelectionController.SelectButtonClicked", "1"));
+  Run(0.3);
+  ASSERT_EQ(builtLevel_.size(), 1u);
+  EXPECT_EQ(builtLevel_[0], 1);
+}
+
+TEST_F(MenuScene, TheOffroadLockHoldsItsModeUntilUnlocked) {
+  AdsOffWithoutController();
+  Open();
+  rt_.FindByPath("ModeSelectionCanvas")->SetActive(true);
+  EXPECT_FALSE(Press("ModeSelectionHandler.OffroadModeSelected"));
+  ASSERT_TRUE(Press("ModeSelectionHandler.Unlock_Mode_By_Watching_Ad", "3"));
+  EXPECT_EQ(Pref("Unlock_Mode3"), 1);
+  EXPECT_TRUE(Press("ModeSelectionHandler.OffroadModeSelected"));
+}
+
+TEST_F(MenuScene, BuildingTheMenuAgainKeepsTheOneLoadingOverlay) {
+  Open();
+  taxi::Loading_Screen* first = taxi::Loading_Screen::Instance();
+  ASSERT_NE(first, nullptr);
+  rt_.Scenes().Load("MainMenu");
+  Frames(2);
+  EXPECT_EQ(taxi::Loading_Screen::Instance(), first);
+  int overlays = 0;
+  for (engine::SceneObject* o : rt_.LiveObjects())
+    if (o->GetComponent<taxi::Loading_Screen>()) ++overlays;
+  EXPECT_EQ(overlays, 1);
+}
+
+}  // namespace
+}  // namespace taxitest
