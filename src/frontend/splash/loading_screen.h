@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+
+#include "platform/component.h"
+#include "platform/handle.h"
+#include "platform/runtime.h"
+
+namespace engine::ui {
+class Slider;
+class Label;
+}  // namespace engine::ui
+
+namespace taxi {
+
+// The loading overlay every menu step shows: a three-second bar, a medium rectangle under it, then an
+// interstitial. One shared instance lives for the whole run once created; its object persists across scene loads.
+class Loading_Screen : public engine::ComponentOf<Loading_Screen> {
+ public:
+  static constexpr const char* kTypeName = "Loading_Screen";
+
+  float LoadingDuration = 3;  // seconds of real time for the bar's fill
+  float AdLoadTime = 3;       // seconds of game time from the start to the interstitial request
+  engine::ObjectRef LoadingPanel;
+  engine::Ref<engine::ui::Slider> LaodingFiller;
+  engine::Ref<engine::ui::Label> ProgressText;
+  bool AdShowed = false;
+  std::string m_InterPlaceHolder;
+
+  // The shared instance; when none is recorded, the first Loading_Screen of the loaded scenes (nullptr if none).
+  static Loading_Screen* Instance();
+
+  // The mode selection's loading step: interstitial placement `Selection1` at the end.
+  void StartLoading(const std::string& InterPlaceHolder);
+  // The main menu's play button: interstitial placement `Menu` at the end.
+  void StartLoading2(const std::string& InterPlaceHolder);
+
+  void VisitRefs(engine::RefVisitor& v) override;
+
+ protected:
+  void OnCreated() override;
+};
+
+// Builds the overlay's object (panel, bar, label on a screen layer above the menus) in the current scene and returns
+// its component; the object persists across scene loads.
+Loading_Screen& BuildLoadingOverlay(engine::Runtime& rt);
+
+}  // namespace taxi
