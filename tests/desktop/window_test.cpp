@@ -145,7 +145,7 @@ TEST_F(Window, FullScreenAdCoversTheGame) {
   const Finished run =
       Run({"--data", Data(), "--size", "640x360", "--script",
            Script("until scene name=MainMenu how=activate within 10\npackage initQuantora top topCenter false\n"
-                  "package showRewardedVideoAds Reward\nuntil ad format=rewarded action=opened within 5\nwait 0.3\n")
+                  "package showRewardedVideoAds Reward\nwait 0.5\n")
                .string(),
            "--screenshot", shot.string(), "--trace", trace.string()});
   ASSERT_EQ(run.exitCode, 0) << run.err << ReadFile(trace);

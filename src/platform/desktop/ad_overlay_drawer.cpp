@@ -8,7 +8,7 @@ namespace engine::desktop {
 namespace {
 
 constexpr float kSolidUv = 1.0f / render::FontAtlas::kSize;
-const Color kAdBackdrop{0.08f, 0.1f, 0.16f, 0.96f};
+const Color kAdBackdrop{0.08f, 0.1f, 0.16f, 1};
 const Color kBannerFill{0.95f, 0.8f, 0.2f, 0.95f};
 const Color kMedRectFill{0.3f, 0.65f, 0.95f, 0.95f};
 const Color kInk{0.05f, 0.05f, 0.08f, 1};
