@@ -308,6 +308,22 @@ class Quantora final : public engine::ComponentOf<Quantora>, public engine::Fram
                                               Callback PullGameLogicRemoteFuntion);
   void setOrbiskFuntionsForGameLogic(Callback PullGameLogicRemoteFuntion);
 
+  // ---- The gate's operations (quantora_gate_calls.cpp): each forwards to the operation above of the same purpose.
+  // Those that return a result pass it on; the others take every call, their outcome reaching the caller through
+  // its callbacks. The callbacks run through the runtime's dispatcher, and not once this controller is gone. ----
+  bool GateShowBanner(Placeholders placement, engine::services::AdSizeA networkASize,
+                      engine::services::AdPositionA networkAPosition,
+                      engine::services::BannerPositionB networkBPosition) override;
+  bool GateShowBigBanner(Placeholders placement, engine::services::AdPositionA networkAPosition,
+                         engine::services::BannerPositionB networkBPosition) override;
+  bool GateHideBigBanner() override;
+  bool GateShowInterestitial(Placeholders placement, Callback closed) override;
+  bool GateShowRewardedVideo(Placeholders placement, Callback completed, Callback failed) override;
+  bool GateShowRVInter(Placeholders placement, Callback completed, Callback failed) override;
+  bool GateShowRewardedInterstitialOffer(Callback reward, const std::string& message, bool noThanksAd,
+                                         bool isBigBanner) override;
+  bool GateShowRateUsDialog(int currentGameLevel) override;
+
   void VisitRefs(engine::RefVisitor& visitor) override {
     visitor.Visit(OrbiskHelperObj);
     visitor.Visit(OpenAdBG);

@@ -44,8 +44,9 @@ TEST(KeyMap, EveryBoundKeyAndSomeUnbound) {
       {SDLK_DOWN, Action::Brake},     {SDLK_SPACE, Action::Brake},    {SDLK_a, Action::SteerLeft},
       {SDLK_LEFT, Action::SteerLeft}, {SDLK_d, Action::SteerRight},   {SDLK_RIGHT, Action::SteerRight},
       {SDLK_c, Action::CameraView},   {SDLK_ESCAPE, Action::Pause},   {SDLK_F2, Action::Settings},
-      {SDLK_F3, Action::Diagnostics}, {SDLK_F11, Action::Fullscreen}, {SDLK_q, std::nullopt},
-      {SDLK_RETURN, std::nullopt},    {SDLK_F1, std::nullopt},        {SDLK_LSHIFT, std::nullopt},
+      {SDLK_F3, Action::Diagnostics}, {SDLK_F11, Action::Fullscreen}, {SDLK_F4, Action::AdInspector},
+      {SDLK_q, std::nullopt},         {SDLK_RETURN, std::nullopt},    {SDLK_F1, std::nullopt},
+      {SDLK_LSHIFT, std::nullopt},
   };
   for (const KeyCase& c : cases) EXPECT_EQ(engine::desktop::ActionForKey(c.key), c.action) << SDL_GetKeyName(c.key);
 }

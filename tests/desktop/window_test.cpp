@@ -102,7 +102,7 @@ TEST_F(Window, Help) {
   const Finished run = Run({"--help"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   for (const char* option : {"--scene", "--data", "--config", "--pref", "--seed", "--script", "--trace", "--screenshot",
-                             "--max-seconds", "--size", "--fullscreen", "--no-vsync", "F11", "F2"})
+                             "--max-seconds", "--size", "--fullscreen", "--no-vsync", "F11", "F2", "F4"})
     EXPECT_NE(run.out.find(option), std::string::npos) << option << " missing from\n" << run.out;
 }
 
@@ -269,6 +269,37 @@ TEST_F(Window, ScreenshotAtTheEndOfTheScript) {
   const Picture p = Picture::Load(shot);
   EXPECT_EQ(p.width, 320);
   EXPECT_EQ(p.height, 200);
+}
+
+// A rewarded video on screen is drawn over the game: the ad's backdrop and its close button, red while its
+// countdown runs.
+TEST_F(Window, FullScreenAdCoversTheGame) {
+  const fs::path shot = dir_ / "shot.png";
+  const fs::path trace = dir_ / "trace.jsonl";
+  const Finished run =
+      Run({"--data", Data(), "--size", "640x360", "--script",
+           Script("until scene name=MainMenu how=activate within 10\npackage initQuantora top topCenter false\n"
+                  "package showRewardedVideoAds Reward\nwait 0.5\n")
+               .string(),
+           "--screenshot", shot.string(), "--trace", trace.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err << ReadFile(trace);
+  int w = 0, h = 0, channels = 0;
+  unsigned char* pixels = stbi_load(shot.c_str(), &w, &h, &channels, 4);
+  ASSERT_NE(pixels, nullptr) << "not a readable PNG: " << stbi_failure_reason();
+  auto at = [&](int x, int y) {
+    const unsigned char* p = pixels + (static_cast<std::size_t>(y) * w + x) * 4;
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  const std::array<int, 3> backdrop = at(w / 8, h / 2);
+  const std::array<int, 3> close = at(w - 38, 14);  // inside the close button, beside its X
+  stbi_image_free(pixels);
+  ASSERT_EQ(w, 640);
+  EXPECT_NEAR(backdrop[0], 20, 12);
+  EXPECT_NEAR(backdrop[1], 26, 12);
+  EXPECT_NEAR(backdrop[2], 41, 12);
+  EXPECT_GT(close[0], 180);
+  EXPECT_LT(close[1], 110);
+  EXPECT_LT(close[2], 110);
 }
 
 TEST_F(Window, ThrottleMovesTheTaxi) {

@@ -77,6 +77,24 @@ TEST_F(RunnerHooks, WaitsCountRealSecondsAndEveryFrameCallsTheHooks) {
   EXPECT_DOUBLE_EQ(records_.back()["t"].get<double>(), 1.5);  // the real clock's time, not frame / fps
 }
 
+TEST_F(RunnerHooks, TheTraceObserverSeesEveryRecordTheTraceKeepsUnchanged) {
+  std::vector<std::pair<std::string, nlohmann::json>> seen;
+  hooks_.traced = [&](std::string_view kind, const nlohmann::ordered_json& fields) {
+    seen.emplace_back(std::string(kind), nlohmann::json::parse(fields.dump()));
+  };
+  ASSERT_EQ(Play("wait 0.1\nquit\n"), kExitOk) << errors_;
+  ASSERT_EQ(seen.size(), records_.size());
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    nlohmann::json own = records_[i];
+    const std::string kind = own["kind"].get<std::string>();
+    own.erase("t");
+    own.erase("f");
+    own.erase("kind");
+    EXPECT_EQ(seen[i].first, kind) << i;
+    EXPECT_EQ(seen[i].second, own) << i;
+  }
+}
+
 TEST_F(RunnerHooks, AFailureNamesTheProgramAndStillEndsTheRun) {
   EXPECT_EQ(Play("wait 0.1\npress Nothing.Here\n"), kExitFailed);
   EXPECT_EQ(errors_.rfind("probe: script line 2: ", 0), 0u) << errors_;

@@ -9,10 +9,13 @@
 #include <deque>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 
 #include <SDL.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/desktop/ad_overlay.h"
+#include "platform/desktop/ad_overlay_drawer.h"
 #include "platform/desktop/audio_mixer.h"
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/game_window.h"
@@ -23,6 +26,7 @@
 #include "platform/graphics/graphics_registry.h"
 #include "platform/headless/script.h"
 #include "platform/runtime.h"
+#include "platform/services/service_hub.h"
 #include "platform/ui/button.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/ui_rect.h"
@@ -68,6 +72,10 @@ class DesktopSession {
     hooks.window = [this](Runtime& rt, const headless::ScriptCommand& cmd) { return WindowCommand(rt, cmd); };
     hooks.untilQuit = true;
     hooks.discardTrace = true;
+    hooks.traced = [this](std::string_view kind, const nlohmann::ordered_json& fields) {
+      const Runtime* rt = Runtime::CurrentOrNull();
+      ads_.Inspector().See(rt ? rt->Time().realTime : 0, kind, fields);
+    };
     return hooks;
   }
 
@@ -196,6 +204,9 @@ class DesktopSession {
       case Action::Fullscreen:
         window_.ToggleFullscreen();
         break;
+      case Action::AdInspector:
+        ads_.Inspector().visible = !ads_.Inspector().visible;
+        break;
       default:
         break;
     }
@@ -226,6 +237,11 @@ class DesktopSession {
     float px, py;
     int w, h;
     ToPixels(x, y, px, py, w, h);
+    // Ads lie over the game's UI: a press on one is the ad's alone.
+    if (ads_.Takes(px, py)) {
+      adPress_ = {px, py};
+      return;
+    }
     ui::Rect rect;
     if (ui::Slider* slider = SliderHitTest(rt, px, py, w, h, &rect)) {
       slider_ = slider;
@@ -251,6 +267,14 @@ class DesktopSession {
   void PointerUp(Runtime& rt, int x, int y) {
     dragging_ = false;
     slider_ = nullptr;
+    if (adPress_) {
+      float px, py;
+      int w, h;
+      ToPixels(x, y, px, py, w, h);
+      ads_.Release(services::ServiceHub::Of(rt).Sim(), adPress_->x, adPress_->y, px, py);
+      adPress_.reset();
+      return;
+    }
     ui::Button* pressed = pressed_.Get();
     pressed_ = nullptr;
     if (!pressed) return;
@@ -259,6 +283,11 @@ class DesktopSession {
     ToPixels(x, y, px, py, w, h);
     if (ui::HitTest(rt, px, py, w, h) != pressed) return;
     rt.Dispatch(pressed, "click", [&] { pressed->Click(); });
+  }
+
+  void DrawAds(Runtime& rt, int w, int h) {
+    adDrawer_.Draw(ads_, w, h);
+    if (std::string note = adDrawer_.TakeNote(); !note.empty()) rt.Log(note);
   }
 
   void ReadPad(SDL_GameController* pad) {
@@ -291,7 +320,11 @@ class DesktopSession {
       drawer_.SetFullScreenPicture(frame->rgba.data(), frame->width, frame->height, video_->Revision());
     else
       drawer_.SetFullScreenPicture(video_->Playing() ? kBlack : nullptr, 1, 1, 0);
+    ads_.Update(services::ServiceHub::Of(rt).Sim(), w, h);
     drawer_.Draw(rt, w, h);
+    DrawAds(rt, w, h);
+    // The game's sound pauses under a full-screen ad, as on a phone, and comes back with it gone.
+    audio_.SetMuted(!rt.Device().focused || ads_.FullScreenShowing());
     audio_.Submit(rt);
     if (diagnostics_ && rt.Time().realTime - titleAt_ >= 0.5 && !frameMs_.empty()) {
       titleAt_ = rt.Time().realTime;
@@ -325,6 +358,7 @@ class DesktopSession {
     int w = 0, h = 0;
     window_.DrawableSize(&w, &h);
     drawer_.Draw(rt, w, h);
+    DrawAds(rt, w, h);
     return WritePng(path, w, h, drawer_.ReadPixels(w, h), error);
   }
 
@@ -412,6 +446,12 @@ class DesktopSession {
   SoundSettingsPanel panel_;
   std::vector<SDL_GameController*> pads_;
   Ref<ui::Button> pressed_;
+  AdOverlay ads_;
+  AdOverlayDrawer adDrawer_;
+  struct Point {
+    float x, y;
+  };
+  std::optional<Point> adPress_;
   Ref<ui::Slider> slider_;
   ui::Rect sliderRect_;
   bool dragging_ = false;
@@ -463,8 +503,10 @@ std::string DesktopUsage() {
          "  --fullscreen        start fullscreen (F11 toggles)\n"
          "  --no-vsync          do not wait for the display's refresh\n"
          "Keys: W/Up throttle, S/Down or Space brake, A/Left and D/Right steer, C camera view, Escape pause or\n"
-         "resume, F2 sound settings, F3 diagnostics, F11 fullscreen. Gamepad: right trigger throttle, left trigger\n"
-         "brake, left stick steer, A or Y camera view, Start pause, Back diagnostics.\n"
+         "resume, F2 sound settings, F3 diagnostics, F4 ad inspector, F11 fullscreen. Gamepad: right trigger\n"
+         "throttle, left trigger brake, left stick steer, A or Y camera view, Start pause, Back diagnostics.\n"
+         "Ads: click a full-screen ad's X to close it (no reward), its body to click it; once its countdown has\n"
+         "ended a click collects the reward. Click a banner to click it.\n"
          "Exit codes: 0 ok, 1 a script check failed, 2 bad input, 3 internal error, 4 no display, 5 no OpenGL 3.3.\n";
 }
 

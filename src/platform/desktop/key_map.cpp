@@ -25,6 +25,8 @@ std::optional<Action> ActionForKey(SDL_Keycode key) {
       return Action::Settings;
     case SDLK_F3:
       return Action::Diagnostics;
+    case SDLK_F4:
+      return Action::AdInspector;
     case SDLK_F11:
       return Action::Fullscreen;
     default:

@@ -17,6 +17,7 @@ enum class Action {
   Diagnostics,  // pressed: the diagnostics overlay on or off
   Settings,     // pressed: the sound settings panel on or off
   Fullscreen,   // pressed: fullscreen on or off
+  AdInspector,  // pressed: the ad inspector on or off
 };
 
 // Held actions follow the key (down and up); the others act once per press.
@@ -26,7 +27,7 @@ constexpr bool IsHeld(Action action) {
 }
 
 // W/Up throttle, S/Down and Space brake, A/Left and D/Right steering, C camera, Escape pause, F2 settings,
-// F3 diagnostics, F11 fullscreen; nullopt for any other key.
+// F3 diagnostics, F4 ad inspector, F11 fullscreen; nullopt for any other key.
 std::optional<Action> ActionForKey(SDL_Keycode key);
 // A camera, Start pause, Back diagnostics; the triggers and the left stick are analog and read apart.
 std::optional<Action> ActionForControllerButton(SDL_GameControllerButton button);

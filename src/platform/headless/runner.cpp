@@ -548,6 +548,21 @@ class Session {
   bool ended_ = false;
 };
 
+// Hands each record to the run's observer, then to the trace as it was.
+class ObservedTrace : public TraceSink {
+ public:
+  ObservedTrace(TraceSink& trace, const std::function<void(std::string_view, const nlohmann::ordered_json&)>& see)
+      : trace_(trace), see_(see) {}
+  void Record(std::string_view kind, nlohmann::ordered_json fields) override {
+    see_(kind, fields);
+    trace_.Record(kind, std::move(fields));
+  }
+
+ private:
+  TraceSink& trace_;
+  const std::function<void(std::string_view, const nlohmann::ordered_json&)>& see_;
+};
+
 }  // namespace
 
 std::string Usage() {
@@ -748,7 +763,8 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err, con
   }
   Runtime::Options rtOptions;
   rtOptions.seed = options.seed;
-  rtOptions.trace = &trace;
+  ObservedTrace observed(trace, hooks.traced);
+  rtOptions.trace = hooks.traced ? static_cast<TraceSink*>(&observed) : &trace;
   rtOptions.settings = std::move(settings);
   int code;
   {

@@ -7,8 +7,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/scene_manager.h"
 
@@ -123,6 +126,9 @@ struct RunHooks {
   bool untilQuit = false;
   // Without --trace: drop the trace instead of writing it to standard output.
   bool discardTrace = false;
+  // Sees every trace record as the game makes it (its kind and own fields, before time and frame are added), on
+  // the main thread, whether or not the trace is kept. The record is written as it was either way.
+  std::function<void(std::string_view kind, const nlohmann::ordered_json& fields)> traced;
 };
 
 // Plays the game headless as the options say; messages go to `err`. Returns the exit code.
