@@ -113,7 +113,10 @@ std::optional<std::string> DescribeAdRecord(std::string_view kind, const nlohman
   } else if (kind == "callback") {
     text = fields.value("name", "");
   } else if (kind == "toast") {
-    text = "\"" + fields.value("text", "") + "\"";
+    // Built in steps: g++ 12 at -O2 warns falsely about a literal plus a temporary string here.
+    text = "\"";
+    text += fields.value("text", "");
+    text += "\"";
   } else if (kind == "url") {
     text = fields.value("address", "");
   } else if (kind == "log") {
