@@ -108,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, LevelStartByMode,
                            return "Mode" + name.substr(name.find('=') + 1);
                          });
 
-// Nothing the demo script reaches draws a random number yet, so this checks repeatability only; that the seed
-// reaches the runtime's generator is checked by the runner's own tests.
+// The demo plays the menus and a whole fare, with the package's ads; that the seed reaches the runtime's generator
+// is checked by the runner's own tests.
 TEST_F(TaxiSim, SameSeedAndScriptGiveTheSameTraceByteForByte) {
   SimRun a = Run({"--seed", "7", "--script", DEMO_SCRIPT});
   SimRun b = Run({"--seed", "7", "--script", DEMO_SCRIPT});
