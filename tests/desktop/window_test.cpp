@@ -302,6 +302,39 @@ TEST_F(Window, FullScreenAdCoversTheGame) {
   EXPECT_LT(close[2], 110);
 }
 
+// The person's side of a full-screen ad: F4 opens the inspector over the game, and a click on the ad's close button
+// closes it before its end, so no reward is paid.
+TEST_F(Window, F4ShowsTheInspectorAndAClickOnCloseEndsTheAdWithoutReward) {
+  const fs::path shot = dir_ / "inspector.png", trace = dir_ / "trace.jsonl";
+  const Finished run =
+      Run({"--data", Data(), "--size", "640x360", "--script",
+           Script("until scene name=MainMenu how=activate within 10\npackage initQuantora top topCenter false\n"
+                  "package showRewardedVideoAds Reward\nwait 0.5\nkey F4 down\nkey F4 up\nwait 0.2\nscreenshot " +
+                  shot.string() + "\nclick 614 26\nwait 0.5\n")
+               .string(),
+           "--trace", trace.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Picture p = Picture::Load(shot);
+  ASSERT_EQ(p.width, 640);
+  // The inspector's panel over the lower part, its heading in green at the panel's top left.
+  EXPECT_GT(p.Share(0, 160, 160, 180, [](int r, int g, int b) { return g > 150 && r < 130 && b < 150; }), 0.003);
+  std::vector<nlohmann::json> records;
+  std::istringstream in(ReadFile(trace));
+  for (std::string line; std::getline(in, line);) records.push_back(nlohmann::json::parse(line));
+  std::size_t click = records.size(), closed = records.size();
+  bool rewarded = false;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const nlohmann::json& r = records[i];
+    if (r["kind"] == "click" && click == records.size()) click = i;
+    if (r["kind"] == "ad" && r.value("format", "") == "rewarded" && r.value("action", "") == "closed" && i > click)
+      closed = std::min(closed, i);
+    if (r["kind"] == "ad" && r.value("format", "") == "rewarded" && r.value("action", "") == "reward") rewarded = true;
+  }
+  ASSERT_LT(click, records.size());
+  EXPECT_LT(closed, records.size()) << "the click on close closed the ad";
+  EXPECT_FALSE(rewarded);
+}
+
 TEST_F(Window, ThrottleMovesTheTaxi) {
   const fs::path trace = dir_ / "trace.jsonl";
   const Finished run =
