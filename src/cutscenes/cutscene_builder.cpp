@@ -23,6 +23,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
 #include "platform/ui/screen_layer.h"
+#include "platform/ui/ui_build.h"
 #include "platform/ui/ui_rect.h"
 #include "presentation/camera_off.h"
 #include "presentation/sound_controller.h"
@@ -119,15 +120,8 @@ void Show(const engine::ObjectRef& object, bool visible) {
   if (SceneObject* o = object.Get()) o->SetActive(visible);
 }
 
-SceneObject& UiBox(engine::Runtime& rt, SceneObject& parent, const std::string& name, Vec2 anchor, Vec2 size,
-                   bool active = true) {
-  SceneObject& o = rt.CreateObject(name, &parent, active);
-  o.AddComponent<engine::ui::UiRect>(anchor, anchor, Vec2{0.5f, 0.5f}, Vec2{}, size);
-  return o;
-}
-
 engine::ui::Label& Subtitle(engine::Runtime& rt, SceneObject& parent, const char* name, Vec2 anchor) {
-  auto& label = UiBox(rt, parent, name, anchor, {1600, 90}).AddComponent<engine::ui::Label>("", 44);
+  auto& label = engine::ui::AddBox(rt, parent, name, anchor, {1600, 90}).AddComponent<engine::ui::Label>("", 44);
   label.SetColor(engine::Color::White());
   return label;
 }
@@ -135,11 +129,11 @@ engine::ui::Label& Subtitle(engine::Runtime& rt, SceneObject& parent, const char
 engine::ui::Button& UiButton(engine::Runtime& rt, SceneObject& parent, const char* name, const char* caption,
                              Vec2 anchor, Vec2 size, const engine::Color& color, engine::Component& scene,
                              const char* operation) {
-  SceneObject& o = UiBox(rt, parent, name, anchor, size);
+  SceneObject& o = engine::ui::AddBox(rt, parent, name, anchor, size);
   o.AddComponent<engine::ui::Image>("", color);
   auto& button = o.AddComponent<engine::ui::Button>();
   button.AddBinding(scene, operation);
-  UiBox(rt, o, "Label", {0.5f, 0.5f}, size)
+  engine::ui::AddBox(rt, o, "Label", {0.5f, 0.5f}, size)
       .AddComponent<engine::ui::Label>(caption, 40)
       .SetColor(engine::Color::White());
   return button;
@@ -235,9 +229,9 @@ StartingCutScene* BuildOpeningCallScene(engine::Runtime& rt, const HudParts& hud
 
   SceneObject& phoneUi = rt.CreateObject("CellPhoneUI", &root, false);
   phoneUi.AddComponent<engine::ui::ScreenLayer>(45);
-  UiBox(rt, phoneUi, "Screen", {0.5f, 0.5f}, {420, 760})
+  engine::ui::AddBox(rt, phoneUi, "Screen", {0.5f, 0.5f}, {420, 760})
       .AddComponent<engine::ui::Image>("", engine::Color{0.08f, 0.08f, 0.1f, 0.95f});
-  UiBox(rt, phoneUi, "Caller", {0.5f, 0.62f}, {400, 80})
+  engine::ui::AddBox(rt, phoneUi, "Caller", {0.5f, 0.62f}, {400, 80})
       .AddComponent<engine::ui::Label>("Incoming call", 40)
       .SetColor(engine::Color::White());
   UiButton(rt, phoneUi, "AnswerButton", "Answer", {0.5f, 0.35f}, {220, 220}, {0.1f, 0.7f, 0.2f, 1}, scene,

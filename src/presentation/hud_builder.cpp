@@ -11,6 +11,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
 #include "platform/ui/screen_layer.h"
+#include "platform/ui/ui_build.h"
 #include "platform/ui/ui_rect.h"
 #include "presentation/camera_on.h"
 #include "presentation/coinsanim.h"
@@ -25,6 +26,8 @@ namespace taxi {
 namespace {
 
 using engine::SceneObject;
+using engine::ui::AddBox;
+using engine::ui::AddLabel;
 using engine::ui::Vec2;
 
 // Layers draw in this order; dialogs cover the driving controls, the loading overlay covers everything.
@@ -39,28 +42,14 @@ SceneObject& Layer(engine::Runtime& rt, SceneObject& parent, const char* name, i
   return o;
 }
 
-// A box anchored at a point of its parent (fractions), `size` in reference pixels.
-SceneObject& Box(engine::Runtime& rt, SceneObject& parent, const std::string& name, Vec2 anchor, Vec2 size,
-                 bool active = true) {
-  SceneObject& o = rt.CreateObject(name, &parent, active);
-  o.AddComponent<engine::ui::UiRect>(anchor, anchor, Vec2{0.5f, 0.5f}, Vec2{}, size);
-  return o;
-}
-
-engine::ui::Label& Text(engine::Runtime& rt, SceneObject& parent, const std::string& name, const std::string& text,
-                        Vec2 anchor, Vec2 size, int fontSize = 40) {
-  SceneObject& o = Box(rt, parent, name, anchor, size);
-  return o.AddComponent<engine::ui::Label>(text, fontSize);
-}
-
 // A button with its caption on child "Label", bound to `operation` of `target` when given.
 engine::ui::Button& MakeButton(engine::Runtime& rt, SceneObject& parent, const std::string& name,
                                const std::string& caption, Vec2 anchor, Vec2 size, engine::Component* target = nullptr,
                                const std::string& operation = "") {
-  SceneObject& o = Box(rt, parent, name, anchor, size);
+  SceneObject& o = AddBox(rt, parent, name, anchor, size);
   o.AddComponent<engine::ui::Image>("", engine::Color{0.15f, 0.15f, 0.15f, 0.8f});
   auto& button = o.AddComponent<engine::ui::Button>();
-  Text(rt, o, "Label", caption, {0.5f, 0.5f}, size, 36).SetColor(engine::Color::White());
+  AddLabel(rt, o, "Label", caption, {0.5f, 0.5f}, size, 36).SetColor(engine::Color::White());
   if (target) button.AddBinding(*target, operation);
   return button;
 }
@@ -84,7 +73,7 @@ SceneObject& MapCameraObject(engine::Runtime& rt, SceneObject& parent, const cha
 void BuildPauseDialog(engine::Runtime& rt, SceneObject& root, GPUIController& hud) {
   SceneObject& dialog = Layer(rt, root, "PauseDialog", kDialogLayer, false);
   hud.pauseDialog = &dialog;
-  Text(rt, dialog, "Title", "Paused", {0.5f, 0.75f}, {600, 100}, 64);
+  AddLabel(rt, dialog, "Title", "Paused", {0.5f, 0.75f}, {600, 100}, 64);
   MakeButton(rt, dialog, "ResumeButton", "Resume", {0.5f, 0.55f}, {400, 100}, &hud, "ResumeGame");
   MakeButton(rt, dialog, "RestartButton", "Restart", {0.5f, 0.42f}, {400, 100}, &hud, "RestartLevel");
   MakeButton(rt, dialog, "MenuButton", "Main Menu", {0.5f, 0.29f}, {400, 100}, &hud, "GotoMainMenu");
@@ -93,19 +82,19 @@ void BuildPauseDialog(engine::Runtime& rt, SceneObject& root, GPUIController& hu
 void BuildCompleteDialog(engine::Runtime& rt, SceneObject& root, GPUIController& hud) {
   SceneObject& dialog = Layer(rt, root, "LevelCompleteDialog", kDialogLayer, false);
   hud.levelCompleteDialog = &dialog;
-  Text(rt, dialog, "Title", "Level Complete", {0.5f, 0.8f}, {800, 100}, 64);
+  AddLabel(rt, dialog, "Title", "Level Complete", {0.5f, 0.8f}, {800, 100}, 64);
 
-  SceneObject& stars = Box(rt, dialog, "Stars", {0.5f, 0.65f}, {600, 150});
+  SceneObject& stars = AddBox(rt, dialog, "Stars", {0.5f, 0.65f}, {600, 150});
   auto& enabler = stars.AddComponent<StarEnabler>();
   enabler.time = 0.5f;
   std::array<engine::ObjectRef*, 3> slots{&enabler.Star1, &enabler.Star2, &enabler.Star3};
   for (int i = 0; i < 3; ++i) {
-    SceneObject& star = Box(rt, stars, "Star" + std::to_string(i + 1), {0.2f + 0.3f * i, 0.5f}, {120, 120}, false);
+    SceneObject& star = AddBox(rt, stars, "Star" + std::to_string(i + 1), {0.2f + 0.3f * i, 0.5f}, {120, 120}, false);
     star.AddComponent<engine::ui::Image>("", engine::Color{1, 0.85f, 0.1f, 1});
     *slots[i] = &star;
   }
 
-  SceneObject& counter = Box(rt, dialog, "CoinsCounter", {0.5f, 0.5f}, {400, 80});
+  SceneObject& counter = AddBox(rt, dialog, "CoinsCounter", {0.5f, 0.5f}, {400, 80});
   counter.AddComponent<engine::ui::Label>("0", 48);
   counter.AddComponent<coinsanim>();
 
@@ -118,7 +107,7 @@ void BuildCompleteDialog(engine::Runtime& rt, SceneObject& root, GPUIController&
 void BuildFailDialog(engine::Runtime& rt, SceneObject& root, GPUIController& hud) {
   SceneObject& dialog = Layer(rt, root, "LevelFailDialog", kDialogLayer, false);
   hud.levelFailDialog = &dialog;
-  Text(rt, dialog, "Title", "Level Failed", {0.5f, 0.7f}, {800, 100}, 64);
+  AddLabel(rt, dialog, "Title", "Level Failed", {0.5f, 0.7f}, {800, 100}, 64);
   MakeButton(rt, dialog, "RestartButton", "Retry", {0.35f, 0.4f}, {300, 100}, &hud, "RestartLevel");
   MakeButton(rt, dialog, "MenuButton", "Main Menu", {0.65f, 0.4f}, {300, 100}, &hud, "GotoMainMenu");
 }
@@ -205,7 +194,7 @@ HudParts BuildHud(engine::Runtime& rt, SceneObject* parent, const HudOptions& op
   MakeButton(rt, controls, "PauseButton", "Pause", {0.97f, 0.9f}, {120, 120}, &hud, "ShowPauseDialog");
 
   SceneObject& bar = Layer(rt, root, "CoinBar", kBarLayer, false);
-  Text(rt, bar, "CoinLabel", "1", {0.85f, 0.95f}, {300, 80}, 44);
+  AddLabel(rt, bar, "CoinLabel", "1", {0.85f, 0.95f}, {300, 80}, 44);
   hud.coinBar = &bar;
 
   BuildPauseDialog(rt, root, hud);
@@ -217,7 +206,7 @@ HudParts BuildHud(engine::Runtime& rt, SceneObject* parent, const HudOptions& op
 
   SceneObject& loading = Layer(rt, root, "MapLoading", kLoadingLayer, false);
   loading.AddComponent<engine::ui::Image>("", engine::Color::Black());
-  Text(rt, loading, "Label", "Loading...", {0.5f, 0.5f}, {600, 100}, 56).SetColor(engine::Color::White());
+  AddLabel(rt, loading, "Label", "Loading...", {0.5f, 0.5f}, {600, 100}, 56).SetColor(engine::Color::White());
   hud.MapLoading = &loading;
 
   // The minimap: its view first (child 0), then the map cameras, so that the map camera controller places the

@@ -18,6 +18,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
 #include "platform/ui/screen_layer.h"
+#include "platform/ui/ui_build.h"
 #include "platform/ui/ui_rect.h"
 #include "presentation/gpui_controller.h"
 #include "ride/coin_collector.h"
@@ -76,21 +77,17 @@ bool ContentHas(const engine::Runtime& rt, const std::string& name) {
   return std::filesystem::is_regular_file(rt.Content().Dir() / (name + ".glb"), ec);
 }
 
-SceneObject& Box(engine::Runtime& rt, SceneObject& parent, const std::string& name, Vec2 anchor, Vec2 size) {
-  SceneObject& o = rt.CreateObject(name, &parent);
-  o.AddComponent<engine::ui::UiRect>(anchor, anchor, Vec2{0.5f, 0.5f}, Vec2{}, size);
-  return o;
-}
-
 void Label(engine::Runtime& rt, SceneObject& parent, const std::string& name, const std::string& text, Vec2 anchor,
            Vec2 size, int fontSize) {
-  Box(rt, parent, name, anchor, size).AddComponent<engine::ui::Label>(text, fontSize).SetColor(engine::Color::White());
+  engine::ui::AddBox(rt, parent, name, anchor, size)
+      .AddComponent<engine::ui::Label>(text, fontSize)
+      .SetColor(engine::Color::White());
 }
 
 engine::ui::Button& Button(engine::Runtime& rt, SceneObject& parent, const std::string& name,
                            const std::string& caption, Vec2 anchor, engine::Component& target,
                            const std::string& operation) {
-  SceneObject& o = Box(rt, parent, name, anchor, {300, 100});
+  SceneObject& o = engine::ui::AddBox(rt, parent, name, anchor, {300, 100});
   o.AddComponent<engine::ui::Image>("", engine::Color{0.15f, 0.15f, 0.15f, 0.8f});
   auto& button = o.AddComponent<engine::ui::Button>();
   Label(rt, o, "Label", caption, {0.5f, 0.5f}, {300, 100}, 36);

@@ -16,6 +16,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/screen_layer.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/ui_build.h"
 #include "platform/ui/ui_rect.h"
 #include "state/stored_keys.h"
 
@@ -23,6 +24,8 @@ namespace taxi {
 namespace {
 
 using engine::SceneObject;
+using engine::ui::AddBox;
+using engine::ui::AddFill;
 using engine::ui::Vec2;
 
 // Menu screens draw under their panels; the loading overlay (its own builder) covers them all.
@@ -43,25 +46,9 @@ SceneObject& Layer(engine::Runtime& rt, const char* name, int order, bool active
   return o;
 }
 
-// A box anchored at a point of its parent (fractions), `size` in reference pixels.
-SceneObject& Box(engine::Runtime& rt, SceneObject& parent, const std::string& name, Vec2 anchor, Vec2 size,
-                 bool active = true) {
-  SceneObject& o = rt.CreateObject(name, &parent, active);
-  o.AddComponent<engine::ui::UiRect>(anchor, anchor, Vec2{0.5f, 0.5f}, Vec2{}, size);
-  return o;
-}
-
-// A box filling its parent.
-SceneObject& Fill(engine::Runtime& rt, SceneObject& parent, const std::string& name, bool active = true) {
-  SceneObject& o = rt.CreateObject(name, &parent, active);
-  o.AddComponent<engine::ui::UiRect>(Vec2{0, 0}, Vec2{1, 1}, Vec2{0.5f, 0.5f}, Vec2{}, Vec2{0, 0});
-  return o;
-}
-
 engine::ui::Label& Text(engine::Runtime& rt, SceneObject& parent, const std::string& name, const std::string& text,
                         Vec2 anchor, Vec2 size, int fontSize = 40) {
-  SceneObject& o = Box(rt, parent, name, anchor, size);
-  auto& label = o.AddComponent<engine::ui::Label>(text, fontSize);
+  auto& label = engine::ui::AddLabel(rt, parent, name, text, anchor, size, fontSize);
   label.SetColor(engine::Color::White());
   return label;
 }
@@ -70,7 +57,7 @@ engine::ui::Label& Text(engine::Runtime& rt, SceneObject& parent, const std::str
 engine::ui::Button& MakeButton(engine::Runtime& rt, SceneObject& parent, const std::string& name,
                                const std::string& caption, Vec2 anchor, Vec2 size, engine::Component& target,
                                const std::string& operation, const engine::OpArg& argument = {}) {
-  SceneObject& o = Box(rt, parent, name, anchor, size);
+  SceneObject& o = AddBox(rt, parent, name, anchor, size);
   o.AddComponent<engine::ui::Image>("", kButtonColor);
   auto& button = o.AddComponent<engine::ui::Button>();
   Text(rt, o, "Label", caption, {0.5f, 0.5f}, size, 36);
@@ -80,15 +67,16 @@ engine::ui::Button& MakeButton(engine::Runtime& rt, SceneObject& parent, const s
 
 // The balance at the top right: an icon and the label the screen's controller writes.
 engine::ui::Label& CoinBar(engine::Runtime& rt, SceneObject& screen) {
-  SceneObject& bar = Box(rt, screen, "CoinBar", {0.88f, 0.92f}, {320, 90});
+  SceneObject& bar = AddBox(rt, screen, "CoinBar", {0.88f, 0.92f}, {320, 90});
   bar.AddComponent<engine::ui::Image>("", kButtonColor);
-  Box(rt, bar, "Icon", {0.15f, 0.5f}, {64, 64}).AddComponent<engine::ui::Image>("", engine::Color{1, 0.85f, 0.1f, 1});
+  AddBox(rt, bar, "Icon", {0.15f, 0.5f}, {64, 64})
+      .AddComponent<engine::ui::Image>("", engine::Color{1, 0.85f, 0.1f, 1});
   return Text(rt, bar, "Coins", "0", {0.6f, 0.5f}, {200, 80}, 44);
 }
 
 // A full-screen picture shown while a scene loads.
 SceneObject& LoadingPicture(engine::Runtime& rt, SceneObject& screen) {
-  SceneObject& picture = Fill(rt, screen, "LoadingPicture", false);
+  SceneObject& picture = AddFill(rt, screen, "LoadingPicture", false);
   picture.AddComponent<engine::ui::Image>("menu/loading", kBackdropColor);
   Text(rt, picture, "Label", "Loading...", {0.5f, 0.5f}, {600, 100}, 56);
   return picture;
@@ -104,7 +92,7 @@ engine::Ref<engine::media::AudioSource> ClickSound(engine::Runtime& rt) {
 
 MainMenuController& BuildMainScreen(engine::Runtime& rt, engine::Ref<engine::media::AudioSource> click) {
   SceneObject& screen = Layer(rt, "MainMenuCanvas", kScreenLayer, true);
-  Fill(rt, screen, "Backdrop").AddComponent<engine::ui::Image>("menu/backdrop", kBackdropColor);
+  AddFill(rt, screen, "Backdrop").AddComponent<engine::ui::Image>("menu/backdrop", kBackdropColor);
   auto& menu = screen.AddComponent<MainMenuController>();
   menu.buttonSound = click;
   Text(rt, screen, "Title", "Taxi", {0.5f, 0.8f}, {900, 180}, 120);
@@ -123,7 +111,7 @@ MainMenuController& BuildMainScreen(engine::Runtime& rt, engine::Ref<engine::med
 
   // The about-us panel lies over the menu, with its own layer so that it covers the menu's buttons.
   SceneObject& about = Layer(rt, "AboutUsPanel", kPanelLayer, false, &screen);
-  Box(rt, about, "Panel", {0.5f, 0.5f}, {1100, 640}).AddComponent<engine::ui::Image>("", kLockColor);
+  AddBox(rt, about, "Panel", {0.5f, 0.5f}, {1100, 640}).AddComponent<engine::ui::Image>("", kLockColor);
   Text(rt, about, "Title", "About Us", {0.5f, 0.72f}, {800, 100}, 64);
   Text(rt, about, "Body", "A taxi-driving game: fares, parking, free driving and offroad tracks.", {0.5f, 0.55f},
        {1000, 200}, 36);
@@ -148,7 +136,7 @@ constexpr ModeEntry kModes[] = {
 
 ModeSelectionHandler& BuildModeScreen(engine::Runtime& rt, engine::Ref<engine::media::AudioSource> click) {
   SceneObject& screen = Layer(rt, "ModeSelectionCanvas", kScreenLayer, false);
-  Fill(rt, screen, "Backdrop").AddComponent<engine::ui::Image>("menu/backdrop", kBackdropColor);
+  AddFill(rt, screen, "Backdrop").AddComponent<engine::ui::Image>("menu/backdrop", kBackdropColor);
   auto& modes = screen.AddComponent<ModeSelectionHandler>();
   modes.buttonSound = click;
   modes.ModeScreen = &screen;
@@ -162,7 +150,7 @@ ModeSelectionHandler& BuildModeScreen(engine::Runtime& rt, engine::Ref<engine::m
       modes.locked_Mode_Images.emplace_back();
       continue;
     }
-    SceneObject& lock = Fill(rt, button.Object(), "Lock");
+    SceneObject& lock = AddFill(rt, button.Object(), "Lock");
     lock.AddComponent<engine::ui::Image>("menu/lock", kLockColor);
     lock.AddComponent<engine::ui::Button>().AddBinding(modes, "Unlock_Mode_By_Watching_Ad", i);
     Text(rt, lock, "Label", "Unlock (video)", {0.5f, 0.2f}, {360, 80}, 32);
@@ -176,7 +164,7 @@ ModeSelectionHandler& BuildModeScreen(engine::Runtime& rt, engine::Ref<engine::m
 LevelSelectionController& BuildLevelScreen(engine::Runtime& rt, const char* name, const std::string& title,
                                            engine::Ref<engine::media::AudioSource> click) {
   SceneObject& screen = Layer(rt, name, kScreenLayer, false);
-  Fill(rt, screen, "Backdrop").AddComponent<engine::ui::Image>("menu/backdrop", kBackdropColor);
+  AddFill(rt, screen, "Backdrop").AddComponent<engine::ui::Image>("menu/backdrop", kBackdropColor);
   auto& levels = screen.AddComponent<LevelSelectionController>();
   levels.buttonSound = click;
   levels.scrollSound = click;
@@ -184,7 +172,7 @@ LevelSelectionController& BuildLevelScreen(engine::Runtime& rt, const char* name
   levels.myCoinsTxt = &CoinBar(rt, screen);
 
   // Ten cards side by side in a viewport narrower than they are, scrolled horizontally.
-  SceneObject& viewport = Box(rt, screen, "Scroll", {0.5f, 0.5f}, {1600, 520});
+  SceneObject& viewport = AddBox(rt, screen, "Scroll", {0.5f, 0.5f}, {1600, 520});
   SceneObject& content = rt.CreateObject("Content", &viewport);
   const float contentWidth = kLevelCards * kCardWidth + (kLevelCards + 1) * kCardGap;
   content.AddComponent<engine::ui::UiRect>(Vec2{0, 0.5f}, Vec2{0, 0.5f}, Vec2{0, 0.5f}, Vec2{},
@@ -210,7 +198,7 @@ LevelSelectionController& BuildLevelScreen(engine::Runtime& rt, const char* name
       levels.AdLevelCards.emplace_back();
       continue;
     }
-    SceneObject& overlay = Fill(rt, object, "AdOverlay");
+    SceneObject& overlay = AddFill(rt, object, "AdOverlay");
     overlay.AddComponent<engine::ui::Image>("menu/lock", kLockColor);
     overlay.AddComponent<engine::ui::Button>().AddBinding(levels, "WatchVideoToUnlockLevel", card);
     Text(rt, overlay, "Label", "Unlock (video)", {0.5f, 0.25f}, {300, 80}, 32);
@@ -218,19 +206,19 @@ LevelSelectionController& BuildLevelScreen(engine::Runtime& rt, const char* name
   }
 
   // The arrows and the select button's looks; the cards themselves take the presses.
-  SceneObject& left = Box(rt, screen, "btnLeft", {0.04f, 0.5f}, {100, 160});
+  SceneObject& left = AddBox(rt, screen, "btnLeft", {0.04f, 0.5f}, {100, 160});
   left.AddComponent<engine::ui::Image>("menu/arrow_left", kButtonColor);
   levels.btnLeft = &left;
-  SceneObject& right = Box(rt, screen, "btnRight", {0.96f, 0.5f}, {100, 160});
+  SceneObject& right = AddBox(rt, screen, "btnRight", {0.96f, 0.5f}, {100, 160});
   right.AddComponent<engine::ui::Image>("menu/arrow_right", kButtonColor);
   levels.btnRight = &right;
   levels.btnSelect = &MakeButton(rt, screen, "btnSelect", "Play Level 1", {0.5f, 0.12f}, {400, 100}, levels,
                                  "SelectButtonClicked", levels.currentLevelSelected)
                           .Object();
-  SceneObject& disabled = Box(rt, screen, "btnSelect_Disabled", {0.5f, 0.12f}, {400, 100}, false);
+  SceneObject& disabled = AddBox(rt, screen, "btnSelect_Disabled", {0.5f, 0.12f}, {400, 100}, false);
   disabled.AddComponent<engine::ui::Image>("", kLockColor);
   levels.btnSelect_Disabled = &disabled;
-  SceneObject& lock = Box(rt, screen, "iconLock", {0.62f, 0.12f}, {80, 80}, false);
+  SceneObject& lock = AddBox(rt, screen, "iconLock", {0.62f, 0.12f}, {80, 80}, false);
   lock.AddComponent<engine::ui::Image>("menu/lock", engine::Color::White());
   levels.iconLock = &lock;
   MakeButton(rt, screen, "BackButton", "Back", {0.1f, 0.1f}, {240, 90}, levels, "BackButtonClicked");

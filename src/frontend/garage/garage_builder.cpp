@@ -17,6 +17,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
 #include "platform/ui/screen_layer.h"
+#include "platform/ui/ui_build.h"
 #include "platform/ui/ui_rect.h"
 
 namespace taxi {
@@ -38,11 +39,10 @@ bool ContentHas(const engine::Runtime& rt, const std::string& relative) {
   return std::filesystem::is_regular_file(rt.Content().Dir() / relative, ec);
 }
 
+// A box at `position` from the point `anchor` of its parent.
 SceneObject& Box(engine::Runtime& rt, SceneObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
                  Vec2 size, bool active = true) {
-  SceneObject& o = rt.CreateObject(name, &parent, active);
-  o.AddComponent<engine::ui::UiRect>(anchor, anchor, Vec2{0.5f, 0.5f}, position, size);
-  return o;
+  return engine::ui::AddBox(rt, parent, name, anchor, size, active, position);
 }
 
 engine::ui::Label& Text(engine::Runtime& rt, SceneObject& parent, const std::string& name, const std::string& text,
