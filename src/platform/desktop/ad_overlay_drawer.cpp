@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/render/font_texture.h"
+
 namespace engine::desktop {
 namespace {
 
@@ -37,20 +39,8 @@ bool AdOverlayDrawer::Ready() {
     note_ = "the ad overlay cannot be drawn: " + error;
     return false;
   }
-  glGenTextures(1, &atlasTexture_);
-  glBindTexture(GL_TEXTURE_2D, atlasTexture_);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, render::FontAtlas::kSize, render::FontAtlas::kSize, 0, GL_RED, GL_UNSIGNED_BYTE,
-               atlas_.Texels().data());
-  atlas_.TakeDirtyRows();
-  glBindTexture(GL_TEXTURE_2D, 0);
-  if (glGetError() != GL_NO_ERROR) {
+  atlasTexture_ = render::MakeFontTexture(atlas_);
+  if (!atlasTexture_) {
     note_ = "the ad overlay cannot be drawn: its font texture could not be made";
     return false;
   }
@@ -58,14 +48,7 @@ bool AdOverlayDrawer::Ready() {
   return true;
 }
 
-void AdOverlayDrawer::UploadAtlas() {
-  const auto [first, last] = atlas_.TakeDirtyRows();
-  if (first == last) return;
-  glBindTexture(GL_TEXTURE_2D, atlasTexture_);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, render::FontAtlas::kSize, last - first, GL_RED, GL_UNSIGNED_BYTE,
-                  atlas_.Texels().data() + static_cast<std::size_t>(first) * render::FontAtlas::kSize);
-}
+void AdOverlayDrawer::UploadAtlas() { render::UpdateFontTexture(atlas_, atlasTexture_); }
 
 void AdOverlayDrawer::Solid(const AdRect& r, const Color& color) {
   if (!(r.width > 0) || !(r.height > 0)) return;

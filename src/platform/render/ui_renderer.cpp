@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <numbers>
 
+#include "platform/render/font_texture.h"
 #include "platform/runtime.h"
 #include "platform/scene_object.h"
 #include "platform/ui/button.h"
@@ -54,20 +55,8 @@ UiRenderer::~UiRenderer() {
 bool UiRenderer::Init(const std::string& fontPath, std::string* error) {
   if (!atlas_.Load(fontPath, error)) return false;
   if (!batch_.Init(error)) return false;
-  glGenTextures(1, &atlasTexture_);
-  glBindTexture(GL_TEXTURE_2D, atlasTexture_);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kSize, FontAtlas::kSize, 0, GL_RED, GL_UNSIGNED_BYTE,
-               atlas_.Texels().data());
-  atlas_.TakeDirtyRows();
-  glBindTexture(GL_TEXTURE_2D, 0);
-  if (glGetError() != GL_NO_ERROR) {
+  atlasTexture_ = MakeFontTexture(atlas_);
+  if (!atlasTexture_) {
     if (error) *error = "the UI font atlas texture could not be made";
     return false;
   }
@@ -76,13 +65,8 @@ bool UiRenderer::Init(const std::string& fontPath, std::string* error) {
 }
 
 void UiRenderer::UploadAtlas() {
-  const auto [first, last] = atlas_.TakeDirtyRows();
-  if (first == last) return;
   // Rows only gain glyphs, so draws already queued with this texture see the same texels where they look.
-  glBindTexture(GL_TEXTURE_2D, atlasTexture_);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, FontAtlas::kSize, last - first, GL_RED, GL_UNSIGNED_BYTE,
-                  atlas_.Texels().data() + static_cast<std::size_t>(first) * FontAtlas::kSize);
+  UpdateFontTexture(atlas_, atlasTexture_);
 }
 
 UiRenderer::Surface UiRenderer::SpriteSurface(Runtime& rt, const std::string& sprite) {
