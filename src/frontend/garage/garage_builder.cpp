@@ -10,6 +10,7 @@
 #include "frontend/garage/vehicle_anim_handler.h"
 #include "frontend/garage/vehicle_selection_controller.h"
 #include "platform/graphics/camera.h"
+#include "platform/graphics/directional_light.h"
 #include "platform/graphics/mesh_renderer.h"
 #include "platform/media/audio_source.h"
 #include "platform/runtime.h"
@@ -65,7 +66,7 @@ SceneObject& MakeButton(engine::Runtime& rt, SceneObject& parent, const std::str
 
 // A stat bar: a caption, a dark track and the fill image on top of it.
 SceneObject& StatBar(engine::Runtime& rt, SceneObject& parent, const std::string& name, float y) {
-  SceneObject& row = Box(rt, parent, name + "Row", {0, 1}, {260, y}, {420, 40});
+  SceneObject& row = Box(rt, parent, name + "Row", {0, 1}, {340, y}, {420, 40});
   Text(rt, row, "Caption", name, {0, 0.5f}, {-40, 0}, {160, 40}, 28);
   Box(rt, row, "Track", {0.5f, 0.5f}, {60, 0}, {300, 24})
       .AddComponent<engine::ui::Image>("", engine::Color{0, 0, 0, 0.5f});
@@ -127,6 +128,11 @@ GarageScreen BuildGarage(engine::Runtime& rt) {
   SceneObject& screen = rt.CreateObject("VehicleSelection", nullptr, false);
   auto& garage = screen.AddComponent<VehicleSelectionController>();
 
+  // The garage's own light, shown with it: the menu scene has no sun of its own.
+  SceneObject& light = rt.CreateObject("GarageLight", &screen);
+  light.SetLocalRotation(engine::Quat::FromEuler({50, -30, 0}));
+  light.AddComponent<engine::graphics::DirectionalLight>(engine::Color{1, 0.97f, 0.92f, 1}, 1.1f);
+
   SceneObject& row = rt.CreateObject("Cars", &screen);
   for (std::size_t i = 0; i < doc.taxis.size(); ++i) BuildTaxi(rt, row, doc.taxis[i], i, garage);
 
@@ -153,9 +159,10 @@ GarageScreen BuildGarage(engine::Runtime& rt) {
   garage.myCoinsTxt = &Text(rt, canvas, "MyCoins", "0", {1, 1}, {-150, -60}, {200, 60});
   Text(rt, canvas, "PriceCaption", "PRICE", {0, 1}, {120, -60}, {160, 60}, 32);
   garage.taxiCoinsTxt = &Text(rt, canvas, "TaxiCoins", "0", {0, 1}, {300, -60}, {200, 60});
-  garage.acceleration = &StatBar(rt, canvas, "Acceleration", -150);
-  garage.controls = &StatBar(rt, canvas, "Control", -200);
-  garage.strength = &StatBar(rt, canvas, "Strength", -250);
+  // Below the back button.
+  garage.acceleration = &StatBar(rt, canvas, "Acceleration", -270);
+  garage.controls = &StatBar(rt, canvas, "Control", -320);
+  garage.strength = &StatBar(rt, canvas, "Strength", -370);
 
   // The arrows start off-screen and slide in.
   SceneObject& left =
