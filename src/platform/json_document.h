@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <initializer_list>
 #include <optional>
 #include <set>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/json_depth.h"
+#include "platform/math.h"
 
 // The pieces of a strict reader of a JSON content document: every key known, every member present, and an error
 // that says where ("levels[2].spawn: missing \"position\"").
@@ -33,6 +35,20 @@ inline const nlohmann::json& Member(const nlohmann::json& object, const char* ke
   auto it = object.find(key);
   if (it == object.end()) Fail(where, std::string("missing \"") + key + "\"");
   return *it;
+}
+
+// A finite number of at most a million in size: content's distances, times and angles.
+inline float Number(const nlohmann::json& value, const std::string& where) {
+  if (!value.is_number()) Fail(where, "expected a number");
+  const double d = value.get<double>();
+  if (!std::isfinite(d) || std::abs(d) > 1e6) Fail(where, "out of range");
+  return static_cast<float>(d);
+}
+
+// [x, y, z] of such numbers.
+inline Vec3 Point(const nlohmann::json& value, const std::string& where) {
+  if (!value.is_array() || value.size() != 3) Fail(where, "expected [x, y, z]");
+  return {Number(value[0], where + "[0]"), Number(value[1], where + "[1]"), Number(value[2], where + "[2]")};
 }
 
 // Reads `text` as a document `label` with `read(root)`: nothing, and `error` set to "<label>: <why>", when it nests

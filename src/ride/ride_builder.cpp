@@ -99,7 +99,9 @@ struct ManagerLists {
 
 using engine::json_document::Fail;
 using engine::json_document::Member;
+using engine::json_document::Number;
 using engine::json_document::OnlyKeys;
+using engine::json_document::Point;
 
 bool Flag(const Json& object, const char* key, const std::string& where) {
   auto it = object.find(key);
@@ -108,22 +110,10 @@ bool Flag(const Json& object, const char* key, const std::string& where) {
   return it->get<bool>();
 }
 
-float Number(const Json& value, const std::string& where) {
-  if (!value.is_number()) Fail(where, "expected a number");
-  const double d = value.get<double>();
-  if (!std::isfinite(d) || std::abs(d) > 1e6) Fail(where, "out of range");
-  return static_cast<float>(d);
-}
-
-engine::Vec3 Position(const Json& value, const std::string& where) {
-  if (!value.is_array() || value.size() != 3) Fail(where, "expected [x, y, z]");
-  return {Number(value[0], where + "[0]"), Number(value[1], where + "[1]"), Number(value[2], where + "[2]")};
-}
-
 Pose ReadPose(const Json& value, const std::string& where) {
   OnlyKeys(value, {"position", "yaw"}, where);
   Pose pose;
-  pose.position = Position(Member(value, "position", where), where + ".position");
+  pose.position = Point(Member(value, "position", where), where + ".position");
   if (auto it = value.find("yaw"); it != value.end()) pose.yaw = Number(*it, where + ".yaw");
   return pose;
 }
@@ -166,13 +156,13 @@ LevelData ReadLevel(const Json& value, const std::string& where) {
     const std::string at = where + ".pickups[" + std::to_string(i) + "]";
     OnlyKeys(pickups[i], {"position", "inHurry"}, at);
     level.pickups.push_back(
-        {Position(Member(pickups[i], "position", at), at + ".position"), Flag(pickups[i], "inHurry", at)});
+        {Point(Member(pickups[i], "position", at), at + ".position"), Flag(pickups[i], "inHurry", at)});
   }
   const Json& dropoffs = List(value, "dropoffs", where, true);
   for (std::size_t i = 0; i < dropoffs.size(); ++i) {
     const std::string at = where + ".dropoffs[" + std::to_string(i) + "]";
     OnlyKeys(dropoffs[i], {"position"}, at);
-    level.dropoffs.push_back(Position(Member(dropoffs[i], "position", at), at + ".position"));
+    level.dropoffs.push_back(Point(Member(dropoffs[i], "position", at), at + ".position"));
   }
   // Each passenger needs a point of each kind, or the level cannot be finished.
   const auto needed = static_cast<std::size_t>(level.numOfCustomer);
@@ -181,7 +171,7 @@ LevelData ReadLevel(const Json& value, const std::string& where) {
 
   const Json& coins = List(value, "coins", where, false);
   for (std::size_t i = 0; i < coins.size(); ++i)
-    level.coins.push_back(Position(coins[i], where + ".coins[" + std::to_string(i) + "]"));
+    level.coins.push_back(Point(coins[i], where + ".coins[" + std::to_string(i) + "]"));
   return level;
 }
 

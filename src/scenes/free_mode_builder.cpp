@@ -42,7 +42,9 @@ const engine::Vec3 kFinishSize{10, 4, 10};
 
 using engine::json_document::Fail;
 using engine::json_document::Member;
+using engine::json_document::Number;
 using engine::json_document::OnlyKeys;
+using engine::json_document::Point;
 
 std::string Text(const Json& object, const char* key, const std::string& where) {
   const Json& value = Member(object, key, where);
@@ -50,25 +52,13 @@ std::string Text(const Json& object, const char* key, const std::string& where) 
   return value.get<std::string>();
 }
 
-float Number(const Json& value, const std::string& where) {
-  if (!value.is_number()) Fail(where, "expected a number");
-  const double d = value.get<double>();
-  if (!std::isfinite(d) || std::abs(d) > 1e6) Fail(where, "out of range");
-  return static_cast<float>(d);
-}
-
-engine::Vec3 Position(const Json& value, const std::string& where) {
-  if (!value.is_array() || value.size() != 3) Fail(where, "expected [x, y, z]");
-  return {Number(value[0], where + "[0]"), Number(value[1], where + "[1]"), Number(value[2], where + "[2]")};
-}
-
 TaskData ReadTask(const Json& value, const std::string& where) {
   OnlyKeys(value, {"name", "objective", "marker", "finish"}, where);
   TaskData task;
   task.name = Text(value, "name", where);
   task.objective = Text(value, "objective", where);
-  task.marker = Position(Member(value, "marker", where), where + ".marker");
-  task.finish = Position(Member(value, "finish", where), where + ".finish");
+  task.marker = Point(Member(value, "marker", where), where + ".marker");
+  task.finish = Point(Member(value, "finish", where), where + ".finish");
   return task;
 }
 
@@ -133,7 +123,7 @@ std::optional<TasksDocument> ParseTasksDocument(std::string_view text, std::stri
         TasksDocument document;
         const Json& start = Member(root, "start", "document");
         OnlyKeys(start, {"position", "yaw"}, "start");
-        document.start.position = Position(Member(start, "position", "start"), "start.position");
+        document.start.position = Point(Member(start, "position", "start"), "start.position");
         if (auto it = start.find("yaw"); it != start.end()) document.start.yaw = Number(*it, "start.yaw");
         document.confirmation = Text(root, "confirmation", "document");
         document.complete = Text(root, "complete", "document");

@@ -42,14 +42,9 @@ constexpr int kFillerLayerOrder = 12;  // screen layer order of the fill indicat
 
 using engine::json_document::Fail;
 using engine::json_document::Member;
+using engine::json_document::Number;
 using engine::json_document::OnlyKeys;
-
-float Number(const Json& v, const std::string& where) {
-  if (!v.is_number()) Fail(where, "expected a number");
-  const double d = v.get<double>();
-  if (!std::isfinite(d) || std::abs(d) > 1e6) Fail(where, "out of range");
-  return static_cast<float>(d);
-}
+using engine::json_document::Point;
 
 float Positive(const Json& v, const std::string& where) {
   const float f = Number(v, where);
@@ -57,13 +52,8 @@ float Positive(const Json& v, const std::string& where) {
   return f;
 }
 
-engine::Vec3 Vec(const Json& v, const std::string& where) {
-  if (!v.is_array() || v.size() != 3) Fail(where, "expected [x, y, z]");
-  return {Number(v[0], where + "[0]"), Number(v[1], where + "[1]"), Number(v[2], where + "[2]")};
-}
-
 engine::Vec3 Size(const Json& v, const std::string& where) {
-  engine::Vec3 s = Vec(v, where);
+  engine::Vec3 s = Point(v, where);
   if (!(s.x > 0 && s.y > 0 && s.z > 0)) Fail(where, "every side must be above 0");
   return s;
 }
@@ -74,7 +64,7 @@ float OptionalYaw(const Json& o, const std::string& where) {
 }
 
 ParkingDoc::Pose ReadPose(const Json& o, const std::string& where) {
-  return {Vec(Member(o, "position", where), where + ".position"), OptionalYaw(o, where)};
+  return {Point(Member(o, "position", where), where + ".position"), OptionalYaw(o, where)};
 }
 
 ParkingDoc::Volume ReadVolume(const Json& o, const std::string& where) {
@@ -123,11 +113,11 @@ ParkingDoc::Level ReadLevel(const Json& o, const std::string& where) {
 ParkingDoc::Bird ReadBird(const Json& o, const std::string& where) {
   OnlyKeys(o, {"position", "path", "speed", "auto"}, where);
   ParkingDoc::Bird bird;
-  bird.position = Vec(Member(o, "position", where), where + ".position");
+  bird.position = Point(Member(o, "position", where), where + ".position");
   const Json& path = Member(o, "path", where);
   if (!path.is_array() || path.empty()) Fail(where + ".path", "expected a list of at least one point");
   for (std::size_t i = 0; i < path.size(); ++i)
-    bird.path.push_back(Vec(path[i], where + ".path[" + std::to_string(i) + "]"));
+    bird.path.push_back(Point(path[i], where + ".path[" + std::to_string(i) + "]"));
   if (auto it = o.find("speed"); it != o.end()) bird.speed = Positive(*it, where + ".speed");
   if (auto it = o.find("auto"); it != o.end()) {
     if (!it->is_boolean()) Fail(where + ".auto", "expected true or false");
