@@ -607,6 +607,14 @@ void Runtime::SetTimeScale(double scale) {
   Trace("timescale", std::move(fields));
 }
 
+void Runtime::SetPaused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  nlohmann::ordered_json fields;
+  fields["paused"] = paused;
+  Trace("pause", std::move(fields));
+}
+
 void Runtime::Log(const std::string& text) {
   nlohmann::ordered_json fields;
   fields["text"] = text;
@@ -686,7 +694,7 @@ void Runtime::RunFirstFrames() {
 }
 
 void Runtime::RunPhysics() {
-  if (clock_.timeScale <= 0 || clock_.fixedStep <= 0) return;
+  if (paused_ || clock_.timeScale <= 0 || clock_.fixedStep <= 0) return;
   fixedAccumulator_ += clock_.deltaTime;
   int steps = 0;
   while (fixedAccumulator_ + kStepEpsilon >= clock_.fixedStep) {
@@ -720,7 +728,7 @@ void Runtime::Frame(double unscaledSeconds) {
   if (!(unscaledSeconds > 0)) unscaledSeconds = 0;
   ++clock_.frame;
   clock_.unscaledDeltaTime = unscaledSeconds;
-  clock_.deltaTime = unscaledSeconds * clock_.timeScale;
+  clock_.deltaTime = paused_ ? 0.0 : unscaledSeconds * clock_.timeScale;
   clock_.time += clock_.deltaTime;
   clock_.realTime += unscaledSeconds;
   input_ = {};

@@ -40,12 +40,19 @@ class PhysicsSimulation {
 // Input of the current frame, filled by the frame source before step 5 and cleared at the next frame's start.
 struct InputState {
   int touchesBegan = 0;  // screen touches that started this frame
-  // The driving controls as keys or a gamepad hold them this frame (the on-screen controls add their own): throttle
-  // -1 (back) to 1 (forward), steering -1 (left) to 1 (right), brake 0 to 1; a camera-view press this frame.
+  // The driving controls as the keys hold them this frame: throttle -1 (brake, then back) to 1 (forward), steering
+  // -1 (left) to 1 (right), brake 0 to 1; a camera-view press this frame.
   float throttle = 0;
   float steering = 0;
   float brake = 0;
   bool nextCameraView = false;
+  // The same as a gamepad holds them (the player vehicle's intent keeps keys and gamepad apart).
+  float gamepadThrottle = 0;
+  float gamepadSteering = 0;
+  float gamepadBrake = 0;
+  // A press this frame asking for the player's car to be put back on the road (from the gamepad when the flag says).
+  bool resetVehicle = false;
+  bool resetFromGamepad = false;
 };
 
 // The device as the game sees it.
@@ -160,6 +167,12 @@ class Runtime {
   // Time.
   const Clock& Time() const { return clock_; }
   void SetTimeScale(double scale);
+  // The game paused (its pause dialog up): scaled time stands still whatever the time scale is, so no physics step,
+  // scaled routine, delayed call or scaled tween runs; unscaled time and real-time waits go on. Independent of the
+  // time scale, so that something setting the scale meanwhile (an ad's loader) does not unpause the game. Traced
+  // as a "pause" record when it changes.
+  void SetPaused(bool paused);
+  bool Paused() const { return paused_; }
   void SetFixedStep(double seconds) { clock_.fixedStep = seconds; }
   void SetPhysics(PhysicsSimulation* physics) { physics_ = physics; }
 
@@ -330,6 +343,7 @@ class Runtime {
   int holdDepth_ = 0;
   std::uint64_t buildStartSequence_ = 0;
   double fixedAccumulator_ = 0;
+  bool paused_ = false;
   std::vector<ObjectRef> builtRoots_;
   bool quitRequested_ = false;
   bool quitDone_ = false;

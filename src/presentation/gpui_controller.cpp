@@ -123,7 +123,11 @@ void GPUIController::OnFrame() {
 
 void GPUIController::OnAppQuit() { RT().Settings().SetInt(stored_keys::kReload, 0); }
 
-void GPUIController::OnDestroyed() { SceneRefs::Of(RT()).Unregister(*this); }
+void GPUIController::OnDestroyed() {
+  // A pause never outlives the level it paused.
+  RT().SetPaused(false);
+  SceneRefs::Of(RT()).Unregister(*this);
+}
 
 void GPUIController::PlayButtonSound() {
   if (engine::media::AudioSource* s = buttonSound.Get()) s->Play();
@@ -147,7 +151,8 @@ void GPUIController::ShowPauseDialog() {
   Show(pauseDialog, true);
   quantora_calls::LogEvent("Pause_Screen");
   PlayButtonSound();
-  // The world keeps running behind the dialog; only a ride taxi is held still.
+  // Every mode stops behind the dialog: no physics step and no scaled wait runs until it goes.
+  RT().SetPaused(true);
   if (mode == game_mode::kRide) FreezeTaxi(true);
   showlargerbanner();
   quantora_calls::ShowInterestitial(Placeholders::GamePlay);
@@ -161,15 +166,18 @@ void GPUIController::ResumeGame() {
   Show(MiniMap, true);
   Show(pauseDialog, false);
   FreezeTaxi(false);
+  RT().SetPaused(false);
 }
 
 void GPUIController::RestartLevel() {
+  RT().SetPaused(false);
   hidebanner();
   PlayButtonSound();
   RT().Scenes().Load("GamePlay");
 }
 
 void GPUIController::GotoMainMenu() {
+  RT().SetPaused(false);
   hidebanner();
   PlayButtonSound();
   RT().Scenes().Load("MainMenu");
@@ -209,6 +217,7 @@ void GPUIController::ShowCompleteDialog() {
   islevelcomplete = true;
   prefs.SetInt(stored_keys::kReload, 0);
   Show(MiniMap, false);
+  Show(DriveCanvas, false);  // the result is no time to drive
   if (SoundDelegate* sound = SoundDelegate::Instance()) {
     sound->GamePlayNormalSound(false);
     sound->GamePlayCriminalChaseSound(false);
@@ -242,6 +251,7 @@ engine::Routine GPUIController::DelayedDoubleRewardOffer() {
 
 void GPUIController::ShowLevelFailDialog() {
   Show(MiniMap, false);
+  Show(DriveCanvas, false);
   if (SoundDelegate* sound = SoundDelegate::Instance()) {
     sound->GamePlayNormalSound(false);
     sound->GamePlayCriminalChaseSound(false);

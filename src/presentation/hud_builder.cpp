@@ -186,10 +186,12 @@ HudParts BuildHud(engine::Runtime& rt, SceneObject* parent, const HudOptions& op
   controls.AddComponent<CameraOn>().Camera = &rig;
   hud.DriveCanvas = &controls;
   parts.driveCanvas = &controls;
-  MakeButton(rt, controls, "Throttle", "W / Up", {0.9f, 0.25f}, {180, 220});
-  MakeButton(rt, controls, "Brake", "S / Down / Space", {0.76f, 0.2f}, {220, 160});
-  MakeButton(rt, controls, "Left", "A / Left", {0.08f, 0.2f}, {180, 180});
-  MakeButton(rt, controls, "Right", "D / Right", {0.2f, 0.2f}, {180, 180});
+  // The pedals and the steering arrows are held (AddDrivingControls binds them); the brake reverses from rest.
+  MakeButton(rt, controls, "Throttle", "Gas", {0.9f, 0.25f}, {180, 220});
+  MakeButton(rt, controls, "Brake", "Brake", {0.76f, 0.2f}, {220, 160});
+  MakeButton(rt, controls, "Left", "Left", {0.08f, 0.2f}, {180, 180});
+  MakeButton(rt, controls, "Right", "Right", {0.2f, 0.2f}, {180, 180});
+  MakeButton(rt, controls, "ResetButton", "Reset", {0.83f, 0.9f}, {150, 120});
   MakeButton(rt, controls, "CameraButton", "C", {0.9f, 0.9f}, {120, 120}, &hud, "ChangeCamera");
   MakeButton(rt, controls, "PauseButton", "Pause", {0.97f, 0.9f}, {120, 120}, &hud, "ShowPauseDialog");
 

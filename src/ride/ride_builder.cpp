@@ -10,6 +10,8 @@
 
 #include "platform/driving/ai_driver.h"
 #include "platform/driving/player_vehicle_controller.h"
+#include "platform/driving/vehicle_reset.h"
+#include "platform/graphics/camera.h"
 #include "platform/graphics/mesh_renderer.h"
 #include "platform/json_depth.h"
 #include "platform/json_document.h"
@@ -44,6 +46,8 @@ using Json = nlohmann::json;
 constexpr int kMaxDocumentDepth = 16;
 constexpr float kPointSize = 8.0f;  // pickup and drop-off trigger boxes, metres across
 constexpr float kPointHeight = 4.0f;
+// The arrival scene's camera, from the pickup point: off to the side, above a car's roof.
+constexpr engine::Vec3 kArrivalCameraAt{9.0f, 4.5f, 9.0f};
 // How far a point's box reaches below the point, so that a car on the sloping ground round it is still inside.
 constexpr float kPointDepth = 1.5f;
 constexpr float kCoinRadius = 0.8f;
@@ -205,17 +209,31 @@ engine::SceneObject& Marker(engine::Runtime& rt, const char* name, engine::Scene
 // A point's trigger box. A pickup's PointModel comes before the point trigger: reporting the arrival hides the
 // pickup container, and the point's own arrival scene must have started by then.
 engine::SceneObject& PointTrigger(engine::Runtime& rt, const std::string& name, engine::SceneObject& parent,
-                                  const engine::Vec3& at, const PickupData* pickup) {
+                                  const engine::Vec3& at, const PickupData* pickup, engine::SceneObject* driveCamera) {
   engine::SceneObject& point = rt.CreateObject(name, &parent);
   point.SetWorldPosition(at);
   point.AddComponent<engine::BoxCollider>(engine::Vec3{kPointSize, kPointHeight, kPointSize},
                                           engine::Vec3{0, kPointHeight / 2 - kPointDepth, 0}, true);
-  if (pickup) point.AddComponent<PointModel>().inHurry = pickup->inHurry;
+  if (pickup) {
+    auto& model = point.AddComponent<PointModel>();
+    model.inHurry = pickup->inHurry;
+    if (driveCamera) {
+      // The boarding seen from the kerb: a camera beside and above the point, looking at it.
+      engine::SceneObject& scene = rt.CreateObject("ArrivalScene", &point, false);
+      engine::SceneObject& eye = rt.CreateObject("Camera", &scene);
+      eye.SetLocalPosition(kArrivalCameraAt);
+      eye.LookAt(at + engine::Vec3{0, 1, 0});
+      eye.AddComponent<engine::graphics::Camera>().SetFarClipPlane(1500);
+      model.Cutscene = &scene;
+      model.DriveCamera = driveCamera;
+    }
+  }
   point.AddComponent<ParkingManagerController>();
   return point;
 }
 
-void BuildLevel(engine::Runtime& rt, const LevelData& data, int number, engine::SceneObject& parent) {
+void BuildLevel(engine::Runtime& rt, const LevelData& data, int number, engine::SceneObject& parent,
+                engine::SceneObject* driveCamera) {
   engine::SceneObject& level = rt.CreateObject("Level_" + std::to_string(number), &parent, false);
   auto& model = level.AddComponent<LevelModel>();
   model.isCustomer = data.isCustomer;
@@ -228,10 +246,11 @@ void BuildLevel(engine::Runtime& rt, const LevelData& data, int number, engine::
   Marker(rt, "Spawn", level, data.spawn);
   engine::SceneObject& pickups = rt.CreateObject("PickupPoints", &level);
   for (std::size_t i = 0; i < data.pickups.size(); ++i)
-    PointTrigger(rt, "PickupPoint_" + std::to_string(i), pickups, data.pickups[i].position, &data.pickups[i]);
+    PointTrigger(rt, "PickupPoint_" + std::to_string(i), pickups, data.pickups[i].position, &data.pickups[i],
+                 driveCamera);
   engine::SceneObject& dropoffs = rt.CreateObject("DropPoints", &level);
   for (std::size_t i = 0; i < data.dropoffs.size(); ++i)
-    PointTrigger(rt, "DropPoint_" + std::to_string(i), dropoffs, data.dropoffs[i], nullptr);
+    PointTrigger(rt, "DropPoint_" + std::to_string(i), dropoffs, data.dropoffs[i], nullptr, nullptr);
   Marker(rt, "OtherCarStart", level, data.otherStart);
 
   engine::SceneObject& coins = rt.CreateObject("Coins", &level);
@@ -255,7 +274,8 @@ engine::SceneObject& Child(engine::Runtime& rt, const char* name, engine::SceneO
   return o;
 }
 
-void BuildTaxi(engine::Runtime& rt, int number, engine::SceneObject& parent, ManagerLists& manager) {
+void BuildTaxi(engine::Runtime& rt, int number, engine::SceneObject& parent, ManagerLists& manager,
+               const VehicleOptions& options) {
   const std::string n = std::to_string(number);
   engine::SceneObject& taxi = rt.CreateObject("Taxi_" + n, &parent, false);
   taxi.SetTag("MyCar");
@@ -263,6 +283,9 @@ void BuildTaxi(engine::Runtime& rt, int number, engine::SceneObject& parent, Man
   taxi.AddComponent<engine::VehicleBody>(HandlingFor(rt, "taxi_" + n, "taxi"));
   taxi.AddComponent<engine::BoxCollider>(kChassisSize, kChassisCenter);
   taxi.AddComponent<engine::PlayerVehicleController>();
+  auto& reset = taxi.AddComponent<engine::VehicleReset>();
+  reset.SetRoadNetwork(options.resetRoads);
+  reset.fallLimitY = options.fallLimitY;
   AddMeshIfPresent(rt, taxi, "taxi_" + n, {0, kGroundBelowOrigin, 0});
 
   engine::SceneObject& hitVolume = Child(rt, "MyCar_Trig", taxi);
@@ -343,10 +366,11 @@ std::optional<LevelsDocument> ParseLevelsDocument(std::string_view text, std::st
       });
 }
 
-engine::SceneObject& BuildLevels(engine::Runtime& rt, const LevelsDocument& document, engine::SceneObject* parent) {
+engine::SceneObject& BuildLevels(engine::Runtime& rt, const LevelsDocument& document, engine::SceneObject* parent,
+                                 engine::SceneObject* driveCamera) {
   engine::SceneObject& root = rt.CreateObject("Levels", parent);
   for (std::size_t i = 0; i < document.levels.size(); ++i)
-    BuildLevel(rt, document.levels[i], static_cast<int>(i) + 1, root);
+    BuildLevel(rt, document.levels[i], static_cast<int>(i) + 1, root, driveCamera);
   root.AddComponent<LevelController>();
   return root;
 }
@@ -372,7 +396,7 @@ VehicleManagerController& BuildVehicleManager(engine::Runtime& rt, engine::Scene
   engine::SceneObject& root = rt.CreateObject("VehicleManager", parent);
   ManagerLists lists;
   engine::SceneObject& vehicles = rt.CreateObject("Vehicles", &root);
-  for (int n = 1; n <= kTaxiCount; ++n) BuildTaxi(rt, n, vehicles, lists);
+  for (int n = 1; n <= kTaxiCount; ++n) BuildTaxi(rt, n, vehicles, lists, options);
   for (const SecondCar& car : kSecondCars) BuildSecondCar(rt, car, vehicles, lists, options);
   engine::SceneObject& scenes = rt.CreateObject("CutScenes", &root);
   for (const PassengerKind& kind : kPassengers) BuildPassengerScene(rt, kind, scenes, lists);

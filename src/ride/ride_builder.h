@@ -56,8 +56,11 @@ std::optional<LevelsDocument> ParseLevelsDocument(std::string_view text, std::st
 // The object carrying the LevelController, with one inactive child "Level_n" per level: LevelModel; child 0 the
 // spawn point, child 1 the pickup points, child 2 the drop-off points (8 m trigger boxes with the point trigger, the
 // pickups with a PointModel), child 3 the second car's start, child 4 the coins (tag "Coin", triggers).
+// With `driveCamera` (the HUD's driving camera rig) every pickup point also gets its arrival scene: an inactive
+// child "ArrivalScene" with a camera looking at the point, which its PointModel shows for the 5 s of the boarding
+// and which gives the driving controls back at its end.
 engine::SceneObject& BuildLevels(engine::Runtime& rt, const LevelsDocument& document,
-                                 engine::SceneObject* parent = nullptr);
+                                 engine::SceneObject* parent = nullptr, engine::SceneObject* driveCamera = nullptr);
 // The same from the content text `contentName` ("levels/ride"); nullptr, with the reason logged and in `error`,
 // when it is missing or broken.
 engine::SceneObject* BuildLevels(engine::Runtime& rt, const std::string& contentName,
@@ -66,6 +69,10 @@ engine::SceneObject* BuildLevels(engine::Runtime& rt, const std::string& content
 struct VehicleOptions {
   std::shared_ptr<const engine::RoadNetwork> roads;  // the AI cars' road network; none: they drive straight
   engine::ObjectRef freeModeStart;                   // the free-mode start pose
+  // The taxis' resets put them back on these roads (none: where they last stood upright), and a taxi below this
+  // height (metres) has left the world.
+  std::shared_ptr<const engine::RoadNetwork> resetRoads;
+  float fallLimitY = -30;
 };
 
 // The VehicleManagerController object with its ten vehicle entries (Taxi_1..Taxi_8 templates, the police car, the

@@ -84,9 +84,33 @@ engine::SceneObject* Taxi(engine::Runtime& rt) {
   return manager ? manager->currentTaxiGO.Get() : nullptr;
 }
 
+// The road node nearest one of the four walls at the world's edge, and the heading towards that wall.
+GameCommandResult WarpToEdge(engine::Runtime& rt, engine::SceneObject& taxi) {
+  const ChapterRoads& chapter = rt.Statics<ChapterRoads>();
+  if (!chapter.roads || chapter.roads->Empty() || !(chapter.boundsMin.x < chapter.boundsMax.x))
+    return GameCommandResult::Failed("the chapter has no roads or no edge");
+  float best = 1e30f, yaw = 0;
+  engine::Vec3 at;
+  for (const engine::Vec3& node : chapter.roads->Nodes()) {
+    const std::pair<float, float> gaps[] = {{node.x - chapter.boundsMin.x, -90.0f},
+                                            {chapter.boundsMax.x - node.x, 90.0f},
+                                            {node.z - chapter.boundsMin.z, 180.0f},
+                                            {chapter.boundsMax.z - node.z, 0.0f}};
+    for (const auto& [gap, heading] : gaps)
+      if (gap < best) {
+        best = gap;
+        yaw = heading;
+        at = node;
+      }
+  }
+  if (!engine::PlaceCarAtRest(taxi, at, yaw)) return GameCommandResult::Failed("the taxi has no vehicle body");
+  return GameCommandResult::Done();
+}
+
 GameCommandResult WarpTaxi(engine::Runtime& rt, const std::string& target) {
   engine::SceneObject* taxi = Taxi(rt);
   if (!taxi) return GameCommandResult::Failed("no taxi has been spawned");
+  if (target == "edge") return WarpToEdge(rt, *taxi);
   Place place = FindPoint(rt, target);
   if (!place.error.empty()) return GameCommandResult::Failed(place.error);
   engine::SceneObject* where = place.point;

@@ -12,11 +12,15 @@ namespace taxi {
 // The road network of the chapter the gameplay scene plays, kept per runtime for the runner's drives.
 struct ChapterRoads {
   std::shared_ptr<const engine::RoadNetwork> roads;
+  // The ground's extent inside the walls at the world's edge (see WorldBuild); zero when not known.
+  engine::Vec3 boundsMin, boundsMax;
 };
 
 // The runner's game commands on the gameplay scene:
 //   warp taxi pickup|dropoff|spawn|PATH   the taxi at rest at the running level's current pickup or drop-off point,
 //                                         its spawn point, or the object at PATH
+//   warp taxi edge                        the taxi at rest on the road that comes nearest the world's edge, facing
+//                                         the wall there
 //   warp other danger|sight|away|hit      the level's second car behind the taxi: inside the danger zone, inside
 //                                         the sight zone only, outside both, or onto the taxi's contact volume
 //   drive pickup|dropoff                  the autopilot drives the taxi into the current point; done once the level

@@ -81,7 +81,7 @@ void BuildGamePlayScene(engine::Runtime& rt) {
   // Only the chapter the stored mode plays is built: the others would cost their build and their physics for nothing.
   engine::SceneObject& chapters = rt.CreateObject("Chapters");
   WorldBuild world = BuildWorld(rt, offroad ? "offroad" : parking ? "parking" : "city", &chapters);
-  rt.Statics<ChapterRoads>().roads = world.roads;
+  rt.Statics<ChapterRoads>() = {world.roads, world.boundsMin, world.boundsMax};
   AddTrafficComponents(world, ride_builder::AddTrafficCarBehaviour);
   AddPedestrianComponents(world, ride_builder::AddPedestrianBehaviour);
 
@@ -96,6 +96,9 @@ void BuildGamePlayScene(engine::Runtime& rt) {
   // Free mode's start pose comes with its tasks (below).
   ride_builder::VehicleOptions vehicleOptions;
   vehicleOptions.roads = world.roads;
+  vehicleOptions.resetRoads = world.roads;
+  // Below the lowest ground by more than a car's height it is falling out of the world.
+  vehicleOptions.fallLimitY = world.boundsMin.y - 10;
   VehicleManagerController& vehicles = ride_builder::BuildVehicleManager(rt, nullptr, vehicleOptions);
 
   // Parking levels spawn their own copy of the stored taxi from the manager's templates.
@@ -104,7 +107,7 @@ void BuildGamePlayScene(engine::Runtime& rt) {
   if (mode == game_mode::kRide || offroad) {
     const std::string levelsName = offroad ? "levels/offroad" : "levels/ride";
     if (std::optional<ride_builder::LevelsDocument> levels = ReadLevels(rt, levelsName)) {
-      ride_builder::BuildLevels(rt, *levels, &chapters);
+      ride_builder::BuildLevels(rt, *levels, &chapters, hud.driveCamera);
       // The call scene is laid round the spawn of the level about to be played.
       const int level = prefs.GetInt(stored_keys::kCurrentLevel, 1);
       CutsceneAnchor anchor;

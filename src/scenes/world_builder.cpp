@@ -33,6 +33,12 @@ constexpr const char* kTrafficMesh = "meshes/traffic_car";
 // A traffic car's solid box: the car meshes' 4.4 m x 1.8 m footprint, 1.5 m high, standing on the ground.
 constexpr Vec3 kTrafficBox{1.8f, 1.5f, 4.4f};
 constexpr float kTrafficMassKg = 1150;
+// The world's edge: walls 2 m thick, 6 m above the highest ground and 30 m below the lowest.
+constexpr const char* kWallMesh = "meshes/cube";
+constexpr float kWallThickness = 2;
+constexpr float kWallHeight = 6;
+constexpr float kWallBelow = 30;
+constexpr Color kWallColor{0.62f, 0.6f, 0.56f, 1};
 // A pedestrian spot's trigger: a few metres of sidewalk and the road's edge beside it.
 constexpr Vec3 kSpotTrigger{8.0f, 3.0f, 8.0f};
 constexpr std::array<const char*, 3> kFigures = {"meshes/passenger_boy", "meshes/passenger_girl",
@@ -147,17 +153,56 @@ void BatchProps(engine::Runtime& rt, SceneObject& props, SceneObject& root) {
   }
 }
 
+// Walls round the ground the chapter stands on, so that no car leaves the world: solid, taller than a car can jump,
+// reaching below the lowest ground, and drawn as a concrete barrier so a player sees the edge coming.
+void BuildBoundary(engine::Runtime& rt, SceneObject& statics, const Vec3& lo, const Vec3& hi) {
+  SceneObject& walls = Child(rt, "Boundary", statics);
+  const float bottom = lo.y - kWallBelow, top = hi.y + kWallHeight;
+  const float midY = (bottom + top) / 2, height = top - bottom;
+  const float midX = (lo.x + hi.x) / 2, midZ = (lo.z + hi.z) / 2;
+  const float spanX = hi.x - lo.x + 2 * kWallThickness, spanZ = hi.z - lo.z + 2 * kWallThickness;
+  const std::array<std::pair<Vec3, Vec3>, 4> sides = {{
+      {{lo.x - kWallThickness / 2, midY, midZ}, {kWallThickness, height, spanZ}},
+      {{hi.x + kWallThickness / 2, midY, midZ}, {kWallThickness, height, spanZ}},
+      {{midX, midY, lo.z - kWallThickness / 2}, {spanX, height, kWallThickness}},
+      {{midX, midY, hi.z + kWallThickness / 2}, {spanX, height, kWallThickness}},
+  }};
+  gfx::MeshPtr cube = gfx::LoadMesh(rt, kWallMesh);
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    SceneObject& wall = Child(rt, "Wall_" + std::to_string(i), walls, sides[i].first);
+    wall.AddComponent<engine::BoxCollider>(sides[i].second);
+    if (cube->Empty()) continue;  // the library has logged why; the wall still holds
+    SceneObject& look = Child(rt, "Look", wall);
+    look.SetLocalScale(sides[i].second);
+    look.AddComponent<gfx::MeshRenderer>(cube).OwnMaterial(0)->SetBaseColor(kWallColor);
+  }
+}
+
 void BuildStatic(engine::Runtime& rt, const WorldDoc& doc, SceneObject& root, const gfx::MeshPtr& terrain,
                  WorldBuild& out) {
   SceneObject& statics = Child(rt, "Static", root);
+  Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+  auto extend = [&](const Vec3& p) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+  };
   if (doc.ground) {
     SceneObject& ground = Child(rt, "Ground", statics, doc.ground->center);
     ground.AddComponent<engine::BoxCollider>(doc.ground->size);
+    const Vec3 half = doc.ground->size * 0.5f;
+    extend({doc.ground->center.x - half.x, doc.ground->center.y + half.y, doc.ground->center.z - half.z});
+    extend({doc.ground->center.x + half.x, doc.ground->center.y + half.y, doc.ground->center.z + half.z});
   }
   if (terrain) {
     SceneObject& t = Child(rt, "Terrain", statics);
     t.AddComponent<gfx::MeshRenderer>(terrain);
     t.AddComponent<engine::TriangleMeshCollider>(terrain->positions, terrain->indices);
+    for (const Vec3& p : terrain->positions) extend(p);
+  }
+  if (lo.x <= hi.x) {
+    out.boundsMin = lo;
+    out.boundsMax = hi;
+    BuildBoundary(rt, statics, lo, hi);
   }
   for (std::size_t i = 0; i < doc.boxes.size(); ++i) {
     const WorldDoc::Box& b = doc.boxes[i];

@@ -32,6 +32,9 @@ struct WorldBuild {
   bool hasFog = false;
   engine::Color fogColor;
   float fogDensity = 0;
+  // The ground's extent (its top for the ground box; the whole terrain mesh), inside the boundary walls that keep
+  // cars in the world. Zero when the chapter has neither ground nor terrain.
+  engine::Vec3 boundsMin, boundsMax;
 
   bool Ok() const { return error.empty(); }
 };

@@ -40,22 +40,24 @@ struct KeyCase {
 
 TEST(KeyMap, EveryBoundKeyAndSomeUnbound) {
   const KeyCase cases[] = {
-      {SDLK_w, Action::Throttle},     {SDLK_UP, Action::Throttle},    {SDLK_s, Action::Brake},
-      {SDLK_DOWN, Action::Brake},     {SDLK_SPACE, Action::Brake},    {SDLK_a, Action::SteerLeft},
-      {SDLK_LEFT, Action::SteerLeft}, {SDLK_d, Action::SteerRight},   {SDLK_RIGHT, Action::SteerRight},
-      {SDLK_c, Action::CameraView},   {SDLK_ESCAPE, Action::Pause},   {SDLK_F2, Action::Settings},
-      {SDLK_F3, Action::Diagnostics}, {SDLK_F11, Action::Fullscreen}, {SDLK_F4, Action::AdInspector},
-      {SDLK_q, std::nullopt},         {SDLK_RETURN, std::nullopt},    {SDLK_F1, std::nullopt},
-      {SDLK_LSHIFT, std::nullopt},
+      {SDLK_w, Action::Throttle},       {SDLK_UP, Action::Throttle},     {SDLK_s, Action::Brake},
+      {SDLK_DOWN, Action::Brake},       {SDLK_SPACE, Action::Handbrake}, {SDLK_a, Action::SteerLeft},
+      {SDLK_r, Action::Reset},          {SDLK_LEFT, Action::SteerLeft},  {SDLK_d, Action::SteerRight},
+      {SDLK_RIGHT, Action::SteerRight}, {SDLK_c, Action::CameraView},    {SDLK_ESCAPE, Action::Pause},
+      {SDLK_F2, Action::Settings},      {SDLK_F3, Action::Diagnostics},  {SDLK_F11, Action::Fullscreen},
+      {SDLK_F4, Action::AdInspector},   {SDLK_q, std::nullopt},          {SDLK_RETURN, std::nullopt},
+      {SDLK_F1, std::nullopt},          {SDLK_LSHIFT, std::nullopt},
   };
   for (const KeyCase& c : cases) EXPECT_EQ(engine::desktop::ActionForKey(c.key), c.action) << SDL_GetKeyName(c.key);
 }
 
 TEST(KeyMap, OnlyDrivingIsHeldAndGamepadButtonsMap) {
-  for (Action a : {Action::Throttle, Action::Brake, Action::SteerLeft, Action::SteerRight})
+  for (Action a : {Action::Throttle, Action::Brake, Action::Handbrake, Action::SteerLeft, Action::SteerRight})
     EXPECT_TRUE(engine::desktop::IsHeld(a));
-  for (Action a : {Action::CameraView, Action::Pause, Action::Diagnostics, Action::Settings, Action::Fullscreen})
+  for (Action a :
+       {Action::CameraView, Action::Pause, Action::Diagnostics, Action::Settings, Action::Fullscreen, Action::Reset})
     EXPECT_FALSE(engine::desktop::IsHeld(a));
+  EXPECT_EQ(engine::desktop::ActionForControllerButton(SDL_CONTROLLER_BUTTON_Y), Action::Reset);
   EXPECT_EQ(engine::desktop::ActionForControllerButton(SDL_CONTROLLER_BUTTON_START), Action::Pause);
   EXPECT_EQ(engine::desktop::ActionForControllerButton(SDL_CONTROLLER_BUTTON_A), Action::CameraView);
   EXPECT_EQ(engine::desktop::ActionForControllerButton(SDL_CONTROLLER_BUTTON_B), std::nullopt);
@@ -240,29 +242,61 @@ TEST_F(PointerHit, HiddenLayersAndUnpressableButtonsAreSkipped) {
 
 // ---- driving keys ----
 
-TEST(DrivingInput, HandsChangesOnlyAndLeavesOtherHoldsAlone) {
+struct HeldKeys {
+  const char* name;
+  std::vector<Action> keys, buttons;
+  float throttle, brake, steering;           // the keys' source in the frame's input
+  float padThrottle, padBrake, padSteering;  // the gamepad's
+};
+
+// What the keys and the pad's buttons hold reaches the frame's input every frame, each as its own source, with or
+// without on-screen controls; the brake key brakes and reverses (a negative throttle), Space only brakes.
+TEST(DrivingInput, PutsWhatIsHeldIntoEveryFramesInputAsKeysAndGamepad) {
+  const HeldKeys cases[] = {
+      {"Nothing", {}, {}, 0, 0, 0, 0, 0, 0},
+      {"ThrottleAndLeft", {Action::Throttle, Action::SteerLeft}, {}, 1, 0, -1, 0, 0, 0},
+      {"BrakeReverses", {Action::Brake}, {}, -1, 0, 0, 0, 0, 0},
+      {"SpaceOnlyBrakes", {Action::Handbrake}, {}, 0, 1, 0, 0, 0, 0},
+      {"ThrottleAndBrakeCancel", {Action::Throttle, Action::Brake}, {}, 0, 0, 0, 0, 0, 0},
+      {"PadButtonsApart", {Action::SteerRight}, {Action::SteerLeft}, 0, 0, 1, 0, 0, -1},
+  };
+  for (const HeldKeys& c : cases) {
+    engine::Runtime rt;
+    engine::desktop::DrivingInput input;
+    for (Action a : c.keys) input.SetKey(a, true);
+    for (Action a : c.buttons) input.SetButton(a, true);
+    for (int frame = 0; frame < 2; ++frame) {  // the input is cleared at every frame start and filled again
+      rt.Input() = {};
+      input.Apply(rt);
+      EXPECT_EQ(rt.Input().throttle, c.throttle) << c.name;
+      EXPECT_EQ(rt.Input().brake, c.brake) << c.name;
+      EXPECT_EQ(rt.Input().steering, c.steering) << c.name;
+      EXPECT_EQ(rt.Input().gamepadThrottle, c.padThrottle) << c.name;
+      EXPECT_EQ(rt.Input().gamepadBrake, c.padBrake) << c.name;
+      EXPECT_EQ(rt.Input().gamepadSteering, c.padSteering) << c.name;
+    }
+  }
+}
+
+TEST(DrivingInput, AnalogPadAndResetPressAndLettingAllGo) {
   engine::Runtime rt;
-  auto& controls = rt.CreateObject("Controls").AddComponent<engine::OnScreenDrivingControls>();
-  using Control = engine::OnScreenDrivingControls::Control;
   engine::desktop::DrivingInput input;
+  input.SetAnalog(0.6f, 0.2f, -0.5f);
+  input.PressReset(true);
+  input.Apply(rt);
+  EXPECT_FLOAT_EQ(rt.Input().gamepadThrottle, 0.4f) << "the left trigger brakes and reverses against the right";
+  EXPECT_FLOAT_EQ(rt.Input().gamepadSteering, -0.5f);
+  EXPECT_TRUE(rt.Input().resetVehicle);
+  EXPECT_TRUE(rt.Input().resetFromGamepad);
+  rt.Input() = {};
+  input.Apply(rt);
+  EXPECT_FALSE(rt.Input().resetVehicle) << "a press is handed over once";
   input.SetKey(Action::Throttle, true);
-  input.Apply(rt);
-  EXPECT_TRUE(controls.Held(Control::Throttle));
-  // Something else (a script's `control`, an on-screen button) holds the brake: keys nobody touches keep off it.
-  controls.SetHeld(Control::Brake, true);
-  input.Apply(rt);
-  EXPECT_TRUE(controls.Held(Control::Brake));
-  // Keyboard and gamepad hold together: letting one go keeps the control held.
-  input.SetButton(Action::SteerLeft, true);
-  input.SetKey(Action::SteerLeft, true);
-  input.Apply(rt);
-  input.SetKey(Action::SteerLeft, false);
-  input.Apply(rt);
-  EXPECT_TRUE(controls.Held(Control::Left));
   input.ReleaseAll();
+  rt.Input() = {};
   input.Apply(rt);
-  EXPECT_FALSE(controls.Held(Control::Throttle));
-  EXPECT_FALSE(controls.Held(Control::Left));
+  EXPECT_EQ(rt.Input().throttle, 0.0f);
+  EXPECT_EQ(rt.Input().gamepadThrottle, 0.0f);
 }
 
 // ---- pause and resume by the buttons' bindings ----

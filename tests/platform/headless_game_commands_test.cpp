@@ -233,8 +233,11 @@ TEST_F(GameCommands, ControlHoldsTheFirstActiveOnScreenControlsAndDrivesTheCar) 
   const double speed = std::hypot(moving[0].get<double>(), moving[2].get<double>());
   EXPECT_GT(speed, 3.0);
   EXPECT_LT(objects[0]["position"][0].get<double>(), -0.05) << "steered left, towards -x";
-  const auto stopped = objects[1]["velocity"];
-  EXPECT_LT(std::hypot(stopped[0].get<double>(), stopped[2].get<double>()), 0.1);
+  // The brake stopped the car and, held on, backs it up: the other way from where it was going.
+  const auto backing = objects[1]["velocity"];
+  const double along =
+      backing[0].get<double>() * moving[0].get<double>() + backing[2].get<double>() * moving[2].get<double>();
+  EXPECT_LT(along, 0.0) << "held brake from rest reverses";
 }
 
 TEST_F(GameCommands, ControlFailsWhenNoOnScreenControlsAreActive) {

@@ -61,7 +61,9 @@ class RideScene : public RuntimeTest {
     levels_ = &ride_builder::BuildLevels(rt_, *document);
     freeStart_ = &rt_.CreateObject("FreeStart");
     freeStart_->SetWorldPosition({100, 0.4f, 100});
-    vmc_ = &ride_builder::BuildVehicleManager(rt_, nullptr, {nullptr, freeStart_});
+    ride_builder::VehicleOptions options;
+    options.freeModeStart = freeStart_;
+    vmc_ = &ride_builder::BuildVehicleManager(rt_, nullptr, options);
     Frames(1);  // every component's first frame: the subscriptions
   }
 

@@ -71,7 +71,8 @@ TEST_P(BuiltChapter, KeepsTheStaticWorldToAFewColliders) {
   rt_.Frame(0.05);  // bodies join the simulation at its first step
   auto* physics = engine::PhysicsWorld::Find(rt_);
   ASSERT_NE(physics, nullptr);
-  const std::size_t statics = doc_.boxes.size() + (doc_.ground ? 1 : 0) + (doc_.terrainMesh.empty() ? 0 : 1);
+  // The boxes, the ground or terrain, and the four walls at the world's edge.
+  const std::size_t statics = doc_.boxes.size() + (doc_.ground ? 1 : 0) + (doc_.terrainMesh.empty() ? 0 : 1) + 4;
   EXPECT_EQ(physics->ColliderCount(), statics + doc_.traffic.size() + doc_.pedestrians.size());
   EXPECT_LE(statics, 150u);
   EXPECT_EQ(physics->BodyCount(), doc_.traffic.size());

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <ostream>
 #include <sstream>
 #include <string_view>
@@ -145,13 +146,14 @@ class DesktopSession {
           if (IsHeld(*action))
             driving_.SetKey(*action, e.type == SDL_KEYDOWN);
           else if (e.type == SDL_KEYDOWN && !e.key.repeat)
-            Act(rt, *action);
+            Act(rt, *action, false);
         }
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button != SDL_BUTTON_LEFT) break;
         if (e.button.which != SDL_TOUCH_MOUSEID) ++rt.Input().touchesBegan;  // a finger counted itself
-        PointerDown(rt, e.button.x, e.button.y);
+        // A finger holds pedals by its own events (several at once); its copy as a mouse only clicks.
+        PointerDown(rt, e.button.x, e.button.y, e.button.which != SDL_TOUCH_MOUSEID);
         break;
       case SDL_MOUSEMOTION:
         if (dragging_) DragTo(rt, e.motion.x);
@@ -161,6 +163,10 @@ class DesktopSession {
         break;
       case SDL_FINGERDOWN:
         ++rt.Input().touchesBegan;
+        FingerDown(rt, e.tfinger.fingerId, e.tfinger.x, e.tfinger.y);
+        break;
+      case SDL_FINGERUP:
+        FingerUp(rt, e.tfinger.fingerId);
         break;
       case SDL_CONTROLLERDEVICEADDED:
         if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(pad);
@@ -174,7 +180,7 @@ class DesktopSession {
           if (IsHeld(*action))
             driving_.SetButton(*action, e.type == SDL_CONTROLLERBUTTONDOWN);
           else if (e.type == SDL_CONTROLLERBUTTONDOWN)
-            Act(rt, *action);
+            Act(rt, *action, true);
         }
         break;
       case SDL_CONTROLLERAXISMOTION:
@@ -185,8 +191,11 @@ class DesktopSession {
     }
   }
 
-  void Act(Runtime& rt, Action action) {
+  void Act(Runtime& rt, Action action, bool fromGamepad) {
     switch (action) {
+      case Action::Reset:
+        driving_.PressReset(fromGamepad);
+        break;
       case Action::CameraView:
         NextCameraView(rt);
         break;
@@ -220,6 +229,11 @@ class DesktopSession {
     audio_.SetMuted(!focused);
     if (!focused) {
       driving_.ReleaseAll();
+      for (auto& [finger, held] : fingers_)
+        if (ui::Button* button = held.Get()) rt.Dispatch(button, "focus release", [&] { button->Release(); });
+      fingers_.clear();
+      if (ui::Button* button = pressed_.Get(); button && button->Held())
+        rt.Dispatch(button, "focus release", [&] { button->Release(); });
       PressPause(rt);
     }
   }
@@ -233,7 +247,26 @@ class DesktopSession {
     py = static_cast<float>(y) * static_cast<float>(height) / static_cast<float>(std::max(wh, 1));
   }
 
-  void PointerDown(Runtime& rt, int x, int y) {
+  // A held control under a finger (window-relative 0..1 coordinates) is held until that finger lifts.
+  void FingerDown(Runtime& rt, SDL_FingerID finger, float fx, float fy) {
+    int w = 0, h = 0;
+    window_.DrawableSize(&w, &h);
+    const float px = fx * static_cast<float>(w), py = fy * static_cast<float>(h);
+    if (ads_.Takes(px, py)) return;
+    ui::Button* button = ui::HitTest(rt, px, py, w, h);
+    if (!button || !button->Holdable()) return;
+    rt.Dispatch(button, "finger hold", [&] { button->Press(); });
+    fingers_[finger] = button;
+  }
+
+  void FingerUp(Runtime& rt, SDL_FingerID finger) {
+    auto it = fingers_.find(finger);
+    if (it == fingers_.end()) return;
+    if (ui::Button* button = it->second.Get()) rt.Dispatch(button, "finger release", [&] { button->Release(); });
+    fingers_.erase(it);
+  }
+
+  void PointerDown(Runtime& rt, int x, int y, bool mayHold) {
     float px, py;
     int w, h;
     ToPixels(x, y, px, py, w, h);
@@ -250,7 +283,9 @@ class DesktopSession {
       DragTo(rt, x);
       return;
     }
-    pressed_ = ui::HitTest(rt, px, py, w, h);
+    ui::Button* button = ui::HitTest(rt, px, py, w, h);
+    pressed_ = button;
+    if (button && mayHold && button->Holdable()) rt.Dispatch(button, "pointer hold", [&] { button->Press(); });
   }
 
   void DragTo(Runtime& rt, int x) {
@@ -278,6 +313,7 @@ class DesktopSession {
     ui::Button* pressed = pressed_.Get();
     pressed_ = nullptr;
     if (!pressed) return;
+    if (pressed->Held()) rt.Dispatch(pressed, "pointer release", [&] { pressed->Release(); });
     float px, py;
     int w, h;
     ToPixels(x, y, px, py, w, h);
@@ -446,6 +482,7 @@ class DesktopSession {
   SoundSettingsPanel panel_;
   std::vector<SDL_GameController*> pads_;
   Ref<ui::Button> pressed_;
+  std::map<SDL_FingerID, Ref<ui::Button>> fingers_;
   AdOverlay ads_;
   AdOverlayDrawer adDrawer_;
   struct Point {

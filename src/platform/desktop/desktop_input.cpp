@@ -1,9 +1,9 @@
 #include "platform/desktop/desktop_input.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/driving/chase_camera.h"
-#include "platform/driving/on_screen_controls.h"
 #include "platform/runtime.h"
 #include "platform/ui/button.h"
 
@@ -12,10 +12,6 @@ namespace {
 
 constexpr const char* kPauseOperation = "GPUIController.ShowPauseDialog";
 constexpr const char* kResumeOperation = "GPUIController.ResumeGame";
-
-constexpr OnScreenDrivingControls::Control kControls[4] = {
-    OnScreenDrivingControls::Control::Throttle, OnScreenDrivingControls::Control::Brake,
-    OnScreenDrivingControls::Control::Left, OnScreenDrivingControls::Control::Right};
 
 bool Press(Runtime& rt, const char* operation) {
   ui::Button* button = ui::FindPressable(rt, operation, std::nullopt);
@@ -37,6 +33,8 @@ int DrivingInput::Index(Action action) {
       return 2;
     case Action::SteerRight:
       return 3;
+    case Action::Handbrake:
+      return 4;
     default:
       return -1;
   }
@@ -56,33 +54,35 @@ void DrivingInput::SetAnalog(float throttle, float brake, float steering) {
   steering_ = steering;
 }
 
+void DrivingInput::PressReset(bool fromGamepad) {
+  reset_ = true;
+  resetFromPad_ = fromGamepad;
+}
+
 void DrivingInput::ReleaseAll() {
   keys_ = {};
   buttons_ = {};
   throttle_ = brake_ = steering_ = 0;
+  reset_ = false;
 }
 
 void DrivingInput::Apply(Runtime& rt) {
-  // The frame's input is cleared at every frame start: the analog values go in each frame.
+  // The frame's input is cleared at every frame start: everything held goes in each frame.
   InputState& input = rt.Input();
-  if (std::fabs(throttle_) > std::fabs(input.throttle)) input.throttle = throttle_;
-  if (brake_ > input.brake) input.brake = brake_;
-  if (std::fabs(steering_) > std::fabs(input.steering)) input.steering = steering_;
-
-  OnScreenDrivingControls* controls = rt.FindFirstActive<OnScreenDrivingControls>();
-  if (controls != controls_.Get()) {
-    // Other controls (a new scene): what these keys held there is gone with them; hold it anew here.
-    controls_ = controls;
-    applied_ = {};
-  }
-  if (!controls) return;
-  for (std::size_t i = 0; i < 4; ++i) {
-    const bool want = keys_[i] || buttons_[i];
-    if (want == applied_[i]) continue;
-    bool taken = false;
-    rt.Dispatch(controls, "key hold", [&] { taken = controls->SetHeld(kControls[i], want); });
-    // Controls that refused (inactive) are asked again at the next change.
-    applied_[i] = taken ? want : applied_[i];
+  auto held = [](const std::array<bool, 5>& a, int i) { return a[static_cast<std::size_t>(i)] ? 1.0f : 0.0f; };
+  // The brake key is the person's brake pedal: it brakes, then reverses (a negative throttle); S and W together
+  // cancel out.
+  input.throttle = held(keys_, 0) - held(keys_, 1);
+  input.brake = held(keys_, 4);
+  input.steering = held(keys_, 3) - held(keys_, 2);
+  // The pad's digital buttons steer like keys; its triggers and stick are analog.
+  input.gamepadThrottle = std::clamp(throttle_ - brake_ + held(buttons_, 0) - held(buttons_, 1), -1.0f, 1.0f);
+  input.gamepadBrake = held(buttons_, 4);
+  input.gamepadSteering = std::clamp(steering_ + held(buttons_, 3) - held(buttons_, 2), -1.0f, 1.0f);
+  if (reset_) {
+    input.resetVehicle = true;
+    input.resetFromGamepad = resetFromPad_;
+    reset_ = false;
   }
 }
 

@@ -3,18 +3,16 @@
 #include <array>
 
 #include "platform/desktop/key_map.h"
-#include "platform/handle.h"
 
 namespace engine {
 class Runtime;
-class OnScreenDrivingControls;
 }  // namespace engine
 
 namespace engine::desktop {
 
-// The keyboard's and the gamepads' hold on the driving: hands each change to the first active on-screen driving
-// controls (never writing while nothing changes, so an autopilot or a script's `control` is not overridden), and the
-// gamepads' analog triggers and stick to the frame's input.
+// The keyboard's and the gamepads' hold on the driving: at every frame's input step it puts what the keys and the
+// gamepad's buttons hold into the frame's input as the keys' source of the player vehicle's driving intent, the
+// analog triggers and stick as the gamepad's, and a reset press; whether or not on-screen controls are shown.
 class DrivingInput {
  public:
   // A held action's key or button went down or up.
@@ -22,18 +20,19 @@ class DrivingInput {
   void SetButton(Action action, bool down);
   // Analog values of the gamepad: triggers 0..1, stick -1..1.
   void SetAnalog(float throttle, float brake, float steering);
+  // A reset pressed (by a key or a gamepad button), handed over at the next Apply.
+  void PressReset(bool fromGamepad);
   // Every key and button let go (focus lost).
   void ReleaseAll();
-  // At frame step 5: applies what changed since the last frame.
+  // At frame step 5: the frame's driving input.
   void Apply(Runtime& rt);
 
  private:
   static int Index(Action action);
-  std::array<bool, 4> keys_{};
-  std::array<bool, 4> buttons_{};
-  std::array<bool, 4> applied_{};
-  Ref<OnScreenDrivingControls> controls_;
+  std::array<bool, 5> keys_{};
+  std::array<bool, 5> buttons_{};
   float throttle_ = 0, brake_ = 0, steering_ = 0;
+  bool reset_ = false, resetFromPad_ = false;
 };
 
 // Escape and the gamepad's Start: presses the pause dialog's resume button when the dialog is up, else the pause

@@ -9,8 +9,11 @@ std::optional<Action> ActionForKey(SDL_Keycode key) {
       return Action::Throttle;
     case SDLK_s:
     case SDLK_DOWN:
-    case SDLK_SPACE:
       return Action::Brake;
+    case SDLK_SPACE:
+      return Action::Handbrake;
+    case SDLK_r:
+      return Action::Reset;
     case SDLK_a:
     case SDLK_LEFT:
       return Action::SteerLeft;
@@ -37,8 +40,9 @@ std::optional<Action> ActionForKey(SDL_Keycode key) {
 std::optional<Action> ActionForControllerButton(SDL_GameControllerButton button) {
   switch (button) {
     case SDL_CONTROLLER_BUTTON_A:
-    case SDL_CONTROLLER_BUTTON_Y:
       return Action::CameraView;
+    case SDL_CONTROLLER_BUTTON_Y:
+      return Action::Reset;
     case SDL_CONTROLLER_BUTTON_START:
       return Action::Pause;
     case SDL_CONTROLLER_BUTTON_BACK:

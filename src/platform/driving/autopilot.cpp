@@ -6,6 +6,7 @@
 
 #include "platform/driving/player_vehicle_controller.h"
 #include "platform/driving/road_network.h"
+#include "platform/driving/vehicle_reset.h"
 #include "platform/physics/physics_body.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/vehicle_body.h"
@@ -41,9 +42,16 @@ std::string At(const Vec3& p) {
 }
 
 void SetControls(PlayerVehicleController& controls, float throttle, float brake, float steering) {
-  controls.SetThrottleInput(throttle);
-  controls.SetBrakeInput(brake);
-  controls.SetSteeringInput(steering);
+  controls.Intent().Set(DrivingSource::Autopilot, throttle, brake, steering);
+}
+
+// A person's hand on any axis of the car.
+bool PersonDriving(const PlayerVehicleController& controls) {
+  using Axis = DrivingIntent::Axis;
+  for (DrivingSource source : {DrivingSource::Keys, DrivingSource::Touch, DrivingSource::Gamepad})
+    for (Axis axis : {Axis::Throttle, Axis::Brake, Axis::Steering})
+      if (controls.Intent().Of(source, axis) != 0) return true;
+  return false;
 }
 
 // Throttle and brake that bring the car from `kmh` towards `wantKmh` (both forward speeds).
@@ -132,6 +140,7 @@ void Autopilot::DriveTo(const Vec3& centre, const Vec3& boxSize, const Quat& box
   progressTime_ = time_;
   nextPlan_ = 0;
   needPlan_ = true;
+  letGo_ = false;
   state_ = State::Driving;
   const bool finite = std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z);
   if (!finite || !(boxSize.x > 0 && boxSize.y > 0 && boxSize.z > 0) ||
@@ -145,7 +154,8 @@ void Autopilot::Cancel() {
   state_ = State::Idle;
   route_.Clear();
   needPlan_ = false;
-  if (auto* controls = Object().GetComponent<PlayerVehicleController>()) SetControls(*controls, 0, 0, 0);
+  if (auto* controls = Object().GetComponent<PlayerVehicleController>())
+    controls->Intent().Release(DrivingSource::Autopilot);
 }
 
 void Autopilot::OnDeactivated() {
@@ -220,14 +230,22 @@ void Autopilot::OnPhysicsStep() {
   PlayerVehicleController* controls = Object().GetComponent<PlayerVehicleController>();
   VehicleBody* car = Object().GetComponent<VehicleBody>();
   if (state_ == State::Arrived || state_ == State::Failed) {
-    if (controls) SetControls(*controls, 0, 1, 0);
+    // It holds the brake until a person takes the car over.
+    if (controls && !letGo_) {
+      if (PersonDriving(*controls)) {
+        letGo_ = true;
+        controls->Intent().Release(DrivingSource::Autopilot);
+      } else {
+        SetControls(*controls, 0, 1, 0);
+      }
+    }
     return;
   }
   if (!car || !controls) {
     Fail(controls, car ? "no PlayerVehicleController to drive with" : "no VehicleBody to drive");
     return;
   }
-  if (!car->IsDriving() || !controls->ControlsEnabled()) {
+  if (!car->IsDriving() || !controls->PlayerHasControl()) {
     progressTime_ = time_;  // held by something else: waiting is not being stuck
     return;
   }
@@ -238,7 +256,12 @@ void Autopilot::OnPhysicsStep() {
   if (car->Up().y < 0.3f) {
     if (flippedSince_ < 0) flippedSince_ = time_;
     SetControls(*controls, 0, 0, 0);
-    if (time_ - flippedSince_ >= settings_.stuckSeconds) Fail(controls, "the car lies on its side or roof");
+    // A car that the game puts back on its wheels is waited for.
+    if (Object().GetComponent<VehicleReset>()) {
+      progressTime_ = time_;
+    } else if (time_ - flippedSince_ >= settings_.stuckSeconds) {
+      Fail(controls, "the car lies on its side or roof");
+    }
     return;
   }
   flippedSince_ = -1;
@@ -336,7 +359,7 @@ void Autopilot::OnPhysicsStep() {
   }
 }
 
-bool PlaceCarAtRest(SceneObject& car, const Vec3& position, float yawDeg) {
+bool PlaceCarAtRest(SceneObject& car, const Vec3& position, float yawDeg, bool cancelAutopilot) {
   VehicleBody* body = car.GetComponent<VehicleBody>();
   if (!body) return false;
   float groundY = position.y;
@@ -365,7 +388,7 @@ bool PlaceCarAtRest(SceneObject& car, const Vec3& position, float yawDeg) {
       h.suspensionStiffness > 0 ? std::min(9.81f / (4 * h.suspensionStiffness), h.suspensionRestLength) : 0.0f;
   const float height = h.suspensionRestLength - sag + h.wheelRadius - h.connectionHeight;
   body->Teleport({position.x, groundY + height, position.z}, Quat::FromEuler({0, yawDeg, 0}));
-  if (auto* autopilot = car.GetComponent<Autopilot>()) autopilot->Cancel();
+  if (auto* autopilot = car.GetComponent<Autopilot>(); autopilot && cancelAutopilot) autopilot->Cancel();
   return true;
 }
 

@@ -14,14 +14,16 @@ class PlayerVehicleController;
 class RoadNetwork;
 class VehicleBody;
 
-// Drives the car on its object to a destination through the on-screen inputs of its PlayerVehicleController, as a
-// player holding the controls would: the car's own physics does the rest. The destination is a box (centre, size in
+// Drives the car on its object to a destination through the autopilot source of its PlayerVehicleController's
+// driving intent, as a player holding the controls would, and only while the player has control (PlayerHasControl):
+// the car's own physics does the rest. The destination is a box (centre, size in
 // metres, rotation; by default an 8 m cube, the size of a pickup's trigger box, axis-aligned).
 //
 // With a road network it drives from the road point nearest the car to the one nearest the box's centre (the
 // network's route, A* over road lengths, turning round where the car faces away), then straight to the centre,
 // slowing so that it comes to rest there; once the car's centre is inside the box it brakes, and when it is inside
-// and slower than 0.5 m/s it has Arrived and holds the brake until given another destination. Without a network it
+// and slower than 0.5 m/s it has Arrived and holds the brake until given another destination or until a person
+// drives (a key, a touch or a gamepad active on any axis), when it lets the car go. Without a network it
 // drives straight at the centre. It steers by a look-ahead point (farther the faster it goes), slows for the corners
 // ahead and while it is not lined up with its way, plans again when it leaves its route by more than
 // `offRouteDistance`, turns round within a street's width (forwards at full lock, backwards at the other lock, as
@@ -34,12 +36,13 @@ class VehicleBody;
 //   `stuckSeconds`, so it reverses slowly with the opposite steering (or, stuck while backing up, drives forwards) for
 //   `reverseSeconds` and tries again (State Recovering); after `maxRecoveries` tries in a row within 10 m of each
 //   other it gives up;
-// - when the car lies on its side or roof for `stuckSeconds`;
+// - when the car lies on its side or roof for `stuckSeconds` (unless a VehicleReset on the car will right it: then
+//   it waits);
 // - when its object has no VehicleBody or no PlayerVehicleController.
-// While the car is not driving (kinematic) or its controller's controls are switched off, it waits and the stuck
-// clock does not run. It works at frame step 4 (its physics-step call) on the fixed step, so a drive is the same on
-// every run; the inputs it sets reach the car at the controller's next physics-step call. Disabled or deactivated, it
-// sets the inputs to 0 (the car rolls out) and is Idle.
+// While the car is not driving (kinematic) or the player has no control, it waits and the stuck clock does not run. It
+// works at frame step 4 (its physics-step call) on the fixed step, so a drive is the same on every run; the inputs it
+// sets reach the car at the controller's next physics-step call. Disabled or deactivated, it sets the inputs to 0 (the
+// car rolls out) and is Idle.
 class Autopilot : public ComponentOf<Autopilot>, public PhysicsStepCalls {
  public:
   static constexpr const char* kTypeName = "Autopilot";
@@ -129,6 +132,7 @@ class Autopilot : public ComponentOf<Autopilot>, public PhysicsStepCalls {
   float reverseSteer_ = 0;
   bool recoverForwards_ = false;
   bool turnBack_ = false;  // turning round: the backwards leg
+  bool letGo_ = false;     // arrived or failed, and a person has taken the car over
   double flippedSince_ = -1;
   int plans_ = 0;
   int recoveries_ = 0;
@@ -137,8 +141,8 @@ class Autopilot : public ComponentOf<Autopilot>, public PhysicsStepCalls {
 // Puts a car at rest at a pose on the ground below `position` (within 3 m above it and 20 m below; at `position`'s
 // height when nothing is there): upright, facing `yawDeg` (degrees about +y, 0 facing +z), velocities zero, the
 // suspension at its loaded rest length so the car does not bounce, steering centred. An Autopilot on the car is
-// cancelled (it sets the controller's inputs to 0); other inputs are kept. False (nothing moved) when the object has
-// no VehicleBody.
-bool PlaceCarAtRest(SceneObject& car, const Vec3& position, float yawDeg);
+// cancelled (its source of the driving intent let go) unless `cancelAutopilot` is false; other inputs are kept.
+// False (nothing moved) when the object has no VehicleBody.
+bool PlaceCarAtRest(SceneObject& car, const Vec3& position, float yawDeg, bool cancelAutopilot = true);
 
 }  // namespace engine

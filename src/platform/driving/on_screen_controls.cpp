@@ -1,5 +1,7 @@
 #include "platform/driving/on_screen_controls.h"
 
+#include <vector>
+
 #include "platform/driving/chase_camera.h"
 #include "platform/driving/player_vehicle_controller.h"
 #include "platform/runtime.h"
@@ -10,10 +12,17 @@ namespace {
 
 std::size_t Index(OnScreenDrivingControls::Control control) { return static_cast<std::size_t>(control); }
 
+// Every on-screen driving controls of a runtime that were given a car or a camera, shown or not.
+struct OnScreenControlsRegistry {
+  std::vector<Ref<OnScreenDrivingControls>> all;
+};
+
 }  // namespace
 
 void OnScreenDrivingControls::DescribeOperations(Operations<OnScreenDrivingControls>& ops) {
-  ops.Add("Hold", &OnScreenDrivingControls::HoldOperation).Add("Release", &OnScreenDrivingControls::ReleaseOperation);
+  ops.Add("Hold", &OnScreenDrivingControls::HoldOperation)
+      .Add("Release", &OnScreenDrivingControls::ReleaseOperation)
+      .Add("Reset", &OnScreenDrivingControls::ResetOperation);
 }
 
 std::optional<OnScreenDrivingControls::Control> OnScreenDrivingControls::ControlByName(std::string_view name) {
@@ -34,8 +43,31 @@ void OnScreenDrivingControls::VisitRefs(RefVisitor& v) {
 }
 
 SceneObject* OnScreenDrivingControls::Car() const { return car_.Get(); }
-void OnScreenDrivingControls::SetCar(SceneObject* car) { car_ = car; }
-void OnScreenDrivingControls::SetCamera(ChaseCamera* camera) { camera_ = camera; }
+void OnScreenDrivingControls::SetCar(SceneObject* car) {
+  car_ = car;
+  Register();
+}
+void OnScreenDrivingControls::SetCamera(ChaseCamera* camera) {
+  camera_ = camera;
+  Register();
+}
+
+void OnScreenDrivingControls::Register() {
+  auto& registry = RT().Statics<OnScreenControlsRegistry>();
+  std::erase_if(registry.all, [](const Ref<OnScreenDrivingControls>& r) { return !r.Get(); });
+  for (const Ref<OnScreenDrivingControls>& r : registry.all)
+    if (r.Get() == this) return;
+  registry.all.emplace_back(this);
+}
+
+OnScreenDrivingControls* OnScreenDrivingControls::Of(const PlayerVehicleController& car) {
+  auto& registry = car.RT().Statics<OnScreenControlsRegistry>();
+  for (const Ref<OnScreenDrivingControls>& r : registry.all) {
+    OnScreenDrivingControls* controls = r.Get();
+    if (controls && !controls->IsDestroyed() && controls->Driven() == &car) return controls;
+  }
+  return nullptr;
+}
 
 PlayerVehicleController* OnScreenDrivingControls::Driven() const {
   SceneObject* car = car_.Get();
@@ -59,15 +91,13 @@ bool OnScreenDrivingControls::SetHeld(Control control, bool held) {
 bool OnScreenDrivingControls::Held(Control control) const { return held_[Index(control)]; }
 
 void OnScreenDrivingControls::Apply(PlayerVehicleController& to) const {
-  to.SetThrottleInput(held_[Index(Control::Throttle)] ? 1.0f : 0.0f);
-  to.SetBrakeInput(held_[Index(Control::Brake)] ? 1.0f : 0.0f);
-  to.SetSteeringInput((held_[Index(Control::Right)] ? 1.0f : 0.0f) - (held_[Index(Control::Left)] ? 1.0f : 0.0f));
+  const float throttle = (held_[Index(Control::Throttle)] ? 1.0f : 0.0f) - (held_[Index(Control::Brake)] ? 1.0f : 0.0f);
+  const float steering = (held_[Index(Control::Right)] ? 1.0f : 0.0f) - (held_[Index(Control::Left)] ? 1.0f : 0.0f);
+  to.Intent().Set(DrivingSource::Touch, throttle, 0, steering);
 }
 
 void OnScreenDrivingControls::Zero(PlayerVehicleController& controller) {
-  controller.SetThrottleInput(0);
-  controller.SetBrakeInput(0);
-  controller.SetSteeringInput(0);
+  controller.Intent().Release(DrivingSource::Touch);
 }
 
 void OnScreenDrivingControls::OnFrame() {
@@ -107,5 +137,9 @@ void OnScreenDrivingControls::ByName(const std::string& name, bool held) {
 
 void OnScreenDrivingControls::HoldOperation(const std::string& name) { ByName(name, true); }
 void OnScreenDrivingControls::ReleaseOperation(const std::string& name) { ByName(name, false); }
+
+void OnScreenDrivingControls::ResetOperation() {
+  if (PlayerVehicleController* car = Driven()) car->RequestReset(DrivingSource::Touch);
+}
 
 }  // namespace engine

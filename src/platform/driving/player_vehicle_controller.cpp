@@ -1,17 +1,10 @@
 #include "platform/driving/player_vehicle_controller.h"
 
-#include <algorithm>
-#include <cmath>
-
+#include "platform/driving/on_screen_controls.h"
 #include "platform/physics/vehicle_body.h"
 #include "platform/runtime.h"
 
 namespace engine {
-namespace {
-
-float Clamp(float v, float lo, float hi) { return std::isnan(v) ? 0.0f : std::clamp(v, lo, hi); }
-
-}  // namespace
 
 void PlayerVehicleController::DescribeOperations(Operations<PlayerVehicleController>& ops) {
   ops.Add("SetThrottleInput", &PlayerVehicleController::SetThrottleInput)
@@ -20,24 +13,32 @@ void PlayerVehicleController::DescribeOperations(Operations<PlayerVehicleControl
       .Add("SetControlsEnabled", &PlayerVehicleController::SetControlsEnabled);
 }
 
-void PlayerVehicleController::SetThrottleInput(float throttle) { throttle_ = Clamp(throttle, -1, 1); }
-void PlayerVehicleController::SetBrakeInput(float brake) { brake_ = Clamp(brake, 0, 1); }
-void PlayerVehicleController::SetSteeringInput(float steering) { steering_ = Clamp(steering, -1, 1); }
+void PlayerVehicleController::SetThrottleInput(float throttle) {
+  intent_.Set(DrivingSource::Touch, DrivingIntent::Axis::Throttle, throttle);
+}
+void PlayerVehicleController::SetBrakeInput(float brake) {
+  intent_.Set(DrivingSource::Touch, DrivingIntent::Axis::Brake, brake);
+}
+void PlayerVehicleController::SetSteeringInput(float steering) {
+  intent_.Set(DrivingSource::Touch, DrivingIntent::Axis::Steering, steering);
+}
 
-float PlayerVehicleController::Throttle() const {
-  return controlsEnabled_ ? Clamp(throttle_ + keyThrottle_, -1, 1) : 0.0f;
+bool PlayerVehicleController::PlayerHasControl() const {
+  if (!controlsEnabled_ || !IsActiveAndEnabled()) return false;
+  const OnScreenDrivingControls* shown = OnScreenDrivingControls::Of(*this);
+  return !shown || shown->IsActiveAndEnabled();
 }
-float PlayerVehicleController::Brake() const { return controlsEnabled_ ? Clamp(brake_ + keyBrake_, 0, 1) : 1.0f; }
-float PlayerVehicleController::Steering() const {
-  return controlsEnabled_ ? Clamp(steering_ + keySteering_, -1, 1) : 0.0f;
-}
+
+float PlayerVehicleController::Throttle() const { return PlayerHasControl() ? intent_.Throttle() : 0.0f; }
+float PlayerVehicleController::Brake() const { return PlayerHasControl() ? intent_.Brake() : 1.0f; }
+float PlayerVehicleController::Steering() const { return PlayerHasControl() ? intent_.Steering() : 0.0f; }
 
 void PlayerVehicleController::OnFrame() {
   // The input is only valid from the frame's input step on; the physics steps of the next frame use this reading.
   const InputState& input = RT().Input();
-  keyThrottle_ = Clamp(input.throttle, -1, 1);
-  keyBrake_ = Clamp(input.brake, 0, 1);
-  keySteering_ = Clamp(input.steering, -1, 1);
+  intent_.Set(DrivingSource::Keys, input.throttle, input.brake, input.steering);
+  intent_.Set(DrivingSource::Gamepad, input.gamepadThrottle, input.gamepadBrake, input.gamepadSteering);
+  if (input.resetVehicle) intent_.RequestReset(input.resetFromGamepad ? DrivingSource::Gamepad : DrivingSource::Keys);
 }
 
 void PlayerVehicleController::OnPhysicsStep() {
@@ -51,7 +52,8 @@ void PlayerVehicleController::OnPhysicsStep() {
 }
 
 void PlayerVehicleController::OnDeactivated() {
-  keyThrottle_ = keyBrake_ = keySteering_ = 0;
+  intent_.Release(DrivingSource::Keys);
+  intent_.Release(DrivingSource::Gamepad);
   if (VehicleBody* car = Object().GetComponent<VehicleBody>()) car->SetInputs(0, 1, 0);
 }
 

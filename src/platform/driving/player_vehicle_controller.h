@@ -1,21 +1,27 @@
 #pragma once
 
 #include "platform/component.h"
+#include "platform/driving/driving_intent.h"
 
 namespace engine {
 
-// The player's hands on the VehicleBody of its object. Two sources add up, each clamped to its range:
-// - the on-screen controls, through the setters (or the operations of the same names, for buttons); a value is held
-//   until set again;
-// - the keys and the gamepad, read from the frame's InputState at every frame (frame step 6) while the controller
-//   runs.
-// The sum (throttle and steering -1..1, brake 0..1) reaches the car at the next physics step, so that a change made
-// in frame N drives from the first physics step of frame N + 1.
+// The player's hands on the VehicleBody of its object, through its one DrivingIntent (see there for how the sources
+// combine). The sources write it so:
+// - keys and gamepad: read from the frame's InputState at every frame (frame step 6), whether or not on-screen
+//   controls are shown;
+// - touch: the on-screen controls, through the setters (or the operations of the same names, for buttons); a value
+//   is held until set again;
+// - the autopilot (a script's `drive`), from its physics-step call.
+// The intent's values (throttle and steering -1..1, brake 0..1) reach the car at the next physics step, so that a
+// change made in frame N drives from the first physics step of frame N + 1.
 //
-// With its controls switched off (SetControlsEnabled(false)), or the component disabled or its object deactivated,
-// the car gets no throttle, centred steering and full brake: it stops and stays. The held on-screen values are kept
-// and apply again once the controls are back on. With no VehicleBody on its object it drives nothing and says so once
-// in the log ("PlayerVehicleController on \"OBJECT\": no VehicleBody to drive").
+// The player has control (PlayerHasControl) while its controls are switched on (SetControlsEnabled, on by default)
+// and, when on-screen driving controls drive this car, while those are shown: the game shows its driving controls
+// exactly when the player may drive and hides them for cut scenes, boarding, pause and dialogs. Without control, or
+// with the component disabled or its object deactivated, the car gets no throttle, centred steering and full brake:
+// it stops and stays; the sources' values are kept and apply again once control is back. With no VehicleBody on its
+// object it drives nothing and says so once in the log ("PlayerVehicleController on \"OBJECT\": no VehicleBody to
+// drive").
 class PlayerVehicleController : public ComponentOf<PlayerVehicleController>,
                                 public FrameCalls,
                                 public PhysicsStepCalls {
@@ -23,18 +29,24 @@ class PlayerVehicleController : public ComponentOf<PlayerVehicleController>,
   static constexpr const char* kTypeName = "PlayerVehicleController";
   static void DescribeOperations(Operations<PlayerVehicleController>& ops);
 
-  // On-screen values, NaN read as 0.
+  // The on-screen (touch) source's values.
   void SetThrottleInput(float throttle);
   void SetBrakeInput(float brake);
   void SetSteeringInput(float steering);
-  float ThrottleInput() const { return throttle_; }
-  float BrakeInput() const { return brake_; }
-  float SteeringInput() const { return steering_; }
+  float ThrottleInput() const { return intent_.Of(DrivingSource::Touch, DrivingIntent::Axis::Throttle); }
+  float BrakeInput() const { return intent_.Of(DrivingSource::Touch, DrivingIntent::Axis::Brake); }
+  float SteeringInput() const { return intent_.Of(DrivingSource::Touch, DrivingIntent::Axis::Steering); }
+
+  DrivingIntent& Intent() { return intent_; }
+  const DrivingIntent& Intent() const { return intent_; }
+  // A reset (the car put back on the road) asked for by a source; a VehicleReset on the object carries it out.
+  void RequestReset(DrivingSource source) { intent_.RequestReset(source); }
 
   bool ControlsEnabled() const { return controlsEnabled_; }
   void SetControlsEnabled(bool enabled) { controlsEnabled_ = enabled; }
+  bool PlayerHasControl() const;
 
-  // What the car is given at the next physics step, on-screen and keys together.
+  // What the car is given at the next physics step.
   float Throttle() const;
   float Brake() const;
   float Steering() const;
@@ -45,8 +57,7 @@ class PlayerVehicleController : public ComponentOf<PlayerVehicleController>,
   void OnDeactivated() override;
 
  private:
-  float throttle_ = 0, brake_ = 0, steering_ = 0;
-  float keyThrottle_ = 0, keyBrake_ = 0, keySteering_ = 0;  // as read at the last frame
+  DrivingIntent intent_;
   bool controlsEnabled_ = true;
   bool warnedNoCar_ = false;
 };

@@ -31,23 +31,73 @@ void Button::DescribeOperations(Operations<Button>& ops) {
 
 bool Button::Pressable() const { return interactable_ && IsActiveAndEnabled(); }
 
-bool Button::AddBinding(Component& target, const std::string& operation, const OpArg& argument) {
+std::optional<ClickBinding> Button::MakeBinding(Component& target, const std::string& operation,
+                                                const OpArg& argument) {
   if (target.IsDestroyed()) {
     ENGINE_ASSERT(false, "button binding to a destroyed " + target.Type().Name());
-    return false;
+    return std::nullopt;
   }
   const ComponentType::Operation* op = target.Type().Find(operation);
   if (!op) {
     ENGINE_ASSERT(false, "button binding to unknown operation " + target.Type().Name() + "." + operation);
-    return false;
+    return std::nullopt;
   }
   if (op->argIndex != argument.index()) {
     ENGINE_ASSERT(
         false, "button binding to " + target.Type().Name() + "." + operation + " with an argument of the wrong kind");
-    return false;
+    return std::nullopt;
   }
-  bindings_.push_back({Ref<Component>(&target), operation, argument});
+  return ClickBinding{Ref<Component>(&target), operation, argument};
+}
+
+bool Button::AddBinding(Component& target, const std::string& operation, const OpArg& argument) {
+  std::optional<ClickBinding> b = MakeBinding(target, operation, argument);
+  if (b) bindings_.push_back(std::move(*b));
+  return b.has_value();
+}
+
+bool Button::AddHoldBinding(Component& target, const std::string& pressOperation, const std::string& releaseOperation,
+                            const OpArg& argument) {
+  std::optional<ClickBinding> press = MakeBinding(target, pressOperation, argument);
+  std::optional<ClickBinding> release = press ? MakeBinding(target, releaseOperation, argument) : std::nullopt;
+  if (!release) return false;
+  pressBindings_.push_back(std::move(*press));
+  releaseBindings_.push_back(std::move(*release));
   return true;
+}
+
+bool Button::Press() {
+  if (!Pressable() || pressBindings_.empty()) return false;
+  if (held_) return true;
+  held_ = true;
+  RunBindings(pressBindings_);
+  return true;
+}
+
+void Button::Release() {
+  if (!held_) return;
+  held_ = false;
+  RunBindings(releaseBindings_);
+}
+
+void Button::OnDeactivated() {
+  // A pointer still down on a hidden pedal lets it go.
+  Release();
+}
+
+void Button::RunBindings(const std::vector<ClickBinding>& list) {
+  // Copies, and nothing read from `this` after the first call: an operation may change or remove this button.
+  Runtime& rt = RT();
+  const std::string where = Object().Name();
+  const std::vector<ClickBinding> bindings = list;
+  for (const ClickBinding& b : bindings) {
+    Component* target = b.target.Get();
+    if (!IsLive(target)) continue;
+    bool known = true;
+    // A failing handler is logged like any other callback; the click goes on to the next binding.
+    rt.Dispatch(*target, b.operation, [&] { known = target->CallOperation(b.operation, b.argument); });
+    if (!known) rt.Log("Button on \"" + where + "\": " + target->Type().Name() + " has no operation " + b.operation);
+  }
 }
 
 void Button::RemoveBinding(std::size_t index) {
@@ -62,19 +112,9 @@ bool Button::HasBinding(const std::string& typeDotOperation, const std::optional
 
 bool Button::Click() {
   if (!Pressable()) return false;
-  // Copies, and nothing read from `this` after the first call: an operation may change or remove this button.
   Runtime& rt = RT();
-  const std::string where = Object().Name();
-  const std::vector<ClickBinding> bindings = bindings_;
   const std::vector<Listener> listeners = listeners_;
-  for (const ClickBinding& b : bindings) {
-    Component* target = b.target.Get();
-    if (!IsLive(target)) continue;
-    bool known = true;
-    // A failing handler is logged like any other callback; the click goes on to the next binding.
-    rt.Dispatch(*target, b.operation, [&] { known = target->CallOperation(b.operation, b.argument); });
-    if (!known) rt.Log("Button on \"" + where + "\": " + target->Type().Name() + " has no operation " + b.operation);
-  }
+  RunBindings(bindings_);
   for (const Listener& l : listeners)
     if (l) rt.Dispatch(this, "click listener", l);
   return true;

@@ -40,7 +40,11 @@ class Button : public ComponentOf<Button> {
   // A copy (template copy) carries the settings and the bindings (references into the copied template are
   // redirected by VisitRefs), not the code listeners.
   Button(const Button& other)
-      : ComponentOf<Button>(other), interactable_(other.interactable_), bindings_(other.bindings_) {}
+      : ComponentOf<Button>(other),
+        interactable_(other.interactable_),
+        bindings_(other.bindings_),
+        pressBindings_(other.pressBindings_),
+        releaseBindings_(other.releaseBindings_) {}
 
   bool Interactable() const { return interactable_; }
   void SetInteractable(bool on) { interactable_ = on; }
@@ -58,6 +62,19 @@ class Button : public ComponentOf<Button> {
   // True when a binding matches (see ClickBinding::Matches).
   bool HasBinding(const std::string& typeDotOperation, const std::optional<std::string>& argText = std::nullopt) const;
 
+  // A held control (a pedal): `pressOperation` of `target` runs when a pointer goes down on the button (Press),
+  // `releaseOperation` when it comes up again or the button is hidden while held (Release), both with `argument`.
+  // Checked as AddBinding checks; a click still runs the click bindings.
+  bool AddHoldBinding(Component& target, const std::string& pressOperation, const std::string& releaseOperation,
+                      const OpArg& argument = {});
+  bool Holdable() const { return !pressBindings_.empty(); }
+  const std::vector<ClickBinding>& PressBindings() const { return pressBindings_; }
+  // When Pressable() and Holdable(): runs the press bindings once until Release; false otherwise.
+  bool Press();
+  // Runs the release bindings when held.
+  void Release();
+  bool Held() const { return held_; }
+
   // Code listeners, run after the bindings on every click. Not copied with the button.
   void AddClickListener(Listener listener) { listeners_.push_back(std::move(listener)); }
   void ClearClickListeners() { listeners_.clear(); }
@@ -69,13 +86,24 @@ class Button : public ComponentOf<Button> {
 
   void VisitRefs(RefVisitor& v) override {
     for (ClickBinding& b : bindings_) v.Visit(b.target);
+    for (ClickBinding& b : pressBindings_) v.Visit(b.target);
+    for (ClickBinding& b : releaseBindings_) v.Visit(b.target);
   }
+
+ protected:
+  void OnDeactivated() override;
 
  private:
   void ClickOperation() { Click(); }
+  static std::optional<ClickBinding> MakeBinding(Component& target, const std::string& operation,
+                                                 const OpArg& argument);
+  void RunBindings(const std::vector<ClickBinding>& list);
 
   bool interactable_ = true;
   std::vector<ClickBinding> bindings_;
+  std::vector<ClickBinding> pressBindings_;
+  std::vector<ClickBinding> releaseBindings_;
+  bool held_ = false;
   std::vector<Listener> listeners_;
 };
 

@@ -86,9 +86,9 @@ TEST_P(AutopilotArrivals, StopInsideTheBoxAndHoldTheBrake) {
   EXPECT_LT(car->Velocity().Length(), 0.5f);
   EXPECT_LT(worstOffRoad, 6.0f);  // streets are 10 m wide
   EXPECT_NEAR(car->Up().y, 1.0f, 0.05f);
-  // Driven as a player drives: by the controller's on-screen inputs, which hold the brake now.
-  EXPECT_EQ(controls->BrakeInput(), 1.0f);
-  EXPECT_EQ(controls->ThrottleInput(), 0.0f);
+  // Driven as a player drives: by the controller's driving intent, whose autopilot source holds the brake now.
+  EXPECT_EQ(controls->Brake(), 1.0f);
+  EXPECT_EQ(controls->Throttle(), 0.0f);
   const engine::Vec3 stoppedAt = car->Position();
   Run(100);
   EXPECT_LT(FlatDistance(car->Position(), stoppedAt), 0.1f);
@@ -122,7 +122,7 @@ TEST_F(Autopilots, FailWithAReasonWhenNoRoadLeadsThere) {
   EXPECT_THAT(trace.LogLines(), ::testing::Contains(HasSubstr("Autopilot on \"Taxi\": no road leads")));
   Run(50);  // and holds still
   EXPECT_LT(car->Velocity().Length(), 0.2f);
-  EXPECT_EQ(controls->BrakeInput(), 1.0f);
+  EXPECT_EQ(controls->Brake(), 1.0f);
 }
 
 TEST_F(Autopilots, FailWhenTheDestinationIsFarFromEveryRoadOrTheBoxIsEmpty) {
@@ -219,18 +219,18 @@ TEST_F(Autopilots, CancelledOrDeactivatedLetGoOfTheControls) {
   engine::Autopilot& pilot = Pilot({-30, 0.3f, -30}, 0);
   pilot.DriveTo({-30, 0, 30});
   Run(50);
-  EXPECT_GT(controls->ThrottleInput(), 0.0f);
+  EXPECT_GT(controls->Throttle(), 0.0f);
   pilot.Cancel();
   EXPECT_EQ(pilot.CurrentState(), State::Idle);
   Run(5);
-  EXPECT_EQ(controls->ThrottleInput(), 0.0f);
-  EXPECT_EQ(controls->BrakeInput(), 0.0f);
+  EXPECT_EQ(controls->Throttle(), 0.0f);
+  EXPECT_EQ(controls->Brake(), 0.0f);
 
   pilot.DriveTo({-30, 0, 30});
   Run(20);
   pilot.SetEnabled(false);
   EXPECT_EQ(pilot.CurrentState(), State::Idle);
-  EXPECT_EQ(controls->ThrottleInput(), 0.0f);
+  EXPECT_EQ(controls->Throttle(), 0.0f);
 }
 
 // The headless runner's traces depend on it: the same drive in two runtimes ends in the same place, bit for bit.

@@ -45,15 +45,17 @@ TEST_P(OnScreenControlsHeld, SetTheCarsOnScreenInputs) {
   EXPECT_EQ(taxi.SteeringInput(), GetParam().steering);
 }
 
-INSTANTIATE_TEST_SUITE_P(Combinations, OnScreenControlsHeld,
-                         ::testing::Values(HeldCase{"Nothing", {}, 0, 0, 0},
-                                           HeldCase{"Throttle", {Control::Throttle}, 1, 0, 0},
-                                           HeldCase{"BrakeAndLeft", {Control::Brake, Control::Left}, 0, 1, -1},
-                                           HeldCase{"ThrottleAndRight", {Control::Throttle, Control::Right}, 1, 0, 1},
-                                           HeldCase{"BothWaysCancel", {Control::Left, Control::Right}, 0, 0, 0}),
-                         [](const ::testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Combinations, OnScreenControlsHeld,
+    ::testing::Values(HeldCase{"Nothing", {}, 0, 0, 0}, HeldCase{"Throttle", {Control::Throttle}, 1, 0, 0},
+                      HeldCase{"BrakeAndLeft", {Control::Brake, Control::Left}, -1, 0, -1},
+                      HeldCase{"ThrottleAndBrakeCancel", {Control::Throttle, Control::Brake}, 0, 0, 0},
+                      HeldCase{"ThrottleAndRight", {Control::Throttle, Control::Right}, 1, 0, 1},
+                      HeldCase{"BothWaysCancel", {Control::Left, Control::Right}, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
 
-TEST_F(OnScreenControls, HeldThrottleDrivesTheCarForwardAndTheBrakeStopsIt) {
+// The brake pedal is a person's: it stops the car, then backs it up, no faster than the reverse top speed.
+TEST_F(OnScreenControls, HeldThrottleDrivesTheCarForwardAndTheBrakeStopsItThenReverses) {
   engine::PlayerVehicleController& taxi = PlayerCar("Taxi", {0, 0.3f, 0});
   auto& car = *taxi.Object().GetComponent<engine::VehicleBody>();
   engine::OnScreenDrivingControls& controls = Controls();
@@ -66,8 +68,16 @@ TEST_F(OnScreenControls, HeldThrottleDrivesTheCarForwardAndTheBrakeStopsIt) {
   EXPECT_GT(car.Position().z, 3.0f);
   controls.SetHeld(Control::Throttle, false);
   controls.SetHeld(Control::Brake, true);
-  Run(150);
-  EXPECT_LT(std::fabs(car.SpeedKmh()), 0.5f);
+  float slowest = 1e9f;
+  int framesToStop = 0;
+  for (int i = 0; i < 150 && car.SpeedKmh() > 0.5f; ++i, ++framesToStop) Run(1);
+  slowest = car.SpeedKmh();
+  EXPECT_LT(slowest, 0.5f);
+  EXPECT_LT(framesToStop, 150) << "the brake did not stop the car";
+  Run(400);
+  EXPECT_LT(car.SpeedKmh(), -5.0f) << "held at rest, the brake reverses";
+  EXPECT_GE(car.SpeedKmh(), -car.Handling().reverseTopSpeedKmh - 1.0f);
+  controls.SetHeld(Control::Brake, false);
 }
 
 // Through the camera: the controls follow the camera's player car, and a car left behind is let go.
@@ -134,8 +144,30 @@ TEST_F(OnScreenControls, WriteNothingWhileNoControlChanges) {
   EXPECT_EQ(taxi.ThrottleInput(), 0.4f);
   EXPECT_EQ(taxi.SteeringInput(), 0.25f);
   controls.SetHeld(Control::Brake, true);
-  EXPECT_EQ(taxi.ThrottleInput(), 0.0f);
-  EXPECT_EQ(taxi.BrakeInput(), 1.0f);
+  EXPECT_EQ(taxi.ThrottleInput(), -1.0f);
+  EXPECT_EQ(taxi.BrakeInput(), 0.0f);
+}
+
+// The game takes the player's control by hiding its controls: keys then drive nothing, and drive again once the
+// controls are back, whether or not a control is held on them.
+TEST_F(OnScreenControls, HiddenControlsTakeThePlayersControlAndShownOnesGiveItBack) {
+  engine::PlayerVehicleController& taxi = PlayerCar("Taxi", {0, 0.3f, 0});
+  auto& car = *taxi.Object().GetComponent<engine::VehicleBody>();
+  engine::OnScreenDrivingControls& controls = Controls();
+  controls.SetCar(&taxi.Object());
+  Run(25);
+  EXPECT_TRUE(taxi.PlayerHasControl());
+  rt.SetInputStep([this] { rt.Input().throttle = 1; });
+  canvas->SetActive(false);
+  EXPECT_FALSE(taxi.PlayerHasControl());
+  Run(50);
+  EXPECT_EQ(car.Throttle(), 0.0f);
+  EXPECT_EQ(car.BrakeInput(), 1.0f);
+  EXPECT_LT(std::fabs(car.SpeedKmh()), 0.5f);
+  canvas->SetActive(true);
+  Run(50);
+  EXPECT_EQ(car.Throttle(), 1.0f);
+  EXPECT_GT(car.SpeedKmh(), 5.0f) << "the keys drive with no control held on screen";
 }
 
 TEST_F(OnScreenControls, ButtonsHoldAndReleaseByNameAndUnknownNamesAreLogged) {

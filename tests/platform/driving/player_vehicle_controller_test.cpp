@@ -1,4 +1,5 @@
-// The player's controls: on-screen values and keys added up, applied at the next physics step, and the switches.
+// The player's controls: on-screen values and keys combined by the driving intent's rule, applied at the next
+// physics step, and the switches.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,7 +39,7 @@ void PrintTo(const SumCase& c, std::ostream* os) { *os << c.name; }
 
 class PlayerControlSums : public PlayerControls, public ::testing::WithParamInterface<SumCase> {};
 
-TEST_P(PlayerControlSums, AddOnScreenAndKeysAndClampTheSum) {
+TEST_P(PlayerControlSums, CombineOnScreenAndKeysByTheLatestActiveSourcePerAxis) {
   const SumCase& c = GetParam();
   controller->SetThrottleInput(c.screenThrottle);
   controller->SetBrakeInput(c.screenBrake);
@@ -52,15 +53,16 @@ TEST_P(PlayerControlSums, AddOnScreenAndKeysAndClampTheSum) {
   EXPECT_FLOAT_EQ(car->Steering(), c.steering);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, PlayerControlSums,
-                         ::testing::Values(SumCase{"ScreenOnly", 0.5f, 0, -0.25f, 0, 0, 0, 0.5f, 0, -0.25f},
-                                           SumCase{"KeysOnly", 0, 0, 0, -1, 0.5f, 1, -1, 0.5f, 1},
-                                           SumCase{"BothAdd", 0.25f, 0.25f, 0.5f, 0.5f, 0.25f, -0.25f, 0.75f, 0.5f,
-                                                   0.25f},
-                                           SumCase{"SumsClamp", 1, 1, -1, 1, 1, -1, 1, 1, -1},
-                                           SumCase{"OutOfRangeClamps", 7, -3, 9, 0, 0, 0, 1, 0, 1},
-                                           SumCase{"NaNReadsAsZero", NAN, NAN, NAN, 0.5f, 0, 0, 0.5f, 0, 0}),
-                         [](const ::testing::TestParamInfo<SumCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sources, PlayerControlSums,
+    ::testing::Values(SumCase{"ScreenOnly", 0.5f, 0, -0.25f, 0, 0, 0, 0.5f, 0, -0.25f},
+                      SumCase{"KeysOnly", 0, 0, 0, -1, 0.5f, 1, -1, 0.5f, 1},
+                      // The keys became active after the screen's values: they win on every axis both hold.
+                      SumCase{"BothActiveTheLaterWins", 0.25f, 0.25f, 0.5f, 0.5f, 0.75f, -0.25f, 0.5f, 0.75f, -0.25f},
+                      SumCase{"EachAxisItsOwn", 0.25f, 0, 0.5f, 0, 1, 0, 0.25f, 1, 0.5f},
+                      SumCase{"OutOfRangeClamps", 7, -3, 9, 0, 0, 0, 1, 0, 1},
+                      SumCase{"NaNReadsAsZero", NAN, NAN, NAN, 0.5f, 0, 0, 0.5f, 0, 0}),
+    [](const ::testing::TestParamInfo<SumCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PlayerControls, ReachTheCarAtTheNextPhysicsStep) {
   // Set during a frame's every-frame step (as a button handler would): this frame's physics already ran.
