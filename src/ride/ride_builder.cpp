@@ -209,27 +209,35 @@ engine::SceneObject& Marker(engine::Runtime& rt, const char* name, engine::Scene
 // A point's trigger box. A pickup's PointModel comes before the point trigger: reporting the arrival hides the
 // pickup container, and the point's own arrival scene must have started by then.
 engine::SceneObject& PointTrigger(engine::Runtime& rt, const std::string& name, engine::SceneObject& parent,
-                                  const engine::Vec3& at, const PickupData* pickup, engine::SceneObject* driveCamera) {
+                                  const engine::Vec3& at, const PickupData* pickup) {
   engine::SceneObject& point = rt.CreateObject(name, &parent);
   point.SetWorldPosition(at);
   point.AddComponent<engine::BoxCollider>(engine::Vec3{kPointSize, kPointHeight, kPointSize},
                                           engine::Vec3{0, kPointHeight / 2 - kPointDepth, 0}, true);
-  if (pickup) {
-    auto& model = point.AddComponent<PointModel>();
-    model.inHurry = pickup->inHurry;
-    if (driveCamera) {
-      // The boarding seen from the kerb: a camera beside and above the point, looking at it.
-      engine::SceneObject& scene = rt.CreateObject("ArrivalScene", &point, false);
-      engine::SceneObject& eye = rt.CreateObject("Camera", &scene);
-      eye.SetLocalPosition(kArrivalCameraAt);
-      eye.LookAt(at + engine::Vec3{0, 1, 0});
-      eye.AddComponent<engine::graphics::Camera>().SetFarClipPlane(1500);
-      model.Cutscene = &scene;
-      model.DriveCamera = driveCamera;
-    }
-  }
+  if (pickup) point.AddComponent<PointModel>().inHurry = pickup->inHurry;
   point.AddComponent<ParkingManagerController>();
   return point;
+}
+
+// Each pickup point's arrival scene: the boarding seen from the kerb, a camera beside and above the point looking at
+// it. Kept after the level's other children (the level flow reads those by index) and not under the points, which
+// the level flow hides as soon as the taxi arrives.
+void BuildArrivalScenes(engine::Runtime& rt, engine::SceneObject& level, engine::SceneObject& pickups,
+                        engine::SceneObject& driveCamera) {
+  engine::SceneObject& arrivals = rt.CreateObject("ArrivalScenes", &level);
+  for (std::size_t i = 0; i < pickups.ChildCount(); ++i) {
+    engine::SceneObject* point = pickups.Child(i);
+    auto* model = point->GetComponent<PointModel>();
+    if (!model) continue;
+    engine::SceneObject& scene = rt.CreateObject(point->Name(), &arrivals, false);
+    engine::SceneObject& eye = rt.CreateObject("Camera", &scene);
+    const engine::Vec3 at = point->WorldPosition();
+    eye.SetWorldPosition(at + kArrivalCameraAt);
+    eye.LookAt(at + engine::Vec3{0, 1, 0});
+    eye.AddComponent<engine::graphics::Camera>().SetFarClipPlane(1500);
+    model->Cutscene = &scene;
+    model->DriveCamera = &driveCamera;
+  }
 }
 
 void BuildLevel(engine::Runtime& rt, const LevelData& data, int number, engine::SceneObject& parent,
@@ -246,11 +254,10 @@ void BuildLevel(engine::Runtime& rt, const LevelData& data, int number, engine::
   Marker(rt, "Spawn", level, data.spawn);
   engine::SceneObject& pickups = rt.CreateObject("PickupPoints", &level);
   for (std::size_t i = 0; i < data.pickups.size(); ++i)
-    PointTrigger(rt, "PickupPoint_" + std::to_string(i), pickups, data.pickups[i].position, &data.pickups[i],
-                 driveCamera);
+    PointTrigger(rt, "PickupPoint_" + std::to_string(i), pickups, data.pickups[i].position, &data.pickups[i]);
   engine::SceneObject& dropoffs = rt.CreateObject("DropPoints", &level);
   for (std::size_t i = 0; i < data.dropoffs.size(); ++i)
-    PointTrigger(rt, "DropPoint_" + std::to_string(i), dropoffs, data.dropoffs[i], nullptr, nullptr);
+    PointTrigger(rt, "DropPoint_" + std::to_string(i), dropoffs, data.dropoffs[i], nullptr);
   Marker(rt, "OtherCarStart", level, data.otherStart);
 
   engine::SceneObject& coins = rt.CreateObject("Coins", &level);
@@ -261,6 +268,7 @@ void BuildLevel(engine::Runtime& rt, const LevelData& data, int number, engine::
     coin.AddComponent<engine::SphereCollider>(kCoinRadius, engine::Vec3{0, kCoinRadius, 0}, true);
     AddMeshIfPresent(rt, coin, "coin");
   }
+  if (driveCamera) BuildArrivalScenes(rt, level, pickups, *driveCamera);
 }
 
 std::string HandlingFor(const engine::Runtime& rt, const std::string& wanted, const std::string& fallback) {

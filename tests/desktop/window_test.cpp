@@ -240,6 +240,61 @@ TEST_F(Window, RideLevelOneShowsTheCityTheTaxiAndTheHudAndAClickPausesIt) {
   EXPECT_TRUE(fs::exists(dir_ / "data" / "settings.db"));
 }
 
+// The person's road after boarding, by the keyboard alone: W drives the taxi on, S brakes it and then backs it up,
+// Escape opens the pause dialog and closes it again.
+TEST_F(Window, AfterBoardingTheKeysDriveAndReverseAndEscapePauses) {
+  const fs::path paused = dir_ / "paused.png", trace = dir_ / "trace.jsonl";
+  const std::string script =
+      "until hub event=LevelHasSet within 30\n"
+      "press StartingCutScene.SkipCutScene\n"
+      "wait 1.2\n"
+      "warp taxi pickup\n"
+      "until hub event=CustomerInTaxi within 10\n"
+      "wait 0.5\n"
+      "inspect Taxi_2\n"
+      "key W down\n"
+      "wait 2\n"
+      "key W up\n"
+      "inspect Taxi_2\n"
+      "key Escape down\n"
+      "key Escape up\n"
+      "wait 0.3\n"
+      "expect GPUI/PauseDialog active=true\n"
+      "screenshot " +
+      paused.string() +
+      "\n"
+      "key Escape down\n"
+      "key Escape up\n"
+      "wait 0.3\n"
+      "expect GPUI/PauseDialog active=false\n"
+      "key S down\n"
+      "wait 3\n"
+      "inspect Taxi_2\n"
+      "key S up\n";
+  const Finished run = Run({"--data", Data(), "--scene", "GamePlay", "--size", "640x360", "--pref", "Reload=1",
+                            "--pref", "IsFirstTimeUser=1", "--script", Script(script).string(), "--trace",
+                            trace.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<nlohmann::json> taxi;
+  std::istringstream in(ReadFile(trace));
+  for (std::string line; std::getline(in, line);) {
+    const nlohmann::json record = nlohmann::json::parse(line);
+    if (record["kind"] == "object" && record["path"] == "Taxi_2") taxi.push_back(record);
+  }
+  ASSERT_EQ(taxi.size(), 3u) << ReadFile(trace);
+  auto along = [&](int a, int b) {
+    // Metres moved from record a to b along the taxi's heading at a (its yaw about +y, 0 facing +z).
+    const double yaw = taxi[a]["rotation"][1].get<double>() * 3.14159265358979 / 180;
+    const double dx = taxi[b]["position"][0].get<double>() - taxi[a]["position"][0].get<double>();
+    const double dz = taxi[b]["position"][2].get<double>() - taxi[a]["position"][2].get<double>();
+    return dx * std::sin(yaw) + dz * std::cos(yaw);
+  };
+  EXPECT_GT(along(0, 1), 3.0) << "W drove the taxi forward";
+  EXPECT_LT(along(1, 2), along(0, 1) - 0.5) << "S stopped it and backed it up: it ended behind where it was braked";
+  const Picture p = Picture::Load(paused);
+  ASSERT_EQ(p.width, 640);
+}
+
 // A fresh launch opens on the studio clip, decoded into the window; a click cancels it.
 TEST_F(Window, TheSplashVideoPlaysInTheWindowAndAClickCancelsIt) {
   const fs::path shot = dir_ / "video.png", trace = dir_ / "trace.jsonl";
