@@ -84,6 +84,7 @@ struct KindCase {
   std::vector<std::string> cues;  // sound events at boarding, in order
   int secondCar;                  // vehicles entry brought in, -1 for none
   bool chases;
+  float cruiseKmh;  // the second car's pace: the level's own when it gives one, else the car's
 };
 
 class LevelFlowByKind : public RideScene, public ::testing::WithParamInterface<KindCase> {};
@@ -111,23 +112,34 @@ TEST_P(LevelFlowByKind, BoardingPlaysTheKindsCuesAndBringsItsSecondCar) {
     auto* driver = car.GetComponent<engine::AIDriver>();
     EXPECT_EQ(driver->Chase(), c.chases);
     EXPECT_EQ(driver->Target(), Taxi());
+    EXPECT_EQ(driver->GetSettings().cruiseKmh, c.cruiseKmh);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, LevelFlowByKind,
-    ::testing::Values(
-        KindCase{
-            "Spy", 2, "spy", {"KeepQuiteSound", "GamePlayNormalSound:off", "GamePlayCriminalChaseSound:on"}, 9, false},
-        KindCase{"Criminal",
-                 3,
-                 "criminal",
-                 {"GoGoSound", "GamePlayNormalSound:off", "GamePlayPoliceChaseSound:on"},
-                 8,
-                 true},
-        KindCase{
-            "Cop", 4, "cop", {"CatchCarSound", "GamePlayNormalSound:off", "GamePlayCriminalChaseSound:on"}, 9, false},
-        KindCase{"NoKindFlag", 6, "", {}, -1, false}),
+    ::testing::Values(KindCase{"Spy",
+                               2,
+                               "spy",
+                               {"KeepQuiteSound", "GamePlayNormalSound:off", "GamePlayCriminalChaseSound:on"},
+                               9,
+                               false,
+                               36},
+                      KindCase{"Criminal",
+                               3,
+                               "criminal",
+                               {"GoGoSound", "GamePlayNormalSound:off", "GamePlayPoliceChaseSound:on"},
+                               8,
+                               true,
+                               30},
+                      KindCase{"Cop",
+                               4,
+                               "cop",
+                               {"CatchCarSound", "GamePlayNormalSound:off", "GamePlayCriminalChaseSound:on"},
+                               9,
+                               false,
+                               60},
+                      KindCase{"NoKindFlag", 6, "", {}, -1, false, 0}),
     [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
 
 struct ReasonCase {
