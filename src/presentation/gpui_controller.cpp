@@ -259,6 +259,18 @@ void GPUIController::ShowLevelFailDialog() {
   }
 }
 
+void GPUIController::ShowFailedFare(const std::string& reason) {
+  engine::SceneObject* dialog = levelFailDialog.Get();
+  if (islevelcomplete || failedFareShown_ || (dialog && dialog->ActiveSelf())) return;
+  failedFareShown_ = true;
+  levelFailReason = reason;
+  if (engine::ui::Label* label = failReasonLabel.Get()) label->SetText(reason);
+  // The fare is over: nothing is left to drive, so the taxi stops under the dialog.
+  Show(DriveCanvas, false);
+  FreezeTaxi(true);
+  ShowLevelFailDialog();
+}
+
 void GPUIController::NextLevel() {
   engine::StoredSettings& prefs = RT().Settings();
   hidebanner();
@@ -342,6 +354,7 @@ void GPUIController::VisitRefs(engine::RefVisitor& v) {
     v.Visit(*r);
   for (engine::ObjectRef& r : Customers) v.Visit(r);
   v.Visit(buttonSound);
+  v.Visit(failReasonLabel);
   v.Visit(dnmanager);
   v.Visit(vmc_);
 }

@@ -108,6 +108,7 @@ void BuildFailDialog(engine::Runtime& rt, SceneObject& root, GPUIController& hud
   SceneObject& dialog = Layer(rt, root, "LevelFailDialog", kDialogLayer, false);
   hud.levelFailDialog = &dialog;
   AddLabel(rt, dialog, "Title", "Level Failed", {0.5f, 0.7f}, {800, 100}, 64);
+  hud.failReasonLabel = &AddLabel(rt, dialog, "Reason", "", {0.5f, 0.57f}, {900, 80}, 44);
   MakeButton(rt, dialog, "RestartButton", "Retry", {0.35f, 0.4f}, {300, 100}, &hud, "RestartLevel");
   MakeButton(rt, dialog, "MenuButton", "Main Menu", {0.65f, 0.4f}, {300, 100}, &hud, "GotoMainMenu");
 }

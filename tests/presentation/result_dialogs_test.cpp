@@ -136,6 +136,34 @@ TEST_F(ResultDialogs, FailDialogLogsAFailOnlyInRideMode) {
   }
 }
 
+TEST_F(ResultDialogs, AFailedFareOpensTheFailedDialogOnceWithItsReasonAndStopsTheTaxi) {
+  RecordingGate& gate = Controller();
+  Start();
+  Hud()->DriveCanvas->SetActive(true);
+  Hud()->ShowFailedFare("The spy got away");
+  EXPECT_TRUE(Shown(Hud()->levelFailDialog));
+  EXPECT_EQ(Hud()->failReasonLabel->Text(), "The spy got away");
+  EXPECT_TRUE(Hud()->failReasonLabel->Object().ActiveInHierarchy());
+  EXPECT_FALSE(Shown(Hud()->DriveCanvas)) << "the pause button and the controls go with the fare";
+  EXPECT_TRUE(Taxi()->GetComponent<engine::PhysicsBody>()->IsKinematic()) << "the taxi stops under the dialog";
+  EXPECT_EQ(gate.Count("interstitial LevelFailed"), 1);
+  EXPECT_EQ(trace_.Count("hub", "event", "LevelFailSound"), 1);
+
+  // A repeated reason (every further hit is "busted" again) opens nothing more and keeps the first words.
+  Hud()->ShowFailedFare("Busted by the police");
+  EXPECT_EQ(Hud()->failReasonLabel->Text(), "The spy got away");
+  EXPECT_EQ(trace_.Count("hub", "event", "LevelFailSound"), 1);
+  EXPECT_EQ(gate.Count("interstitial LevelFailed"), 1);
+}
+
+TEST_F(ResultDialogs, AWonLevelShowsNoFailedFare) {
+  Start();
+  Hud()->ShowCompleteDialog();
+  Hud()->ShowFailedFare("Busted by the police");
+  EXPECT_FALSE(Shown(Hud()->levelFailDialog));
+  EXPECT_EQ(trace_.Count("hub", "event", "LevelFailSound"), 0);
+}
+
 struct NextCase {
   int stored;  // 0: none stored
   int expectedLevel;
