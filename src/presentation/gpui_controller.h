@@ -6,6 +6,7 @@
 #include "platform/media/audio_source.h"
 #include "platform/routine.h"
 #include "platform/runtime.h"
+#include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "presentation/player_vehicle_source.h"
 
@@ -53,6 +54,8 @@ class GPUIController : public engine::ComponentOf<GPUIController>, public engine
   // that gives none (a parking level's).
   std::string levelFailReason;
   engine::Ref<engine::ui::Label> failReasonLabel;
+  // The complete dialog's double button: no longer pressable once the payout has been doubled.
+  engine::Ref<engine::ui::Button> doubleRewardButton;
   // The app's store page, opened by the rate button; deployment data, empty when none is configured.
   std::string storePageUrl;
 

@@ -99,7 +99,8 @@ void BuildCompleteDialog(engine::Runtime& rt, SceneObject& root, GPUIController&
   counter.AddComponent<coinsanim>();
 
   MakeButton(rt, dialog, "NextButton", "Next", {0.65f, 0.3f}, {300, 100}, &hud, "NextLevel");
-  MakeButton(rt, dialog, "DoubleButton", "Double Reward", {0.35f, 0.3f}, {400, 100}, &hud, "DoubleRewardButton");
+  hud.doubleRewardButton =
+      &MakeButton(rt, dialog, "DoubleButton", "Double Reward", {0.35f, 0.3f}, {400, 100}, &hud, "DoubleRewardButton");
   MakeButton(rt, dialog, "RestartButton", "Restart", {0.35f, 0.15f}, {300, 100}, &hud, "RestartLevel");
   MakeButton(rt, dialog, "MenuButton", "Main Menu", {0.65f, 0.15f}, {300, 100}, &hud, "GotoMainMenu");
 }
