@@ -226,7 +226,13 @@ def arrival(g, end, line):
     return (e, t), (1 if sum(x * y for x, y in zip(heading, edge_heading(g, e, 1))) > 0 else 0)
 
 
-def make_levels(g, rng, places, inside, ground):
+# Metres along the road from the pickup to where the second car of a spy or cop level starts.
+OTHER_CAR_AHEAD = 30.0
+
+
+def make_levels(g, rng, places, inside, ground, other_paces=None):
+    """`other_paces`: level number -> the second car's pace on straights (km/h), for levels whose long straight
+    tracks would let a car at the usual pace get away from a careful driver."""
     def on_ground(p, lift=0.0):
         return (p[0], ground(p[0], p[2]) + lift, p[2])
 
@@ -262,7 +268,9 @@ def make_levels(g, rng, places, inside, ground):
             total = poly_len(route[0])
             other, oh = along(route[0], max(0.0, total - 60))
         else:
-            other, oh = along(route[1], min(60.0, poly_len(route[1])))
+            # The spy's or the criminal's car waits ahead on the way to the drop-off, well inside the taxi's 60 m
+            # sight zone and outside its 12 m danger zone, so that the chase starts with the car in view.
+            other, oh = along(route[1], min(OTHER_CAR_AHEAD, poly_len(route[1])))
         coins = []
         full = [p for line in route for p in line]
         total = poly_len(full)
@@ -286,6 +294,8 @@ def make_levels(g, rng, places, inside, ground):
             "otherStart": {"position": p3(on_ground(other)), "yaw": yaw_of(oh)},
             "coins": coins,
         })
+        if other_paces and n + 1 in other_paces:
+            levels[-1]["otherCruiseKmh"] = other_paces[n + 1]
     return {"levels": levels}
 
 
@@ -707,7 +717,8 @@ def main():
     write_json(CONTENT / "world" / "offroad.json", offroad_world(rng, off))
     offroad_terrain_mesh(CONTENT / "meshes" / "offroad_terrain.glb")
     offroad_tracks_mesh(CONTENT / "meshes" / "offroad_tracks.glb", off)
-    write_json(CONTENT / "levels" / "offroad.json", make_levels(off, rng, OFF_PLACES, lambda p: True, offroad_ground))
+    write_json(CONTENT / "levels" / "offroad.json",
+               make_levels(off, rng, OFF_PLACES, lambda p: True, offroad_ground, other_paces={9: 36.0}))
 
 
 if __name__ == "__main__":

@@ -25,13 +25,24 @@ void coinsanim::OnCreated() {
   count = RT().Settings().GetInt(stored_keys::kMyCoins, 0);
 }
 
-void coinsanim::OnActivated() { StartRoutine(coinsCounter()); }
+void coinsanim::OnActivated() {
+  rewardDoubled = false;
+  StartRoutine(coinsCounter());
+}
 
 void coinsanim::OnDestroyed() { SceneRefs::Of(RT()).Unregister(*this); }
 
-void coinsanim::Show_Coins() { StartRoutine(coinsCounter()); }
+void coinsanim::Show_Coins() {
+  if (rewardDoubled) {
+    RT().Log("coinsanim: this payout has been doubled already");
+    return;
+  }
+  rewardDoubled = true;
+  StartRoutine(coinsCounter());
+}
 
 void coinsanim::DoubleCoinsButton() {
+  if (rewardDoubled) return;
   if (!quantora_calls::AdsOn()) {
     Show_Coins();
     return;

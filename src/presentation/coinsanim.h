@@ -18,8 +18,9 @@ class coinsanim : public engine::ComponentOf<coinsanim> {
 
   engine::Ref<engine::ui::Label> txt;  // the label on the same object
   int count = 0;                       // the balance as last read by this counter
+  bool rewardDoubled = false;          // this payout has had its one doubling run
 
-  // One more counter run (the rewarded-video callback).
+  // The doubling run of this payout (the rewarded-video callback): once per payout, later calls pay nothing.
   void Show_Coins();
   // The counter's own double button: a run at once with ads switched off, else after a rewarded video.
   void DoubleCoinsButton();

@@ -5,6 +5,7 @@
 #include "platform/graphics/directional_light.h"
 #include "platform/physics/physics_body.h"
 #include "platform/services/service_hub.h"
+#include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "presentation/camera_switch.h"
 #include "presentation/coinsanim.h"
@@ -241,6 +242,7 @@ void GPUIController::ShowCompleteDialog() {
 
 engine::Routine GPUIController::DelayedDoubleRewardOffer() {
   co_await engine::WaitRealSeconds{1.5};
+  if (coinsanim* counter = coinsanim::instance(); counter && counter->rewardDoubled) co_return;
   engine::Ref<GPUIController> self(this);
   quantora_calls::ShowRewardedInterStitialHandler(
       [self] {
@@ -269,6 +271,18 @@ void GPUIController::ShowLevelFailDialog() {
   }
 }
 
+void GPUIController::ShowFailedFare(const std::string& reason) {
+  engine::SceneObject* dialog = levelFailDialog.Get();
+  if (islevelcomplete || failedFareShown_ || (dialog && dialog->ActiveSelf())) return;
+  failedFareShown_ = true;
+  levelFailReason = reason;
+  if (engine::ui::Label* label = failReasonLabel.Get()) label->SetText(reason);
+  // The fare is over: nothing is left to drive, so the taxi stops under the dialog.
+  Show(DriveCanvas, false);
+  FreezeTaxi(true);
+  ShowLevelFailDialog();
+}
+
 void GPUIController::NextLevel() {
   engine::StoredSettings& prefs = RT().Settings();
   hidebanner();
@@ -283,6 +297,8 @@ void GPUIController::NextLevel() {
 }
 
 void GPUIController::DoubleRewardButton() {
+  // No video for a reward that can no longer be paid.
+  if (coinsanim* counter = coinsanim::instance(); counter && counter->rewardDoubled) return;
   if (!quantora_calls::AdsOn()) {
     Coins_Reward_Complete();
     return;
@@ -295,10 +311,14 @@ void GPUIController::DoubleRewardButton() {
 }
 
 void GPUIController::Coins_Reward_Complete() {
-  if (coinsanim* counter = coinsanim::instance())
-    counter->Show_Coins();
-  else
+  coinsanim* counter = coinsanim::instance();
+  if (!counter) {
     RT().Log("Instance not found");
+    return;
+  }
+  counter->Show_Coins();
+  // Paid once: the button stays on the dialog, no longer pressable.
+  if (engine::ui::Button* button = doubleRewardButton.Get()) button->SetInteractable(false);
 }
 
 void GPUIController::RateNeverClicked() { RT().Settings().SetInt(stored_keys::kRateNever, 1); }
@@ -352,6 +372,8 @@ void GPUIController::VisitRefs(engine::RefVisitor& v) {
     v.Visit(*r);
   for (engine::ObjectRef& r : Customers) v.Visit(r);
   v.Visit(buttonSound);
+  v.Visit(failReasonLabel);
+  v.Visit(doubleRewardButton);
   v.Visit(dnmanager);
   v.Visit(vmc_);
 }

@@ -6,6 +6,8 @@
 #include "platform/media/audio_source.h"
 #include "platform/routine.h"
 #include "platform/runtime.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
 #include "presentation/player_vehicle_source.h"
 
 namespace taxi {
@@ -48,6 +50,12 @@ class GPUIController : public engine::ComponentOf<GPUIController>, public engine
   bool once = false;  // the result dialogs' one-time advertising step has run
   bool oneScreenTrue = false;
   std::string levelFailType;
+  // Why the fare failed, in words, as the level failed dialog shows it on `failReasonLabel`; empty for a failure
+  // that gives none (a parking level's).
+  std::string levelFailReason;
+  engine::Ref<engine::ui::Label> failReasonLabel;
+  // The complete dialog's double button: no longer pressable once the payout has been doubled.
+  engine::Ref<engine::ui::Button> doubleRewardButton;
   // The app's store page, opened by the rate button; deployment data, empty when none is configured.
   std::string storePageUrl;
 
@@ -69,6 +77,10 @@ class GPUIController : public engine::ComponentOf<GPUIController>, public engine
   // Result dialogs; called by events, by the vehicle manager's leaving scene and by parking levels.
   void ShowCompleteDialog();
   void ShowLevelFailDialog();
+  // A fare ended by a reason ("lost", "busted", "criminal"): the level failed dialog with `reason` in words, the
+  // driving controls hidden and the taxi stopped. Only the first failure of a scene opens it, and none once the
+  // level is won.
+  void ShowFailedFare(const std::string& reason);
   void NextLevel();
   void DoubleRewardButton();
   void Coins_Reward_Complete();
@@ -102,6 +114,7 @@ class GPUIController : public engine::ComponentOf<GPUIController>, public engine
   engine::Routine DelayedDoubleRewardOffer();
 
   engine::Ref<engine::Component> vmc_;
+  bool failedFareShown_ = false;
 };
 
 }  // namespace taxi

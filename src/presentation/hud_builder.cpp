@@ -99,7 +99,8 @@ void BuildCompleteDialog(engine::Runtime& rt, SceneObject& root, GPUIController&
   counter.AddComponent<coinsanim>();
 
   MakeButton(rt, dialog, "NextButton", "Next", {0.65f, 0.3f}, {300, 100}, &hud, "NextLevel");
-  MakeButton(rt, dialog, "DoubleButton", "Double Reward", {0.35f, 0.3f}, {400, 100}, &hud, "DoubleRewardButton");
+  hud.doubleRewardButton =
+      &MakeButton(rt, dialog, "DoubleButton", "Double Reward", {0.35f, 0.3f}, {400, 100}, &hud, "DoubleRewardButton");
   MakeButton(rt, dialog, "RestartButton", "Restart", {0.35f, 0.15f}, {300, 100}, &hud, "RestartLevel");
   MakeButton(rt, dialog, "MenuButton", "Main Menu", {0.65f, 0.15f}, {300, 100}, &hud, "GotoMainMenu");
 }
@@ -108,6 +109,7 @@ void BuildFailDialog(engine::Runtime& rt, SceneObject& root, GPUIController& hud
   SceneObject& dialog = Layer(rt, root, "LevelFailDialog", kDialogLayer, false);
   hud.levelFailDialog = &dialog;
   AddLabel(rt, dialog, "Title", "Level Failed", {0.5f, 0.7f}, {800, 100}, 64);
+  hud.failReasonLabel = &AddLabel(rt, dialog, "Reason", "", {0.5f, 0.57f}, {900, 80}, 44);
   MakeButton(rt, dialog, "RestartButton", "Retry", {0.35f, 0.4f}, {300, 100}, &hud, "RestartLevel");
   MakeButton(rt, dialog, "MenuButton", "Main Menu", {0.65f, 0.4f}, {300, 100}, &hud, "GotoMainMenu");
 }

@@ -1,6 +1,7 @@
 #include "ride/level_controller.h"
 
 #include "platform/stored_settings.h"
+#include "presentation/gpui_controller.h"
 #include "ride/ride_objects.h"
 #include "state/game_delegates.h"
 #include "state/level_delegates.h"
@@ -123,18 +124,31 @@ void LevelController::TimeOver(const std::string& timeType) {
   ride::SetShown(levelDropingPoints, false);
   GameDelegates* game = GameDelegates::Instance();
   if (!game) return;
+  const LevelModel* model = currentLevelModel.Get();
   if (timeType == "lost") {
     game->ShowCriminalLostScreen();
+    // In a cop level the car that got away is the criminal's.
+    ShowFailedFare(model && model->isCop ? "The criminal escaped" : "The spy got away");
   } else if (timeType == "busted") {
     game->ShowBustedScreen();
+    ShowFailedFare("Busted by the police");
   } else if (timeType == "criminal") {
-    if (const LevelModel* model = currentLevelModel.Get(); model && model->isSpy) game->ShowCriminalEscapedScreen();
+    if (model && model->isSpy) game->ShowCriminalEscapedScreen();
+    // In a criminal level the car in the danger zone is the police's.
+    ShowFailedFare(model && model->isCriminal ? "Busted by the police" : "The criminal escaped");
   } else if (timeType == "caught") {
     game->ShowLevelSuccessDialog();
     game->ManageCoinBar(100);
     customerReached = true;
     game->StopTimerAnim();
   }
+}
+
+void LevelController::ShowFailedFare(const std::string& reason) {
+  if (GPUIController* hud = GPUIController::instance())
+    hud->ShowFailedFare(reason);
+  else
+    RT().Log("LevelController: no HUD to show the failed fare on");
 }
 
 void LevelController::Level_Off() {

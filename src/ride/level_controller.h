@@ -48,6 +48,8 @@ class LevelController : public engine::ComponentOf<LevelController> {
  private:
   // Shows pickup point `currentPoint` alone, with the drop-off points hidden.
   void OpenPickup();
+  // A failed fare's dialog, with the reason in the player's words.
+  void ShowFailedFare(const std::string& reason);
 };
 
 }  // namespace taxi

@@ -84,14 +84,18 @@ constexpr std::array<std::pair<const char*, const char*>, 4> kPassengerClips{
      {"car_enter_wo_door_open", "media/animation/passenger_sit"}}};
 
 // The second cars: entry 8 chases the taxi in criminal levels, entry 9 is chased or followed in cop and spy levels.
+// The police keeps below a careful driver's pace (about 40 km/h on straights, 18 km/h through right-angle corners),
+// so that a fare can be driven clear of it; the fleeing car keeps the AI driver's usual pace.
 struct SecondCar {
   const char* name;
   const char* handling;
   const char* fallbackHandling;
   const char* mesh;
+  float cruiseKmh;
+  float cornerKmh;
 };
-constexpr std::array<SecondCar, 2> kSecondCars{
-    {{"PoliceCar", "police_car", "taxi", "police_car"}, {"OtherCar", "other_car", "traffic_car", "other_car"}}};
+constexpr std::array<SecondCar, 2> kSecondCars{{{"PoliceCar", "police_car", "taxi", "police_car", 30, 14},
+                                                {"OtherCar", "other_car", "traffic_car", "other_car", 60, 22}}};
 
 // The vehicle manager's lists, filled before the manager is added so that it starts with them complete.
 struct ManagerLists {
@@ -136,7 +140,7 @@ const Json& List(const Json& object, const char* key, const std::string& where, 
 LevelData ReadLevel(const Json& value, const std::string& where) {
   OnlyKeys(value,
            {"isCustomer", "isCriminal", "isSpy", "isCop", "numOfCustomer", "levelText", "spawn", "pickups", "dropoffs",
-            "otherStart", "coins"},
+            "otherStart", "otherCruiseKmh", "coins"},
            where);
   LevelData level;
   level.isCustomer = Flag(value, "isCustomer", where);
@@ -154,6 +158,11 @@ LevelData ReadLevel(const Json& value, const std::string& where) {
   }
   level.spawn = ReadPose(Member(value, "spawn", where), where + ".spawn");
   level.otherStart = ReadPose(Member(value, "otherStart", where), where + ".otherStart");
+  if (auto it = value.find("otherCruiseKmh"); it != value.end()) {
+    level.otherCruiseKmh = Number(*it, where + ".otherCruiseKmh");
+    if (!(level.otherCruiseKmh >= 5 && level.otherCruiseKmh <= 200))
+      Fail(where + ".otherCruiseKmh", "expected a speed from 5 to 200 km/h");
+  }
 
   const Json& pickups = List(value, "pickups", where, true);
   for (std::size_t i = 0; i < pickups.size(); ++i) {
@@ -250,6 +259,7 @@ void BuildLevel(engine::Runtime& rt, const LevelData& data, int number, engine::
   model.isCop = data.isCop;
   model.numOfCustomer = data.numOfCustomer;
   model.levelText = data.levelText;
+  model.otherCruiseKmh = data.otherCruiseKmh;
 
   Marker(rt, "Spawn", level, data.spawn);
   engine::SceneObject& pickups = rt.CreateObject("PickupPoints", &level);
@@ -338,6 +348,10 @@ void BuildSecondCar(engine::Runtime& rt, const SecondCar& data, engine::SceneObj
   car.AddComponent<engine::VehicleBody>(HandlingFor(rt, data.handling, data.fallbackHandling));
   car.AddComponent<engine::BoxCollider>(kChassisSize, kChassisCenter);
   auto& driver = car.AddComponent<engine::AIDriver>();
+  engine::AIDriver::Settings pace = driver.GetSettings();
+  pace.cruiseKmh = data.cruiseKmh;
+  pace.cornerKmh = data.cornerKmh;
+  driver.SetSettings(pace);
   if (options.roads) driver.SetRoadNetwork(options.roads);
   AddMeshIfPresent(rt, car, data.mesh, {0, kGroundBelowOrigin, 0});
   manager.vehicles.push_back(&car);

@@ -39,6 +39,7 @@ struct LevelData {
   std::vector<PickupData> pickups;     // at least numOfCustomer
   std::vector<engine::Vec3> dropoffs;  // at least numOfCustomer
   Pose otherStart;                     // where the second car of chase levels starts
+  float otherCruiseKmh = 0;            // the second car's pace on straights in this level; 0: the car's own
   std::vector<engine::Vec3> coins;
 };
 struct LevelsDocument {
@@ -48,8 +49,9 @@ struct LevelsDocument {
 // A levels document: {"levels": [LEVEL, ...]}, LEVEL = {"isCustomer": bool, "isCriminal": bool, "isSpy": bool,
 // "isCop": bool, "numOfCustomer": int, "levelText": string, "spawn": {"position": [x, y, z], "yaw": deg},
 // "pickups": [{"position": [x, y, z], "inHurry": bool}, ...], "dropoffs": [{"position": [x, y, z]}, ...],
-// "otherStart": {"position": [x, y, z], "yaw": deg}, "coins": [[x, y, z], ...]}. The kind flags, "numOfCustomer"
-// (1), "levelText" (""), "inHurry" (false), "yaw" (0) and "coins" (none) may be left out; everything else is
+// "otherStart": {"position": [x, y, z], "yaw": deg}, "coins": [[x, y, z], ...],
+// "otherCruiseKmh": 5..200}. The kind flags, "numOfCustomer" (1), "levelText" (""), "inHurry" (false), "yaw" (0),
+// "coins" (none) and "otherCruiseKmh" (the car's own pace) may be left out; everything else is
 // required. A broken document gives nothing, with `error` saying where ("levels[2].spawn.position: ...").
 std::optional<LevelsDocument> ParseLevelsDocument(std::string_view text, std::string* error);
 

@@ -194,6 +194,11 @@ void VehicleManagerController::InstantiateOtherVehicle(engine::SceneObject& othe
   if (auto* driver = otherVehicle.GetComponent<engine::AIDriver>()) {
     const LevelModel* model = levelModel.Get();
     driver->SetChase(model && model->isCriminal);
+    if (model && model->otherCruiseKmh > 0) {
+      engine::AIDriver::Settings pace = driver->GetSettings();
+      pace.cruiseKmh = model->otherCruiseKmh;
+      driver->SetSettings(pace);
+    }
     driver->SetTarget(currentTaxiGO.Get());
   }
   otherVehicle.SetActive(true);

@@ -236,6 +236,33 @@ INSTANTIATE_TEST_SUITE_P(Levels, OutOfSight,
                                            SightCase{"Criminal", kCriminalLevel, kPoliceCar, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(RideLevels, ALostSpyShowsTheFailedDialogWhoseRetryPlaysTheLevelAgain) {
+  const Trace run = Play("ride_lost_then_retry.txt", kSpyLevel);
+  ASSERT_NO_FATAL_FAILURE(Played(run));
+  const auto lost = run.First(Reason("lost"));
+  ASSERT_TRUE(lost);
+  const auto jingle = run.First(Hub("LevelFailSound", Json::array({true})), *lost);
+  ASSERT_TRUE(jingle) << "the failed dialog plays its jingle";
+  EXPECT_EQ(run.records[*jingle]["f"], run.records[*lost]["f"]) << "at once, in the frame the spy is lost";
+  EXPECT_TRUE(run.First(Hub("LogTheEvent", Json::array({"Level Fail"})), *lost));
+  for (const Json& music : {Json::array({"GamePlayNormalSound"}), Json::array({"GamePlayCriminalChaseSound"})})
+    EXPECT_TRUE(run.First(Hub(music[0].get<std::string>(), Json::array({false})), *lost)) << music;
+
+  const auto taxi = run.First(Object(kTaxi), *lost);
+  ASSERT_TRUE(taxi);
+  EXPECT_EQ(run.records[*taxi]["kinematic"], true) << "the taxi stands still under the dialog";
+
+  const auto retry =
+      run.First([](const Json& r) { return r["kind"] == "press" && r["target"] == "GPUIController.RestartLevel"; });
+  ASSERT_TRUE(retry);
+  const std::vector<std::size_t> loads = run.All(Scene("GamePlay"));
+  ASSERT_EQ(loads.size(), 2u);
+  EXPECT_GT(loads[1], *retry);
+  const std::vector<std::size_t> boardings = run.All(Hub("CustomerInTaxi"));
+  ASSERT_EQ(boardings.size(), 2u);
+  EXPECT_GT(boardings[1], loads[1]) << "the retried level is played to the boarding again";
+}
+
 // The thing entering the sight zone is the second car itself, coming back before the 3 s are over.
 TEST_F(RideLevels, TheSecondCarBackInSightCancelsTheLossAndItsNextExitStartsAFreshThreeSeconds) {
   const Trace run = Play("ride_back_in_sight.txt", kSpyLevel);

@@ -136,6 +136,34 @@ TEST_F(ResultDialogs, FailDialogLogsAFailOnlyInRideMode) {
   }
 }
 
+TEST_F(ResultDialogs, AFailedFareOpensTheFailedDialogOnceWithItsReasonAndStopsTheTaxi) {
+  RecordingGate& gate = Controller();
+  Start();
+  Hud()->DriveCanvas->SetActive(true);
+  Hud()->ShowFailedFare("The spy got away");
+  EXPECT_TRUE(Shown(Hud()->levelFailDialog));
+  EXPECT_EQ(Hud()->failReasonLabel->Text(), "The spy got away");
+  EXPECT_TRUE(Hud()->failReasonLabel->Object().ActiveInHierarchy());
+  EXPECT_FALSE(Shown(Hud()->DriveCanvas)) << "the pause button and the controls go with the fare";
+  EXPECT_TRUE(Taxi()->GetComponent<engine::PhysicsBody>()->IsKinematic()) << "the taxi stops under the dialog";
+  EXPECT_EQ(gate.Count("interstitial LevelFailed"), 1);
+  EXPECT_EQ(trace_.Count("hub", "event", "LevelFailSound"), 1);
+
+  // A repeated reason (every further hit is "busted" again) opens nothing more and keeps the first words.
+  Hud()->ShowFailedFare("Busted by the police");
+  EXPECT_EQ(Hud()->failReasonLabel->Text(), "The spy got away");
+  EXPECT_EQ(trace_.Count("hub", "event", "LevelFailSound"), 1);
+  EXPECT_EQ(gate.Count("interstitial LevelFailed"), 1);
+}
+
+TEST_F(ResultDialogs, AWonLevelShowsNoFailedFare) {
+  Start();
+  Hud()->ShowCompleteDialog();
+  Hud()->ShowFailedFare("Busted by the police");
+  EXPECT_FALSE(Shown(Hud()->levelFailDialog));
+  EXPECT_EQ(trace_.Count("hub", "event", "LevelFailSound"), 0);
+}
+
 struct NextCase {
   int stored;  // 0: none stored
   int expectedLevel;
@@ -195,7 +223,7 @@ TEST_F(ResultDialogs, ACoinWriteDuringTheCountersWaitIsKept) {
   EXPECT_EQ(Counter()->count, 180);
 }
 
-TEST_F(ResultDialogs, DoubleRewardPaysAtOnceWithAdsOffAndAfterTheVideoWithAdsOn) {
+TEST_F(ResultDialogs, DoubleRewardWithAdsOffPaysAtOnceAndOnlyOncePerPayout) {
   Controller(false);
   Start();
   Hud()->ShowCompleteDialog();
@@ -204,29 +232,38 @@ TEST_F(ResultDialogs, DoubleRewardPaysAtOnceWithAdsOffAndAfterTheVideoWithAdsOn)
   Hud()->DoubleRewardButton();
   Run(0.6);
   EXPECT_EQ(Coins(), 200);
+  EXPECT_FALSE(Hud()->doubleRewardButton->Pressable()) << "the button is spent";
+  // Every other way to the doubling run, again: the button, the counter's own button, the offer's reward.
+  Hud()->DoubleRewardButton();
   Counter()->DoubleCoinsButton();
+  Hud()->Coins_Reward_Complete();
   Run(0.6);
-  EXPECT_EQ(Coins(), 300);
+  EXPECT_EQ(Coins(), 200);
+  EXPECT_TRUE(trace_.Logged("doubled already"));
 }
 
-TEST_F(ResultDialogs, DoubleRewardWithAdsOnPaysOnlyWhenTheVideoCompletes) {
+TEST_F(ResultDialogs, DoubleRewardWithAdsOnPaysOnlyWhenTheVideoCompletesAndOnlyOnce) {
   RecordingGate& gate = Controller();
   Start();
   Hud()->ShowCompleteDialog();
   Run(0.6);
   ASSERT_EQ(Coins(), 100);
+  ASSERT_TRUE(Hud()->doubleRewardButton->Pressable());
   Hud()->DoubleRewardButton();
   Counter()->DoubleCoinsButton();
   EXPECT_EQ(gate.Count("rewarded Reward"), 2) << "no failure callback is given";
   EXPECT_EQ(gate.Count("rewarded Reward +failed"), 0);
-  Run(1);
+  Run(0.3);
   EXPECT_EQ(Coins(), 100) << "an ad that has not completed pays nothing";
   gate.rewards[0]();
   Run(0.6);
   EXPECT_EQ(Coins(), 200);
   gate.rewards[1]();
   Run(0.6);
-  EXPECT_EQ(Coins(), 300);
+  EXPECT_EQ(Coins(), 200) << "the second video of the same payout pays nothing";
+  Hud()->DoubleRewardButton();
+  EXPECT_EQ(gate.Count("rewarded Reward"), 2) << "no video is asked for a reward that can no longer be paid";
+  EXPECT_EQ(gate.Count("rv inter offer"), 0) << "the timed offer is not made for a doubled payout";
 }
 
 TEST_F(ResultDialogs, AVideoCompletingAfterTheSceneWasReloadedPaysNothingAndBreaksNothing) {

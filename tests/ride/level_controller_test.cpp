@@ -84,6 +84,7 @@ struct KindCase {
   std::vector<std::string> cues;  // sound events at boarding, in order
   int secondCar;                  // vehicles entry brought in, -1 for none
   bool chases;
+  float cruiseKmh;  // the second car's pace: the level's own when it gives one, else the car's
 };
 
 class LevelFlowByKind : public RideScene, public ::testing::WithParamInterface<KindCase> {};
@@ -111,23 +112,34 @@ TEST_P(LevelFlowByKind, BoardingPlaysTheKindsCuesAndBringsItsSecondCar) {
     auto* driver = car.GetComponent<engine::AIDriver>();
     EXPECT_EQ(driver->Chase(), c.chases);
     EXPECT_EQ(driver->Target(), Taxi());
+    EXPECT_EQ(driver->GetSettings().cruiseKmh, c.cruiseKmh);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, LevelFlowByKind,
-    ::testing::Values(
-        KindCase{
-            "Spy", 2, "spy", {"KeepQuiteSound", "GamePlayNormalSound:off", "GamePlayCriminalChaseSound:on"}, 9, false},
-        KindCase{"Criminal",
-                 3,
-                 "criminal",
-                 {"GoGoSound", "GamePlayNormalSound:off", "GamePlayPoliceChaseSound:on"},
-                 8,
-                 true},
-        KindCase{
-            "Cop", 4, "cop", {"CatchCarSound", "GamePlayNormalSound:off", "GamePlayCriminalChaseSound:on"}, 9, false},
-        KindCase{"NoKindFlag", 6, "", {}, -1, false}),
+    ::testing::Values(KindCase{"Spy",
+                               2,
+                               "spy",
+                               {"KeepQuiteSound", "GamePlayNormalSound:off", "GamePlayCriminalChaseSound:on"},
+                               9,
+                               false,
+                               36},
+                      KindCase{"Criminal",
+                               3,
+                               "criminal",
+                               {"GoGoSound", "GamePlayNormalSound:off", "GamePlayPoliceChaseSound:on"},
+                               8,
+                               true,
+                               30},
+                      KindCase{"Cop",
+                               4,
+                               "cop",
+                               {"CatchCarSound", "GamePlayNormalSound:off", "GamePlayCriminalChaseSound:on"},
+                               9,
+                               false,
+                               60},
+                      KindCase{"NoKindFlag", 6, "", {}, -1, false, 0}),
     [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
 
 struct ReasonCase {
@@ -136,6 +148,7 @@ struct ReasonCase {
   const char* reason;
   std::vector<std::string> screens;  // GameDelegates events the reason raises
   bool won;
+  const char* failReason;  // what the level failed dialog says; empty: no failed dialog
 };
 
 class LevelEndReasons : public RideScene, public ::testing::WithParamInterface<ReasonCase> {};
@@ -155,6 +168,8 @@ TEST_P(LevelEndReasons, AReasonEndsTheObjectivesAndRaisesItsScreen) {
   EXPECT_FALSE(Shown(*Level(c.level).Child(2)));
   EXPECT_EQ(Flow().customerReached, c.won);
   EXPECT_TRUE(Flow().timeOver);
+  EXPECT_EQ(hud_->levelFailReason, c.failReason);
+  EXPECT_EQ(trace_.Count("LevelFailSound"), *c.failReason ? 1 : 0) << "the failed dialog plays its jingle";
   if (c.won) {
     EXPECT_EQ(trace_.Raises("ManageCoinBar")[0][0], 100);
     EXPECT_FALSE(Shown(Level(c.level))) << "the success dialog switches the level objects off";
@@ -170,19 +185,29 @@ TEST_P(LevelEndReasons, AReasonEndsTheObjectivesAndRaisesItsScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reasons, LevelEndReasons,
-    ::testing::Values(ReasonCase{"LostInSpyLevel", 2, "lost", {"ShowCriminalLostScreen"}, false},
-                      ReasonCase{"LostInCopLevel", 4, "lost", {"ShowCriminalLostScreen"}, false},
-                      ReasonCase{"BustedInCriminalLevel", 3, "busted", {"ShowBustedScreen"}, false},
-                      ReasonCase{"CriminalInSpyLevel", 2, "criminal", {"ShowCriminalEscapedScreen"}, false},
-                      ReasonCase{"CriminalInCopLevel", 4, "criminal", {}, false},
-                      ReasonCase{"CriminalInCriminalLevel", 3, "criminal", {}, false},
-                      ReasonCase{"UnknownReason", 2, "fuel", {}, false},
-                      ReasonCase{"CaughtInCopLevel",
-                                 4,
-                                 "caught",
-                                 // The HUD's complete dialog logs the success inside the first event.
-                                 {"ShowLevelSuccessDialog", "LogTheEvent", "ManageCoinBar", "StopTimerAnim"},
-                                 true}),
+    ::testing::Values(
+        // A failed fare's dialog logs the failure (ride mode) inside the screen event's step.
+        ReasonCase{"LostInSpyLevel", 2, "lost", {"ShowCriminalLostScreen", "LogTheEvent"}, false, "The spy got away"},
+        ReasonCase{
+            "LostInCopLevel", 4, "lost", {"ShowCriminalLostScreen", "LogTheEvent"}, false, "The criminal escaped"},
+        ReasonCase{
+            "BustedInCriminalLevel", 3, "busted", {"ShowBustedScreen", "LogTheEvent"}, false, "Busted by the police"},
+        ReasonCase{"CriminalInSpyLevel",
+                   2,
+                   "criminal",
+                   {"ShowCriminalEscapedScreen", "LogTheEvent"},
+                   false,
+                   "The criminal escaped"},
+        ReasonCase{"CriminalInCopLevel", 4, "criminal", {"LogTheEvent"}, false, "The criminal escaped"},
+        ReasonCase{"CriminalInCriminalLevel", 3, "criminal", {"LogTheEvent"}, false, "Busted by the police"},
+        ReasonCase{"UnknownReason", 2, "fuel", {}, false, ""},
+        ReasonCase{"CaughtInCopLevel",
+                   4,
+                   "caught",
+                   // The HUD's complete dialog logs the success inside the first event.
+                   {"ShowLevelSuccessDialog", "LogTheEvent", "ManageCoinBar", "StopTimerAnim"},
+                   true,
+                   ""}),
     [](const ::testing::TestParamInfo<ReasonCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LevelFlow, BustedRaisesItsScreenAgainOnEveryRepeat) {
@@ -193,6 +218,7 @@ TEST_F(LevelFlow, BustedRaisesItsScreenAgainOnEveryRepeat) {
   level->TimerOver("busted");
   level->TimerOver("busted");
   EXPECT_EQ(trace_.Count("ShowBustedScreen"), 2) << "each repeat raises the screen again";
+  EXPECT_EQ(trace_.Count("LevelFailSound"), 1) << "the failed dialog opens once";
   EXPECT_FALSE(Flow().customerReached);
 }
 

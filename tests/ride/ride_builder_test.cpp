@@ -47,6 +47,7 @@ TEST(LevelsDocument, TheSmallestLevelTakesItsDefaults) {
   EXPECT_EQ(level.otherStart.yaw, 0);
   EXPECT_FALSE(level.pickups[0].inHurry);
   EXPECT_TRUE(level.coins.empty());
+  EXPECT_EQ(level.otherCruiseKmh, 0) << "the second car keeps its own pace";
 }
 
 struct BrokenCase {
@@ -94,6 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"FarAway", Doc(R"({"spawn": {"position": [1, 1e30, 2]}, "pickups": [{"position": [0, 0, 1]}],
                            "dropoffs": [{"position": [0, 0, 2]}], "otherStart": {"position": [0, 0, 0]}})"),
                    "out of range"},
+        BrokenCase{"TooSlowASecondCar", WithKey(R"("otherCruiseKmh": 2)"), "levels[0].otherCruiseKmh"},
+        BrokenCase{"SecondCarPaceNotANumber", WithKey(R"("otherCruiseKmh": "fast")"), "levels[0].otherCruiseKmh"},
         BrokenCase{"BadCoin", WithKey(R"("coins": [[1, 2, 3], [4]])"), "levels[0].coins[1]"},
         BrokenCase{"PickupsNotAList",
                    Doc(R"({"spawn": {"position": [1, 2, 3]}, "pickups": {}, "dropoffs": [{"position": [0, 0, 2]}],

@@ -50,8 +50,14 @@ TEST_P(LevelsOfAChapter, HasTenLevelsInTheSharedFormat) {
     SCOPED_TRACE("level " + std::to_string(n + 1));
     const json& l = Levels()[n];
     std::set<std::string> seen;
-    for (auto it = l.begin(); it != l.end(); ++it) seen.insert(it.key());
+    for (auto it = l.begin(); it != l.end(); ++it)
+      if (it.key() != "otherCruiseKmh") seen.insert(it.key());
     EXPECT_EQ(seen, keys);
+    if (l.contains("otherCruiseKmh")) {
+      EXPECT_TRUE(l["isSpy"].get<bool>() || l["isCop"].get<bool>()) << "only a fleeing car has a pace of its level";
+      EXPECT_GE(l["otherCruiseKmh"].get<float>(), 20.0f);
+      EXPECT_LE(l["otherCruiseKmh"].get<float>(), 60.0f);
+    }
     for (const char* flag : {"isCustomer", "isCriminal", "isSpy", "isCop"}) EXPECT_TRUE(l[flag].is_boolean()) << flag;
     EXPECT_EQ(l["isCustomer"].get<int>() + l["isCriminal"].get<int>() + l["isSpy"].get<int>() + l["isCop"].get<int>(),
               1)
@@ -138,14 +144,21 @@ TEST_P(LevelsOfAChapter, PacesTheLegsOfEachFare) {
       at = dropoff;
       heading = Arrival(toDropoff);
     }
-    // The second car starts near the first pickup, whichever of the two drives towards the other.
+    // The second car starts near the first pickup, whichever of the two drives towards the other. A car the taxi
+    // must keep in sight (spy, cop) starts well inside the 60 m sight zone and outside the 12 m danger zone, so
+    // that the chase begins with it in view; the police comes from 60 m behind.
     const Vec3 other = V(l["otherStart"]["position"]);
     const auto fromOther = Drive(other, Heading(l["otherStart"]["yaw"].get<float>()), firstPickup);
     const auto fromPickup = Drive(firstPickup, arrivalAtPickup, other);
     ASSERT_TRUE(fromOther.complete);
     const float road = std::min(fromOther.length, fromPickup.length);
-    EXPECT_GE(road, 40.0f);
-    EXPECT_LE(road, 80.0f);
+    if (l["isCriminal"].get<bool>()) {
+      EXPECT_GE(road, 40.0f);
+      EXPECT_LE(road, 80.0f);
+    } else {
+      EXPECT_GE(Vec3::Distance(other, firstPickup), 20.0f);
+      EXPECT_LE(Vec3::Distance(other, firstPickup), 45.0f);
+    }
   }
 }
 
