@@ -146,10 +146,9 @@ TEST_P(EveryFare, AfterBoardingThePlayerDrivesPausesResumesAndIsPaid) {
                        "control throttle on\n"
                        "wait 1.5\n"
                        "inspect " +
-                       std::string(kTaxi) +
-                       "\n"
-                       "control throttle off\n";
-  if (ordinary) script += "drive dropoff\nwait 3\n";
+                       std::string(kTaxi) + "\n";
+  // A chase may end the level any moment now (the controls go with its dialog); a fare is driven on to its end.
+  if (ordinary) script += "control throttle off\ndrive dropoff\nwait 3\n";
   const SimRun run = Play(script, c.mode, c.level);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::vector<std::size_t> taxi = run.All(Inspect(kTaxi));
