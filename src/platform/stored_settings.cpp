@@ -273,6 +273,9 @@ void Configure(sqlite3* db) {
 void MakeDurable(sqlite3* db) {
   const std::string mode = QueryText(db, "PRAGMA journal_mode=WAL");
   Exec(db, mode == "wal" ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=EXTRA");
+  // The store is a few pages: copying the log back every few pages keeps it as small, so that a nearly full disk
+  // is not filled by the log itself (by default it grows to 4 MB before it is reused).
+  Exec(db, "PRAGMA wal_autocheckpoint=4");
 }
 
 void CreateSchema(sqlite3* db) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -247,6 +248,96 @@ TEST_F(DurableProgress, AFirstLaunchKilledAnywhereLeavesAnInstallationThatStarts
       EXPECT_EQ(next.values.value("LevelUnlocked0", -1), 1);
     } else {
       EXPECT_FALSE(next.values.contains("MyCoins")) << "no half-done seeding";
+    }
+  }
+}
+
+// A tmpfs of 64 KiB mounted for the test (root only), unmounted afterwards.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const fs::path& at) : at_(at) {
+    fs::create_directories(at_);
+    mounted_ = ::geteuid() == 0 && ::mount("tmpfs", at_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+
+  // Takes all the room there is, then gives back `leave` bytes: SQLite's write-ahead log keeps 32 KiB of shared
+  // memory beside the database, so a little more than that lets the store open and fail at its first commits.
+  void FillLeaving(std::uintmax_t leave) {
+    const fs::path filler = at_ / "filler";
+    {
+      std::ofstream out(filler, std::ios::binary);
+      const std::string block(4096, 'x');
+      while (out.write(block.data(), block.size())) {
+      }
+    }
+    const std::uintmax_t size = fs::file_size(filler);
+    fs::resize_file(filler, size > leave ? size - leave : 0);
+  }
+  void Free() { fs::remove(at_ / "filler"); }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+};
+
+TEST_F(DurableProgress, AFillingDiskIsReportedClaimsOnlyWhatIsOnDiskAndIsCaughtUpWithOnceThereIsRoom) {
+  SmallDisk disk(dir_ / "small");
+  if (!disk.Mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const fs::path data = dir_ / "small" / "data";
+  for (const bool roomComesBack : {false, true}) {
+    SCOPED_TRACE(roomComesBack ? "room given back at the first failure" : "the disk stays full");
+    fs::remove_all(data);
+    disk.Free();
+    ASSERT_EQ(Relaunched(data).exitCode, 0) << "an installation that has started once";
+    disk.FillLeaving(40 * 1024);
+
+    std::vector<Json> records;
+    int code = -1;
+    {
+      PipedSim sim(RideLevel(data, 3, "ride_next_level_after_payout.txt"), dir_ / "err.txt");
+      bool freed = false;
+      while (auto record = sim.Next()) {
+        if (roomComesBack && !freed && (*record)["kind"] == "save" && (*record)["ok"] == false) {
+          disk.Free();
+          freed = true;
+        }
+        records.push_back(std::move(*record));
+      }
+      code = sim.Wait();
+    }
+    const std::string err = e2e::ReadFile(dir_ / "err.txt");
+    EXPECT_EQ(code, 6) << "a run with a failed save says so: " << err;
+    EXPECT_NE(err.find("disk is full"), std::string::npos) << err;
+    std::vector<Json> saves;
+    for (const Json& r : records)
+      if (r["kind"] == "save") saves.push_back(r);
+    ASSERT_FALSE(saves.empty());
+    EXPECT_EQ(saves.front()["ok"], false);
+    EXPECT_EQ(saves.front()["reason"], "the disk is full");
+    ASSERT_FALSE(records.empty());
+    const Json& last = records.back();
+    ASSERT_EQ(last["kind"], "prefs");
+
+    const Relaunch next = Relaunched(data);
+    ASSERT_EQ(next.exitCode, 0) << next.err;
+    for (const auto& [key, value] : last["values"].items()) {
+      if (key == "SDKsessionNumber") continue;  // the relaunch counts itself
+      EXPECT_EQ(next.values.value(key, Json()), value) << key << ": the record claimed what is not on disk";
+    }
+    if (roomComesBack) {
+      EXPECT_EQ(saves.back()["ok"], true) << "the values kept were written once there was room";
+      EXPECT_FALSE(last.contains("unsaved"));
+      EXPECT_EQ(next.values.value("LevelUnlocked03", 0), 1);
+      EXPECT_EQ(next.values.value("MyCoins", 0), 100);
+      EXPECT_EQ(next.values.value("CurrentLevel", 0), 4);
+    } else {
+      ASSERT_TRUE(last.contains("unsaved"));
+      EXPECT_EQ(last["unsaved"].value("MyCoins", 0), 100) << "what the player lost is named";
+      EXPECT_FALSE(next.values.contains("MyCoins"));
     }
   }
 }
