@@ -63,7 +63,8 @@ void OrbiskRemoteConfig::SetOrbiskData() {
   telemetra.log("General_Values default: " + fallback);
   const std::string received =
       engine::services::ServiceHub::Of(RT()).SecondAnalytics().GetRemoteString(RemoteKey, fallback);
-  telemetra.log("General_Values received: " + Excerpt(received));
+  // Its length only: a remote document may hold anything, and the log goes into traces.
+  telemetra.log("General_Values received: " + std::to_string(received.size()) + " bytes");
   std::string error;
   if (auto values = ParseGeneralValues(received, &error)) {
     Default_Values = *values;

@@ -14,7 +14,13 @@ std::optional<DataFolderLock> DataFolderLock::TryAcquire(const std::filesystem::
                                                          std::string& message) {
   const std::filesystem::path file = folder / kFileName;
   // Close-on-exec, so that a program the app starts cannot keep the folder locked after the app has ended.
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+  // Never through a symbolic link: the data folder must not be a way to create or write another file.
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0644);
+  if (fd < 0 && errno == ELOOP) {
+    failure = Failure::Unwritable;
+    message = "the lock file \"" + file.string() + "\" is a symbolic link; it is not followed";
+    return std::nullopt;
+  }
   if (fd < 0) {
     failure = Failure::Unwritable;
     message = "the data folder \"" + folder.string() + "\" cannot be written (creating \"" + file.string() +

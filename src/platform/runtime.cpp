@@ -85,7 +85,27 @@ Runtime::Runtime(Options options)
     fields["key"] = key;
     fields["value"] = StoredValueJson(value);
     Trace("pref", std::move(fields));
+    // Outside game code (a tool, the runner's own writes) there is no end of a callback to wait for.
+    if (dispatchDepth_ == 0 && settings_->HasUncommittedProgress()) CommitProgress();
   });
+  settings_->SetSaveObserver([this](const StoredSettings::SaveOutcome& outcome) {
+    // Successful saves are traced only when they end a run of failures, so that a normal trace stays as it was.
+    if (outcome.ok && !savesFailing_) return;
+    nlohmann::ordered_json fields;
+    fields["ok"] = outcome.ok;
+    if (!outcome.ok) fields["reason"] = outcome.reason;
+    fields["changes"] = outcome.changes;
+    Trace("save", std::move(fields));
+    savesFailing_ = !outcome.ok;
+    if (!outcome.ok) {
+      ++failedSaves_;
+      lastSaveFailure_ = outcome;
+    }
+  });
+}
+
+void Runtime::CommitProgress() {
+  if (settings_->HasUncommittedProgress()) settings_->Save();
 }
 
 Runtime::~Runtime() {
@@ -108,6 +128,7 @@ Runtime::~Runtime() {
   tweens_->Clear();
   scheduler_->Clear();
   settings_->SetWriteObserver(nullptr);
+  settings_->SetSaveObserver(nullptr);
   // Newest first; one made by another's destructor is freed with the vector.
   const auto order = staticsOrder_;
   for (auto it = order.rbegin(); it != order.rend(); ++it) statics_[*it].reset();
@@ -595,8 +616,8 @@ std::vector<SceneObject*> Runtime::LiveObjects() const {
 }
 
 void Runtime::SetTimeScale(double scale) {
-  if (std::isnan(scale)) {
-    ENGINE_ASSERT(false, "the time scale cannot be NaN");
+  if (!std::isfinite(scale)) {
+    ENGINE_ASSERT(false, "the time scale must be a finite number");
     return;
   }
   if (scale < 0) scale = 0;

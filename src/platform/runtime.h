@@ -198,10 +198,19 @@ class Runtime {
   bool QuitRequested() const { return quitRequested_; }
   // The quit calls, the trace record and a final save of the stored settings; runs once.
   void Quit();
+  // Saves the stored settings now, when progress of the commit policy waits for the disk.
+  void CommitProgress();
+  // Saves of the stored settings that failed in this run, and the reason of the last one.
+  int FailedSaves() const { return failedSaves_; }
+  const StoredSettings::SaveOutcome& LastSaveFailure() const { return lastSaveFailure_; }
+  // True while the last save failed and no later save has succeeded.
+  bool SavesFailing() const { return savesFailing_; }
 
   // The dispatcher: runs one piece of game code for `owner` (may be null) named `callback`. An exception it lets
   // escape is logged with the component and callback and ends only that call, so one faulty piece cannot stop the
   // frame. Returns false when it threw.
+  // Progress written by the outermost piece of game code is committed when it returns, as one transaction (a
+  // purchase's price and its unlock land together), before any trace record of it reaches the trace's file.
   template <class F>
   bool Dispatch(const Component* owner, std::string_view callback, F&& f) {
     ++dispatchDepth_;
@@ -215,7 +224,7 @@ class Runtime {
       ok = false;
       ReportCallbackError(owner, callback, "unknown error");
     }
-    --dispatchDepth_;
+    if (--dispatchDepth_ == 0 && settings_->HasUncommittedProgress()) CommitProgress();
     return ok;
   }
   template <class F>
@@ -347,6 +356,9 @@ class Runtime {
   std::vector<ObjectRef> builtRoots_;
   bool quitRequested_ = false;
   bool quitDone_ = false;
+  int failedSaves_ = 0;
+  bool savesFailing_ = false;
+  StoredSettings::SaveOutcome lastSaveFailure_;
 
   SceneManager scenes_;
   std::unique_ptr<Scheduler> scheduler_;

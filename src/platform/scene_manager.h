@@ -41,6 +41,8 @@ class SceneManager {
   using LoadedListener = std::function<void(const std::string& sceneName)>;
 
   explicit SceneManager(Runtime& runtime) : runtime_(runtime) {}
+  // The runtime whose scenes these are (the game sets up its stored settings when it registers its scenes).
+  Runtime& Owner() const { return runtime_; }
 
   void Register(const std::string& name, Builder builder);
   bool Has(const std::string& name) const { return builders_.count(name) != 0; }

@@ -273,6 +273,9 @@ void Configure(sqlite3* db) {
 void MakeDurable(sqlite3* db) {
   const std::string mode = QueryText(db, "PRAGMA journal_mode=WAL");
   Exec(db, mode == "wal" ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=EXTRA");
+  // The store is a few pages: copying the log back every few pages keeps it as small, so that a nearly full disk
+  // is not filled by the log itself (by default it grows to 4 MB before it is reused).
+  Exec(db, "PRAGMA wal_autocheckpoint=4");
 }
 
 void CreateSchema(sqlite3* db) {
@@ -509,11 +512,16 @@ void StoredSettings::SetFloat(const std::string& key, float value) { Write(key, 
 void StoredSettings::Write(const std::string& key, const StoredValue& value) {
   CheckThread();
   const auto [it, inserted] = values_.try_emplace(key, value);
-  if (inserted) {
-    unsaved_.insert(key);
-  } else if (!SameValue(it->second, value)) {
+  bool changed = inserted;
+  if (!inserted && !SameValue(it->second, value)) {
+    if (!unsaved_.contains(key)) diskBefore_.emplace(key, it->second);
     it->second = value;
+    changed = true;
+  }
+  if (changed) {
+    if (inserted && !unsaved_.contains(key)) diskBefore_.emplace(key, std::nullopt);
     unsaved_.insert(key);
+    if (CommitsAtOnce(key)) uncommittedProgress_ = true;
   }
   if (observer_) {
     const WriteObserver observer = observer_;  // the observer may replace itself
@@ -524,12 +532,15 @@ void StoredSettings::Write(const std::string& key, const StoredValue& value) {
 bool StoredSettings::Save() {
   CheckThread();
   if (!fileBacked_) {
-    unsaved_.clear();
+    MarkSaved();
     return true;
   }
   if (!db_) {
-    report_("Settings were not saved: no settings file is open for " + Quoted(file_) + " (" + Changes(unsaved_.size()) +
-            " kept in memory only)");
+    if (unsaved_.empty()) return true;
+    const std::string reason = "no settings file is open for " + Quoted(file_);
+    report_("Settings were not saved: " + reason + " (" + Changes(unsaved_.size()) + " kept in memory only)");
+    uncommittedProgress_ = false;
+    Notify(SaveOutcome{false, reason, false, unsaved_.size()});
     return false;
   }
   if (unsaved_.empty()) return true;
@@ -563,12 +574,31 @@ bool StoredSettings::Save() {
       throw;
     }
   } catch (const DbError& e) {
+    const bool full = (e.code & 0xff) == SQLITE_FULL;
+    const std::string reason = full ? std::string("the disk is full") : std::string(e.what());
     report_("Could not save settings to " + Quoted(file_) + ": " + e.what() + " (" + Changes(unsaved_.size()) +
             " kept, to be written by the next save)");
+    // Kept for the next save, which is the next commit: not retried on every end of game code meanwhile.
+    uncommittedProgress_ = false;
+    Notify(SaveOutcome{false, reason, full, unsaved_.size()});
     return false;
   }
-  unsaved_.clear();
+  const std::size_t written = unsaved_.size();
+  MarkSaved();
+  Notify(SaveOutcome{true, {}, false, written});
   return true;
+}
+
+void StoredSettings::MarkSaved() {
+  unsaved_.clear();
+  diskBefore_.clear();
+  uncommittedProgress_ = false;
+}
+
+void StoredSettings::Notify(const SaveOutcome& outcome) {
+  if (!saveObserver_) return;
+  const SaveObserver observer = saveObserver_;  // the observer may replace itself
+  observer(outcome);
 }
 
 bool StoredSettings::HasUnsavedChanges() const { return !unsaved_.empty(); }
@@ -577,7 +607,30 @@ std::vector<std::pair<std::string, StoredValue>> StoredSettings::All() const {
   return {values_.begin(), values_.end()};  // std::string orders by unsigned bytes
 }
 
+std::vector<std::pair<std::string, StoredValue>> StoredSettings::OnDisk() const {
+  if (!fileBacked_ || unsaved_.empty()) return All();
+  std::vector<std::pair<std::string, StoredValue>> out;
+  out.reserve(values_.size());
+  for (const auto& [key, value] : values_) {
+    const auto before = diskBefore_.find(key);
+    if (before == diskBefore_.end()) {
+      out.emplace_back(key, value);
+    } else if (before->second) {
+      out.emplace_back(key, *before->second);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> StoredSettings::UnsavedKeys() const { return {unsaved_.begin(), unsaved_.end()}; }
+
 void StoredSettings::SetWriteObserver(WriteObserver observer) { observer_ = std::move(observer); }
+
+void StoredSettings::SetSaveObserver(SaveObserver observer) { saveObserver_ = std::move(observer); }
+
+void StoredSettings::SetCommitPolicy(CommitPolicy policy) { commitPolicy_ = std::move(policy); }
+
+bool StoredSettings::CommitsAtOnce(std::string_view key) const { return commitPolicy_ && commitPolicy_(key); }
 
 const fs::path& StoredSettings::File() const { return file_; }
 

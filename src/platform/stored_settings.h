@@ -13,8 +13,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -39,6 +41,16 @@ class StoredSettings {
   using Reporter = std::function<void(const std::string& message)>;
   // Called after every write with the key and the new value (the headless runner traces writes).
   using WriteObserver = std::function<void(const std::string& key, const StoredValue& value)>;
+  // Keys whose writes are to reach the disk at once (progress a player earns or pays for), as the app decides.
+  using CommitPolicy = std::function<bool(std::string_view key)>;
+  // The end of one save that had changes to write (or no file to write them to).
+  struct SaveOutcome {
+    bool ok = true;
+    std::string reason;       // why it failed, for people (empty when ok)
+    bool diskFull = false;    // the failure was a full disk (or a file size limit)
+    std::size_t changes = 0;  // changes written (ok) or kept for the next save (failed)
+  };
+  using SaveObserver = std::function<void(const SaveOutcome& outcome)>;
 
   // Opens or creates the database file (parent folders created). A corrupt or foreign file is reported
   // through `report` with a clear message naming the file and where it was moved, renamed aside
@@ -68,7 +80,19 @@ class StoredSettings {
   bool HasUnsavedChanges() const;
   // Every stored key with its value, sorted by key (byte order).
   std::vector<std::pair<std::string, StoredValue>> All() const;
+  // What the file holds: every key as the last successful save left it (All() when nothing is unsaved; for a store
+  // without a file, All()).
+  std::vector<std::pair<std::string, StoredValue>> OnDisk() const;
+  // The keys written since the last successful save, sorted.
+  std::vector<std::string> UnsavedKeys() const;
   void SetWriteObserver(WriteObserver observer);
+  // Called after every save that had something to write, whether it succeeded or failed.
+  void SetSaveObserver(SaveObserver observer);
+  // Which keys are committed at once; empty (the default): none, every write waits for the next Save.
+  void SetCommitPolicy(CommitPolicy policy);
+  bool CommitsAtOnce(std::string_view key) const;
+  // True when a key of the commit policy was written and not yet saved.
+  bool HasUncommittedProgress() const { return uncommittedProgress_; }
   const std::filesystem::path& File() const;  // empty for InMemory
   // True when a file is open behind the store: false for InMemory and when Open fell back to memory only.
   bool IsPersistent() const;
@@ -79,6 +103,8 @@ class StoredSettings {
   StoredSettings(std::filesystem::path file, Reporter report, bool fileBacked);
   void OpenFile();
   void Write(const std::string& key, const StoredValue& value);
+  void MarkSaved();
+  void Notify(const SaveOutcome& outcome);
   void CheckThread() const;
 
   std::filesystem::path file_;
@@ -89,6 +115,11 @@ class StoredSettings {
   bool readOnly_ = false;
   std::map<std::string, StoredValue> values_;
   std::set<std::string> unsaved_;  // keys written since the last successful Save
+  // For each unsaved key, its value on disk before the first unsaved write (none: the key is not on disk).
+  std::map<std::string, std::optional<StoredValue>, std::less<>> diskBefore_;
+  SaveObserver saveObserver_;
+  CommitPolicy commitPolicy_;
+  bool uncommittedProgress_ = false;
   std::thread::id thread_ = std::this_thread::get_id();
 };
 

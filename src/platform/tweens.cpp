@@ -668,7 +668,8 @@ void Tweens::Step(State& s, double dt) {
     done = finite;
     s.loopTime = 0;
   } else if (s.loopTime + kEpsilon >= s.duration) {
-    passed = static_cast<std::int64_t>(std::floor((s.loopTime + kEpsilon) / s.duration));
+    // Bounded before the conversion: a huge step (a huge time scale) must not overflow the count.
+    passed = static_cast<std::int64_t>(std::min(std::floor((s.loopTime + kEpsilon) / s.duration), 1e18));
     if (finite && passed >= s.loops - s.completedLoops) {
       passed = s.loops - s.completedLoops;
       done = true;

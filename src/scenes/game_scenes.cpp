@@ -58,9 +58,31 @@ void ClampToRoads(engine::SceneObject* mapCamera, const engine::RoadNetwork* roa
   controller->maxZ = maxZ;
 }
 
+// A stored selection outside what the content has would start no level or spawn no taxi: the nearest value the
+// content has is used, logged with the key and stored back. An absent key is left absent (its readers' defaults hold).
+int ClampStored(engine::Runtime& rt, const char* key, int low, int high) {
+  engine::StoredSettings& prefs = rt.Settings();
+  if (!prefs.HasKey(key) || low > high) return prefs.GetInt(key, low);
+  const int stored = prefs.GetInt(key, low);
+  if (stored >= low && stored <= high) return stored;
+  const int used = std::clamp(stored, low, high);
+  rt.Log("GamePlay: stored \"" + std::string(key) + "\" " + std::to_string(stored) + " is outside " +
+         std::to_string(low) + " to " + std::to_string(high) + "; using " + std::to_string(used));
+  prefs.SetInt(key, used);
+  return used;
+}
+
+int TaxiTemplates(const VehicleManagerController& vehicles) {
+  int count = 0;
+  for (const engine::ObjectRef& ref : vehicles.vehicles)
+    if (const engine::SceneObject* o = ref.Get(); o && o->Name().starts_with("Taxi_")) ++count;
+  return count;
+}
+
 }  // namespace
 
 void RegisterGameScenes(engine::SceneManager& scenes) {
+  scenes.Owner().Settings().SetCommitPolicy(stored_keys::IsProgressKey);
   scenes.Register(kSplashScene, BuildSplashScene);
   scenes.Register(kMainMenuScene, BuildMainMenuScene);
   scenes.Register("GamePlay", BuildGamePlayScene);
@@ -74,6 +96,7 @@ void BuildGamePlayScene(engine::Runtime& rt) {
   hubs.AddComponent<SoundDelegate>();
 
   const engine::StoredSettings& prefs = rt.Settings();
+  ClampStored(rt, stored_keys::kCurrentMode, game_mode::kRide, game_mode::kOffroad);
   const int mode = prefs.GetInt(stored_keys::kCurrentMode, 0);
   const bool offroad = mode == game_mode::kOffroad;
   const bool parking = mode == game_mode::kParking;
@@ -100,6 +123,8 @@ void BuildGamePlayScene(engine::Runtime& rt) {
   // Below the lowest ground by more than a car's height it is falling out of the world.
   vehicleOptions.fallLimitY = world.boundsMin.y - 10;
   VehicleManagerController& vehicles = ride_builder::BuildVehicleManager(rt, nullptr, vehicleOptions);
+  ClampStored(rt, stored_keys::kCurrentTaxi, 0, TaxiTemplates(vehicles) - 1);
+  if (parking) ClampStored(rt, stored_keys::kCurrentLevel, kFirstLevel, kLastLevel);
 
   // Parking levels spawn their own copy of the stored taxi from the manager's templates.
   if (parking) BuildParkingChapter(rt, "levels/parking", hud, vehicles, &chapters);
@@ -108,6 +133,7 @@ void BuildGamePlayScene(engine::Runtime& rt) {
     const std::string levelsName = offroad ? "levels/offroad" : "levels/ride";
     if (std::optional<ride_builder::LevelsDocument> levels = ReadLevels(rt, levelsName)) {
       ride_builder::BuildLevels(rt, *levels, &chapters, hud.driveCamera);
+      ClampStored(rt, stored_keys::kCurrentLevel, kFirstLevel, static_cast<int>(levels->levels.size()));
       // The call scene is laid round the spawn of the level about to be played.
       const int level = prefs.GetInt(stored_keys::kCurrentLevel, 1);
       CutsceneAnchor anchor;

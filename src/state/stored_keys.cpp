@@ -14,4 +14,12 @@ std::string UnlockedTaxis(int vehicle) { return kUnlockedTaxisPrefix + std::to_s
 
 std::string TaxiStrength(int vehicle) { return kTaxiPrefix + std::to_string(vehicle) + kStrengthSuffix; }
 
+bool IsProgressKey(std::string_view key) {
+  for (std::string_view exact : {kCurrentMode, kCurrentLevel, kCurrentTaxi, kCurrentCar, kMyCoins, kIsFirstTimeUser})
+    if (key == exact) return true;
+  for (std::string_view prefix : {kLevelUnlockedPrefix, kUnlockModePrefix, kUnlockedTaxisPrefix})
+    if (key.starts_with(prefix)) return true;
+  return false;
+}
+
 }  // namespace taxi::stored_keys

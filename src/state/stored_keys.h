@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace taxi {
 
@@ -65,6 +66,10 @@ std::string UnlockMode(int mode);
 std::string UnlockedTaxis(int vehicle);
 // Collision limit of 0-based vehicle `vehicle` ("Taxi2Strength").
 std::string TaxiStrength(int vehicle);
+
+// Progress a player earns or pays for: the balance, the selections and every unlock. These reach the disk when the
+// piece of game code that wrote them ends; other keys wait for the next scene change, focus loss or quit.
+bool IsProgressKey(std::string_view key);
 
 }  // namespace stored_keys
 }  // namespace taxi

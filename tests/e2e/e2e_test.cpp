@@ -276,6 +276,19 @@ TEST_F(RefusedLaunch, EveryBadArgumentIsRefusedBeforeAnyFileIsTouched) {
       {{"--script", WriteInput("within.txt", "until hub within 1e30\n").string()}, "1000000"},
       {{"--script", WriteInput("line.txt", "wait " + hugeToken + "\n").string()}, "longer than"},
       {{"--max-seconds", "1e300"}, "1000000"},
+      // Every number of a script is bounded as times are: a huge time scale once overflowed the tween loops.
+      {{"--script", WriteInput("timescale.txt", "timescale 1e300\n").string()}, "at most 100"},
+      {{"--script", WriteInput("timescale2.txt", "timescale 101\n").string()}, "at most 100"},
+      {{"--script", WriteInput("near.txt", "expect GameManager near=1e300,0,0,1\n").string()}, "at most 1000000"},
+      {{"--script", WriteInput("radius.txt", "expect GameManager near=0,0,0,1e7\n").string()}, "at most 1000000"},
+      {{"--script", WriteInput("click.txt", "click 1e300 5\n").string()}, "at most 100000"},
+      // The simulated clock counts nanoseconds: instants it cannot hold, or not instants at all, are refused.
+      {{"--config", WriteInput("early.json", R"({"clock": {"start": "1600-01-01T00:00:00Z"}})").string()},
+       "clock.start"},
+      {{"--config", WriteInput("late.json", R"({"clock": {"start": "2263-01-01T00:00:00Z"}})").string()},
+       "clock.start"},
+      {{"--config", WriteInput("edge.json", R"({"clock": {"start": "2262-04-12T00:00:00Z"}})").string()}, "2261-12-31"},
+      {{"--config", WriteInput("bad.json", R"({"clock": {"start": "yesterday"}})").string()}, "clock.start"},
       {{"--script", "-", "--config", "-"}, "standard input"},
       {{"--trace", (dir_ / "folder").string()}, "--trace"},
       {{"--trace", (dir_ / "missing" / "trace.jsonl").string()}, "--trace"},
@@ -313,6 +326,29 @@ TEST_F(RefusedLaunch, ADataFolderThatCannotKeepTheSettingsIsRefusedBeforeAnyFram
   EXPECT_TRUE(fs::is_symlink(data_ / "settings.db"));
   EXPECT_EQ(fs::read_symlink(data_ / "settings.db"), dir_ / "unmounted" / "settings.db");
   EXPECT_FALSE(fs::exists(fs::symlink_status(data_ / "settings.db.corrupt-1")));
+}
+
+TEST_F(RefusedLaunch, ADataFolderCannotWriteThroughALinkToAnotherFile) {
+  // A file elsewhere that a link in the data folder names: neither the settings nor the lock may reach it.
+  const fs::path victim = dir_ / "victim.txt";
+  std::ofstream(victim, std::ios::binary) << "someone else's file\n";
+  struct Case {
+    const char* link;
+    const char* mentions;
+  };
+  const Case cases[] = {{"settings.db", "symbolic link"}, {"data.lock", "symbolic link"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    fs::remove_all(data_);
+    fs::create_directories(data_);
+    fs::create_symlink(victim, data_ / c.link);
+    SimRun run = Run({"--data", data_.string(), "--script", DEMO_SCRIPT, "--trace", (dir_ / "trace.jsonl").string()});
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir_ / "trace.jsonl")) << "refused before the trace was opened";
+    EXPECT_EQ(ReadFile(victim), "someone else's file\n");
+    EXPECT_TRUE(fs::is_symlink(data_ / c.link));
+  }
 }
 
 class SharedDataFolder : public TaxiSim {

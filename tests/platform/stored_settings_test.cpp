@@ -575,13 +575,15 @@ TEST_F(StoredSettings, AnIntactFileThatCannotBeOpenedIsLeftUntouchedAndTheStoreR
   // Each obstacle makes opening fail for every user, root included, without touching the file's bytes.
   struct Case {
     const char* what;
-    const char* blockedCompanion;  // a folder put in this companion's place, or nullptr
-    bool noFileDescriptorLeft;     // the first open of the file fails with EMFILE
+    const char* blockedCompanion;   // a folder put in this companion's place, or nullptr
+    bool noFileDescriptorLeft;      // the first open of the file fails with EMFILE
+    bool linkToUnreadable = false;  // the file is a link to one that opens but fails every read (an I/O error)
   };
   const Case cases[] = {
       {"no file descriptor left", nullptr, true},
       {"its -wal cannot be opened", "-wal", false},
       {"its -journal cannot be read", "-journal", false},
+      {"a read of it fails", nullptr, false, true},
   };
   // Exit codes of the child; sanitizers use 1.
   constexpr int kRanInMemory = 20;
@@ -592,6 +594,12 @@ TEST_F(StoredSettings, AnIntactFileThatCannotBeOpenedIsLeftUntouchedAndTheStoreR
     MakeStore({{"volume", 80}});
     const std::string bytes = ReadBytes(File());
     if (c.blockedCompanion) fs::create_directories(WithSuffix(File(), c.blockedCompanion) / "inside");
+    // Reading a process's memory at offset 0 fails with EIO: the link itself is the player's settings file.
+    const fs::path unreadable = "/proc/self/mem";
+    if (c.linkToUnreadable) {
+      fs::rename(File(), dir_ / "kept.db");
+      fs::create_symlink(unreadable, File());
+    }
 
     const int outcome = InChild([&] {
       std::vector<std::string> reports;
@@ -612,6 +620,12 @@ TEST_F(StoredSettings, AnIntactFileThatCannotBeOpenedIsLeftUntouchedAndTheStoreR
       return kRanInMemory;
     });
     ASSERT_EQ(outcome, kRanInMemory) << "see the exit codes in the child";
+    if (c.linkToUnreadable) {
+      ASSERT_TRUE(fs::is_symlink(File())) << "a read error is not corruption: the file stays where it is";
+      EXPECT_EQ(fs::read_symlink(File()), unreadable);
+      fs::remove(File());
+      fs::rename(dir_ / "kept.db", File());
+    }
     EXPECT_TRUE(HasBytes(File(), bytes));
     EXPECT_FALSE(Exists(WithSuffix(File(), ".corrupt-1")));
     if (c.blockedCompanion) {

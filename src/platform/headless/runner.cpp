@@ -14,6 +14,7 @@
 #include "platform/physics/physics_body.h"
 #include "platform/runtime.h"
 #include "platform/service_config.h"
+#include "platform/services/device_services.h"
 #include "platform/services/service_hub.h"
 #include "platform/stored_settings.h"
 #include "platform/ui/button.h"
@@ -63,6 +64,30 @@ bool RecordMatches(const nlohmann::ordered_json& record, const ScriptCommand& un
     if (it == record.end() || !FieldMatches(*it, expected)) return false;
   }
   return true;
+}
+
+// Why the settings file cannot be used as the data folder's store, before it is opened: a symbolic link would let a
+// data folder write through to some other file. Empty when it may be opened (or does not exist yet).
+std::string RefusedSettingsFile(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(file, ec);
+  if (std::filesystem::is_symlink(status)) {
+    return "the stored settings cannot be kept there: the settings file \"" + file.string() +
+           "\" is a symbolic link, which is not followed; it was left as it is";
+  }
+  return {};
+}
+
+// The instants of the configuration must be ones the simulated clock can count from.
+std::string CheckConfigInstants(const nlohmann::json& config) {
+  const auto clock = config.find("clock");
+  if (clock == config.end() || !clock->is_object()) return {};
+  const auto start = clock->find("start");
+  if (start == clock->end() || !start->is_string()) return {};
+  const std::string text = start->get<std::string>();
+  if (services::ParseUtc(text)) return {};
+  return "clock.start: \"" + Excerpt(text) + "\" is not a UTC instant (YYYY-MM-DDTHH:MM:SS[.fraction]Z) from " +
+         services::FormatUtc(services::kEarliestUtc) + " to " + services::FormatUtc(services::kLatestUtc);
 }
 
 // Real frame lengths summed up miss a round span by rounding; a span this close counts as passed.
@@ -511,16 +536,25 @@ class Session {
     hooks_.ended(rt_);
   }
 
+  // The stored values as the disk has them; values that never reached it are listed apart, so that the record
+  // claims nothing a relaunch would not find.
   void WritePrefs() {
+    const auto json = [](const StoredValue& value) -> nlohmann::ordered_json {
+      if (value.kind == StoredValue::Kind::Int) return value.intValue;
+      return TraceFloat(value.floatValue);
+    };
+    const StoredSettings& settings = rt_.Settings();
     nlohmann::ordered_json values = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : rt_.Settings().All()) {
-      if (value.kind == StoredValue::Kind::Int)
-        values[key] = value.intValue;
-      else
-        values[key] = TraceFloat(value.floatValue);
-    }
+    for (const auto& [key, value] : settings.OnDisk()) values[key] = json(value);
     nlohmann::ordered_json fields;
     fields["values"] = std::move(values);
+    if (settings.HasUnsavedChanges()) {
+      const std::vector<std::string> keys = settings.UnsavedKeys();
+      nlohmann::ordered_json unsaved = nlohmann::ordered_json::object();
+      for (const auto& [key, value] : settings.All())
+        if (std::binary_search(keys.begin(), keys.end(), key)) unsaved[key] = json(value);
+      fields["unsaved"] = std::move(unsaved);
+    }
     rt_.Trace("prefs", std::move(fields));
     trace_.Close();
   }
@@ -665,6 +699,7 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err, con
   }
 
   ServiceConfig config;
+  std::filesystem::path configFolder;
   if (options.configFile) {
     std::string error;
     auto text = ReadInputFile(options.configFile->string(), kMaxConfigBytes, error);
@@ -677,7 +712,16 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err, con
       err << program << ": --config " << options.configFile->string() << ": " << error << "\n";
       return kExitBadInput;
     }
+    if (std::string instant = CheckConfigInstants(*parsed); !instant.empty()) {
+      err << program << ": --config " << options.configFile->string() << ": " << instant << "\n";
+      return kExitBadInput;
+    }
     config.values = std::move(*parsed);
+    // Files the configuration names by a relative path are read from its own folder (standard input: from here).
+    if (*options.configFile != std::filesystem::path("-")) {
+      configFolder = options.configFile->parent_path();
+      if (configFolder.empty()) configFolder = ".";
+    }
   }
 
   const std::string scene = options.scene.empty() ? game.firstScene : options.scene;
@@ -729,6 +773,12 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err, con
     return kExitBadInput;
   }
 
+  const std::filesystem::path settingsFile = dataDir / "settings.db";
+  if (std::string why = RefusedSettingsFile(settingsFile); !why.empty()) {
+    err << program << ": --data " << dataDir.string() << ": " << why << "\n";
+    return kExitBadInput;
+  }
+
   std::FILE* out = stdout;
   if (!options.traceFile && hooks.discardTrace) {
     out = std::fopen("/dev/null", "wb");
@@ -752,7 +802,7 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err, con
 
   TraceWriter trace(out, options.fps);
   std::vector<std::string> storeMessages;
-  auto settings = StoredSettings::Open(dataDir / "settings.db", [&](const std::string& message) {
+  auto settings = StoredSettings::Open(settingsFile, [&](const std::string& message) {
     storeMessages.push_back(message);
     err << program << ": " << message << "\n";
   });
@@ -767,12 +817,14 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err, con
   rtOptions.trace = hooks.traced ? static_cast<TraceSink*>(&observed) : &trace;
   rtOptions.settings = std::move(settings);
   int code;
+  int failedSaves = 0;
   {
     Runtime rt(std::move(rtOptions));
     Session session(options, game, hooks, err, trace, rt);
     try {
       for (const std::string& m : storeMessages) rt.Log(m);
       rt.Statics<ServiceConfig>() = std::move(config);
+      rt.Statics<services::ServiceConfigOrigin>().folder = configFolder;
       game.registerScenes(rt.Scenes());
       for (const auto& [key, text] : options.prefs) {
         StoredValue value;
@@ -791,8 +843,14 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err, con
     } catch (...) {
       code = session.InternalError("an exception that is not a std::exception");
     }
+    failedSaves = rt.FailedSaves();
   }
   trace.Flush();
+  if (code == kExitOk && failedSaves > 0) {
+    err << program << ": " << failedSaves << (failedSaves == 1 ? " save" : " saves")
+        << " of the stored settings failed during the run\n";
+    code = kExitNotSaved;
+  }
   if (trace.WriteFailed()) {
     err << program << ": writing the trace failed\n";
     if (code == kExitOk) code = kExitFailed;

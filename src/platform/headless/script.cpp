@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <iomanip>
 #include <sstream>
 
 namespace engine::headless {
@@ -56,6 +57,13 @@ bool ParseNumber(const std::string& s, double& out) {
   if (*begin == '+') ++begin;
   auto [ptr, ec] = std::from_chars(begin, end, out);
   return ec == std::errc() && ptr == end && std::isfinite(out);
+}
+
+// A bound as people write it: 100, not 100.000000.
+std::string Plain(double value) {
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(0) << value;
+  return text.str();
 }
 
 bool ParseOnOff(const std::string& s, bool& out) {
@@ -139,8 +147,9 @@ std::variant<std::vector<ScriptCommand>, ScriptError> ParseScript(const std::str
     } else if (name == "timescale") {
       cmd.kind = ScriptCommand::Kind::TimeScale;
       if (args != 1) return fail("expects one number");
-      if (!ParseNumber(tokens[1], cmd.value) || cmd.value < 0)
-        return fail("the time scale must be a number of 0 or more, got \"" + Excerpt(tokens[1]) + "\"");
+      if (!ParseNumber(tokens[1], cmd.value) || cmd.value < 0 || cmd.value > kMaxTimeScale)
+        return fail("the time scale must be a number of 0 or more and at most " + Plain(kMaxTimeScale) + ", got \"" +
+                    Excerpt(tokens[1]) + "\"");
     } else if (name == "quit") {
       cmd.kind = ScriptCommand::Kind::Quit;
       if (args != 0) return fail("takes no argument");
@@ -164,7 +173,10 @@ std::variant<std::vector<ScriptCommand>, ScriptError> ParseScript(const std::str
             ok = ParseNumber(t.substr(start, last ? std::string::npos : comma - start), v[static_cast<std::size_t>(k)]);
             start = comma + 1;
           }
-          if (!ok || v[3] < 0) return fail("near takes X,Y,Z,R with R of 0 or more, got \"" + Excerpt(t) + "\"");
+          for (const double c : v) ok = ok && std::fabs(c) <= kMaxCoordinate;
+          if (!ok || v[3] < 0)
+            return fail("near takes X,Y,Z,R with R of 0 or more, each at most " + Plain(kMaxCoordinate) +
+                        " in size, got \"" + Excerpt(t) + "\"");
           cmd.near = v;
         } else {
           return fail("expected active=true, active=false or near=X,Y,Z,R, got \"" + Excerpt(t) + "\"");
@@ -223,7 +235,8 @@ std::variant<std::vector<ScriptCommand>, ScriptError> ParseScript(const std::str
       cmd.kind = ScriptCommand::Kind::Click;
       double x = 0, y = 0;
       if (args == 2 && ParseNumber(tokens[1], x) && ParseNumber(tokens[2], y)) {
-        if (x < 0 || y < 0) return fail("the point's pixels must be 0 or more");
+        if (x < 0 || y < 0 || x > kMaxPixel || y > kMaxPixel)
+          return fail("the point's pixels must be 0 or more and at most " + Plain(kMaxPixel));
         cmd.point = std::array<double, 2>{x, y};
       } else {
         if (args < 1 || args > 2) return fail("expects X Y in window pixels or Type.Method and an optional argument");

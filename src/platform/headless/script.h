@@ -70,6 +70,11 @@ inline constexpr double kDefaultDriveSeconds = 180.0;
 // The longest time a script or the command line may name (`wait`, `within`, --max-seconds), about 11.6 days:
 // at 1,000 frames a second that is 10^9 frames, far from any overflow.
 inline constexpr double kMaxSeconds = 1'000'000.0;
+// The largest time scale a script may set: far faster than any test needs, far from overflowing a frame's steps.
+inline constexpr double kMaxTimeScale = 100.0;
+// The largest coordinate or radius of `expect ... near=` in metres, and the largest pixel of `click X Y`.
+inline constexpr double kMaxCoordinate = 1'000'000.0;
+inline constexpr double kMaxPixel = 100'000.0;
 // The longest script line, in bytes.
 inline constexpr std::size_t kMaxScriptLineBytes = 4096;
 

@@ -18,11 +18,15 @@ void TraceWriter::Record(std::string_view kind, nlohmann::ordered_json fields) {
   // Invalid UTF-8 in a log line must not end the run: replace it.
   std::string line = record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   line += '\n';
-  if (std::fwrite(line.data(), 1, line.size(), out_) != line.size()) failed_ = true;
+  pending_ += line;
   recent_.push_back(std::move(record));
 }
 
 void TraceWriter::Flush() {
+  if (!pending_.empty()) {
+    if (std::fwrite(pending_.data(), 1, pending_.size(), out_) != pending_.size()) failed_ = true;
+    pending_.clear();
+  }
   if (std::fflush(out_) != 0) failed_ = true;
 }
 

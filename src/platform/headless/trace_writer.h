@@ -12,7 +12,8 @@
 namespace engine::headless {
 
 // Writes trace records as JSON Lines: {"t": real seconds (3 decimals), "f": frame, "kind": ..., fields...}.
-// Keeps the records of the current frame so the runner can match `until` against them.
+// Keeps the records of the current frame so the runner can match `until` against them. Records reach the file only
+// at Flush (the frame's trace flush), never part-way through a frame: whatever a record reports was saved by then.
 class TraceWriter : public TraceSink {
  public:
   // `out` is not owned; `fps` turns frame numbers into real time exactly.
@@ -38,6 +39,7 @@ class TraceWriter : public TraceSink {
   bool closed_ = false;
   bool failed_ = false;
   std::vector<nlohmann::ordered_json> recent_;
+  std::string pending_;  // written lines not yet handed to `out_`
 };
 
 }  // namespace engine::headless

@@ -67,8 +67,11 @@ std::optional<UtcTime> ParseUtc(std::string_view text) {
   if (at + 1 != text.size() || text[at] != 'Z') return std::nullopt;
   const year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
   if (!date.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
-  const auto instant = sys_days{date} + hours{h} + minutes{mi} + seconds{s} + fraction;
-  return time_point_cast<UtcTime::duration>(instant);
+  // Whole seconds first: any four-digit year fits them, while nanoseconds overflow outside 1677 to 2262.
+  const sys_seconds whole = sys_days{date} + hours{h} + minutes{mi} + seconds{s};
+  if (whole < time_point_cast<seconds>(kEarliestUtc) || whole > time_point_cast<seconds>(kLatestUtc))
+    return std::nullopt;
+  return time_point_cast<UtcTime::duration>(whole) + duration_cast<UtcTime::duration>(fraction);
 }
 
 std::string FormatUtc(UtcTime time) {

@@ -69,7 +69,13 @@ class WallClock {
 
 // Fractional seconds from `from` to `to` (negative when `to` is earlier).
 double SecondsBetween(UtcTime from, UtcTime to);
-// "YYYY-MM-DDTHH:MM:SS[.fraction]Z" (UTC only); nullopt for any other text.
+// The instants a clock may start from: what a time point of nanoseconds can count (1677 to 2262), less a margin of
+// months for the run itself.
+inline constexpr UtcTime kEarliestUtc{std::chrono::sys_days{std::chrono::year{1678} / 1 / 1}};
+inline constexpr UtcTime kLatestUtc{std::chrono::sys_days{std::chrono::year{2261} / 12 / 31} + std::chrono::hours{23} +
+                                    std::chrono::minutes{59} + std::chrono::seconds{59}};
+// "YYYY-MM-DDTHH:MM:SS[.fraction]Z" (UTC only) from kEarliestUtc to kLatestUtc; nullopt for any other text or
+// instant.
 std::optional<UtcTime> ParseUtc(std::string_view text);
 // "YYYY-MM-DDTHH:MM:SS.mmmZ".
 std::string FormatUtc(UtcTime time);

@@ -1,7 +1,13 @@
 #include "platform/services/sim_config.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
+#include <cstring>
 #include <sstream>
 #include <system_error>
 
@@ -180,33 +186,40 @@ std::map<std::string, double, std::less<>> ConfigReader::Latencies(std::string_v
 
 namespace {
 
+// A bounded read that stops at the cap whatever the file claims as its size (files of /proc say 0), of regular
+// files only (a device or a pipe could hang the run or never end).
 std::optional<std::string> ReadTextFile(const std::filesystem::path& path, std::string& error) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    error = "is a folder";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    error = std::string("cannot be opened: ") + std::strerror(errno);
     return std::nullopt;
   }
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) {
-    error = ec.message();
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = S_ISDIR(st.st_mode) ? "is a folder" : "is not a regular file";
     return std::nullopt;
   }
-  if (size > kMaxRemoteFileBytes) {
+  std::string text;
+  char buffer[65536];
+  while (text.size() <= kMaxRemoteFileBytes) {
+    const std::size_t want = std::min(sizeof buffer, kMaxRemoteFileBytes + 1 - text.size());
+    const ssize_t n = ::read(fd, buffer, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::string("cannot be read: ") + std::strerror(errno);
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (text.size() > kMaxRemoteFileBytes) {
     error = "larger than " + std::to_string(kMaxRemoteFileBytes) + " bytes";
     return std::nullopt;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot be opened";
-    return std::nullopt;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    error = "cannot be read";
-    return std::nullopt;
-  }
-  return text.str();
+  return text;
 }
 
 }  // namespace
