@@ -60,6 +60,14 @@ class MainThreadCalls {
   engine::Ref<T> owner_;
 };
 
+// A network handler of `handler`'s signature that runs it on the main thread (arguments copied), while the owner
+// lives: every callback of an outside party may come from any thread.
+template <class T, class... Args>
+std::function<void(const Args&...)> OnMainThread(const MainThreadCalls<T>& main, void (T::*handler)(const Args&...)) {
+  return
+      [main, handler](const Args&... args) { main.Run([handler, args...](T& owner) { (owner.*handler)(args...); }); };
+}
+
 // The package's trace of a request it refused or put off: kind "ad" with the rule that decided it.
 void TraceAdDecision(std::string_view network, std::string_view format, std::string_view action, std::string_view unit,
                      std::string_view reason);

@@ -29,27 +29,13 @@ void InterestitialsManager::DescribeOperations(engine::Operations<Interestitials
 void InterestitialsManager::OnCreated() {
   main_ = MainThreadCalls<InterestitialsManager>(*this);
   engine::services::FullScreenHandlersB h;
-  // Every event but the paid one comes on the main thread; the paid one hands itself over.
-  auto self = engine::Ref<InterestitialsManager>(this);
-  h.loaded = [self](const std::string& unit, const engine::services::AdInfoB& info) {
-    if (auto* m = self.Get()) m->NetworkBOnInterstitialLoadedEvent(unit, info);
-  };
-  h.loadFailed = [self](const std::string& unit, const engine::services::ErrorInfoB& e) {
-    if (auto* m = self.Get()) m->NetworkBOnInterstitialLoadFailedEvent(unit, e);
-  };
-  h.displayed = [self](const std::string& unit, const engine::services::AdInfoB& info) {
-    if (auto* m = self.Get()) m->NetworkBOnInterstitialDisplayedEvent(unit, info);
-  };
-  h.displayFailed = [self](const std::string& unit, const engine::services::ErrorInfoB& e,
-                           const engine::services::AdInfoB& info) {
-    if (auto* m = self.Get()) m->NetworkBOnInterstitialAdFailedToDisplayEvent(unit, e, info);
-  };
-  h.clicked = [self](const std::string& unit, const engine::services::AdInfoB& info) {
-    if (auto* m = self.Get()) m->NetworkBOnInterstitialClickedEvent(unit, info);
-  };
-  h.hidden = [self](const std::string& unit, const engine::services::AdInfoB& info) {
-    if (auto* m = self.Get()) m->NetworkBOnInterstitialHiddenEvent(unit, info);
-  };
+  using M = InterestitialsManager;
+  h.loaded = OnMainThread(main_, &M::NetworkBOnInterstitialLoadedEvent);
+  h.loadFailed = OnMainThread(main_, &M::NetworkBOnInterstitialLoadFailedEvent);
+  h.displayed = OnMainThread(main_, &M::NetworkBOnInterstitialDisplayedEvent);
+  h.displayFailed = OnMainThread(main_, &M::NetworkBOnInterstitialAdFailedToDisplayEvent);
+  h.clicked = OnMainThread(main_, &M::NetworkBOnInterstitialClickedEvent);
+  h.hidden = OnMainThread(main_, &M::NetworkBOnInterstitialHiddenEvent);
   // May come from another thread: only the hand-over is done there.
   auto queue = main_.Queue();
   h.revenuePaid = [queue](const std::string& unit, const engine::services::AdInfoB& info) {

@@ -27,28 +27,14 @@ void RVManager::DescribeOperations(engine::Operations<RVManager>& ops) {
 
 void RVManager::OnCreated() {
   main_ = MainThreadCalls<RVManager>(*this);
-  auto self = engine::Ref<RVManager>(this);
+  // Every callback may come from any thread: each reaches the manager on the main thread.
   engine::services::FullScreenHandlersB h;
-  h.loaded = [self](const std::string& unit, const engine::services::AdInfoB& info) {
-    if (auto* m = self.Get()) m->NetworkBOnRewardedAdLoadedEvent(unit, info);
-  };
-  h.loadFailed = [self](const std::string& unit, const engine::services::ErrorInfoB& e) {
-    if (auto* m = self.Get()) m->NetworkBOnRewardedAdLoadFailedEvent(unit, e);
-  };
-  h.displayFailed = [self](const std::string& unit, const engine::services::ErrorInfoB& e,
-                           const engine::services::AdInfoB& info) {
-    if (auto* m = self.Get()) m->NetworkBOnRewardedAdDisplayFailedEvent(unit, e, info);
-  };
-  h.hidden = [self](const std::string& unit, const engine::services::AdInfoB& info) {
-    if (auto* m = self.Get()) m->NetworkBOnRewardedAdHiddenEvent(unit, info);
-  };
-  h.rewardReceived = [self](const std::string& unit, const engine::services::RewardB& reward,
-                            const engine::services::AdInfoB& info) {
-    if (auto* m = self.Get()) m->NetworkBOnRewardedAdReceivedRewardEvent(unit, reward, info);
-  };
-  h.clicked = [self](const std::string& unit, const engine::services::AdInfoB& info) {
-    if (auto* m = self.Get()) m->NetworkBOnRewardedAdClickedEvent(unit, info);
-  };
+  h.loaded = OnMainThread(main_, &RVManager::NetworkBOnRewardedAdLoadedEvent);
+  h.loadFailed = OnMainThread(main_, &RVManager::NetworkBOnRewardedAdLoadFailedEvent);
+  h.displayFailed = OnMainThread(main_, &RVManager::NetworkBOnRewardedAdDisplayFailedEvent);
+  h.hidden = OnMainThread(main_, &RVManager::NetworkBOnRewardedAdHiddenEvent);
+  h.rewardReceived = OnMainThread(main_, &RVManager::NetworkBOnRewardedAdReceivedRewardEvent);
+  h.clicked = OnMainThread(main_, &RVManager::NetworkBOnRewardedAdClickedEvent);
   auto queue = main_.Queue();
   h.revenuePaid = [queue](const std::string&, const engine::services::AdInfoB& info) {
     PaidAd paid;
