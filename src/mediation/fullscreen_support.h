@@ -72,6 +72,16 @@ std::function<void(const Args&...)> OnMainThread(const MainThreadCalls<T>& main,
 void TraceAdDecision(std::string_view network, std::string_view format, std::string_view action, std::string_view unit,
                      std::string_view reason);
 
+// The screen of the package's full-screen ads: one at a time, held by a format from its show request until its
+// close or failure. A request of any format meanwhile is refused locally ("on screen"): a network would refuse it
+// too, some without a callback. Main thread only; per runtime.
+// The format holding the screen ("interstitial", "rewarded", "rewardedInterstitial", "appOpen"), or nullptr.
+const char* FullScreenHolder();
+// Takes the screen for `format` (a static name as above).
+void TakeFullScreen(const char* format);
+// Gives the screen back, if `format` holds it.
+void ReleaseFullScreen(const char* format);
+
 // Through the controller's debug log; nothing when there is no controller.
 void PackageLog(const std::string& msg);
 

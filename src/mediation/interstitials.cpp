@@ -50,6 +50,7 @@ void InterestitialsManager::OnCreated() {
 }
 
 void InterestitialsManager::OnDestroyed() {
+  ReleaseFullScreen(kFormat);
   if (subscription_) ServiceHub::Of(RT()).NetworkB().Unsubscribe(subscription_);
   subscription_ = 0;
   if (NetworkAInterestitialAd) NetworkAInterestitialAd->Destroy();
@@ -150,14 +151,17 @@ bool InterestitialsManager::ShowInterestitial(std::function<void()> Interestitia
       return false;
     case InterestitialDecision::Outcome::ShowDoubleAd:
       q->log("Showing D Ad or Showing MID 3");
+      TakeFullScreen(kFormat);
       q->pauseOpenAdsTemporarily();
       networkB.Show(AdFormatB::Interstitial, q->NetworkBInterestitialUnitIDWithoutNetworkA);
       return true;
     case InterestitialDecision::Outcome::ShowNetworkA:
+      TakeFullScreen(kFormat);
       q->pauseOpenAdsTemporarily();
       NetworkAInterestitialAd->Show();
       return true;
     case InterestitialDecision::Outcome::ShowNetworkB:
+      TakeFullScreen(kFormat);
       q->pauseOpenAdsTemporarily();
       networkB.Show(AdFormatB::Interstitial, q->NetworkBInterestitialUnitID);
       return true;
@@ -265,6 +269,7 @@ void InterestitialsManager::NetworkAOnAdClosed(const engine::services::FullScree
   Quantora* q = Quantora::Instance();
   if (!q) return;
   PackageLog("NetworkA Inter Ad closed.");
+  ReleaseFullScreen(kFormat);
   if (ad == NetworkAInterestitialAd.get()) NetworkAAdAvailable = false;
   q->lastAdShownTime = engine::services::ServiceHub::Of(RT()).UtcClock().UtcNow();
   loadInterestitials();
@@ -278,6 +283,7 @@ void InterestitialsManager::NetworkAOnAdFailedToShow(const engine::services::Ful
   Quantora* q = Quantora::Instance();
   if (!q) return;
   q->log(error.message);
+  ReleaseFullScreen(kFormat);
   q->enableOpenAdsWhichWereTemporarilyPaused();
   // A failed ad cannot be shown again: let it go and load another one.
   if (ad == NetworkAInterestitialAd.get() && NetworkAInterestitialAd) {
@@ -348,6 +354,7 @@ void InterestitialsManager::NetworkBOnInterstitialAdFailedToDisplayEvent(const s
   Quantora* q = Quantora::Instance();
   if (!q) return;
   q->log(error.message);
+  ReleaseFullScreen(kFormat);
   q->enableOpenAdsWhichWereTemporarilyPaused();
   if (unit == q->NetworkBInterestitialUnitID) NetworkBAdAvailable = false;
   if (unit == q->NetworkBInterestitialUnitIDWithoutNetworkA) DoubleAdAvailable = false;
@@ -375,6 +382,7 @@ void InterestitialsManager::NetworkBOnInterstitialHiddenEvent(const std::string&
   Quantora* q = Quantora::Instance();
   if (!q) return;
   q->log("InterHandleAdClosed event received");
+  ReleaseFullScreen(kFormat);
   q->lastAdShownTime = ServiceHub::Of(RT()).UtcClock().UtcNow();
   q->AdShowingAtTheMoment = false;
   if (InterAdClosedCallBack) {

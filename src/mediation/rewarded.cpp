@@ -18,6 +18,7 @@ using Tm = TelemetraManager;
 
 // Shows kept while their outcome is open; an older one whose reward never came is forgotten.
 constexpr std::size_t kMaxOpenShows = 8;
+constexpr const char* kFormat = "rewarded";
 
 }  // namespace
 
@@ -47,6 +48,7 @@ void RVManager::OnCreated() {
 }
 
 void RVManager::OnDestroyed() {
+  ReleaseFullScreen(kFormat);
   if (subscription_) ServiceHub::Of(RT()).NetworkB().Unsubscribe(subscription_);
   subscription_ = 0;
   if (rewardedVideoAd) rewardedVideoAd->Destroy();
@@ -81,6 +83,7 @@ bool RVManager::showRewardedVideoAds(std::function<void()> rewardedAdCompleted,
   }
   if (networkA) {
     if (rewardedVideoAd && rewardedVideoAd->CanShowAd()) {
+      TakeFullScreen(kFormat);
       q->pauseOpenAdsTemporarily();
       const std::uint64_t id = StartShow(true, std::move(rewardedAdCompleted));
       if (showingAd_) showingAd_->Destroy();
@@ -98,6 +101,7 @@ bool RVManager::showRewardedVideoAds(std::function<void()> rewardedAdCompleted,
   } else {
     auto& networkB = ServiceHub::Of(RT()).NetworkB();
     if (networkB.IsReady(AdFormatB::Rewarded, q->NetworkBRewardedVideoUnitID)) {
+      TakeFullScreen(kFormat);
       q->pauseOpenAdsTemporarily();
       networkB.Show(AdFormatB::Rewarded, q->NetworkBRewardedVideoUnitID);
       StartShow(false, std::move(rewardedAdCompleted));
@@ -253,6 +257,7 @@ void RVManager::AttachNetworkAHandlers(const std::shared_ptr<engine::services::F
 void RVManager::NetworkAFailedToShow(const engine::services::FullScreenAdA* ad,
                                      const engine::services::AdErrorA& error) {
   PackageLog(error.message);
+  ReleaseFullScreen(kFormat);
   // Nothing is on screen: the app-open pause ends, the show can earn nothing, and a new video is loaded.
   if (Quantora* q = Quantora::Instance()) q->enableOpenAdsWhichWereTemporarilyPaused();
   if (showingAd_.get() == ad) {
@@ -270,6 +275,7 @@ void RVManager::NetworkAClosed(const engine::services::FullScreenAdA* ad) {
   Quantora* q = Quantora::Instance();
   if (!q) return;
   PackageLog("NetworkA RewardedAd closed.");
+  ReleaseFullScreen(kFormat);
   if (showingAd_.get() == ad) closedShowId_ = networkAShowId_;
   q->lastAdShownTime = ServiceHub::Of(RT()).UtcClock().UtcNow();
   loadRewardedVideoAds();
@@ -314,6 +320,7 @@ void RVManager::NetworkBOnRewardedAdLoadFailedEvent(const std::string&, const en
 
 void RVManager::NetworkBOnRewardedAdDisplayFailedEvent(const std::string&, const engine::services::ErrorInfoB& error,
                                                        const engine::services::AdInfoB&) {
+  ReleaseFullScreen(kFormat);
   if (Quantora* q = Quantora::Instance()) q->enableOpenAdsWhichWereTemporarilyPaused();
   PackageLog(error.message);
   // The show that failed can earn nothing.
@@ -330,6 +337,7 @@ void RVManager::NetworkBOnRewardedAdHiddenEvent(const std::string&, const engine
   Quantora* q = Quantora::Instance();
   if (!q) return;
   PackageLog("NetworkB RewardedAd hidden.");
+  ReleaseFullScreen(kFormat);
   q->lastAdShownTime = ServiceHub::Of(RT()).UtcClock().UtcNow();
   loadRewardedVideoAds();
   q->AdShowingAtTheMoment = false;

@@ -16,6 +16,7 @@ using engine::services::ServiceHub;
 using Tm = TelemetraManager;
 
 constexpr std::size_t kMaxShows = 4;
+constexpr const char* kFormat = "rewardedInterstitial";
 
 }  // namespace
 
@@ -79,6 +80,7 @@ void NetworkARVInter::DescribeOperations(engine::Operations<NetworkARVInter>& op
 void NetworkARVInter::OnCreated() { main_ = MainThreadCalls<NetworkARVInter>(*this); }
 
 void NetworkARVInter::OnDestroyed() {
+  ReleaseFullScreen(kFormat);
   if (_rewardedInterstitialAd) _rewardedInterstitialAd->Destroy();
   _rewardedInterstitialAd.reset();
 }
@@ -156,6 +158,7 @@ bool NetworkARVInter::showNetworkARVInter(Placeholders placeHolderName, std::fun
   if (isRewardedIntertitialAvailable()) {
     // A new show starts unrewarded, whatever an earlier one left behind.
     adRewarded = false;
+    TakeFullScreen(kFormat);
     shows_.push_back(std::move(show));
     if (shows_.size() > kMaxShows) shows_.erase(shows_.begin());
     showingAd_ = _rewardedInterstitialAd.get();
@@ -244,6 +247,7 @@ void NetworkARVInter::Rewarded(std::uint64_t id) {
 void NetworkARVInter::Closed(const engine::services::FullScreenAdA* ad) {
   if (Quantora* q = Quantora::Instance()) q->enableOpenAdsWhichWereTemporarilyPaused();
   PackageLog("Rewarded interstitial ad full screen content closed.");
+  if (ad == showingAd_) ReleaseFullScreen(kFormat);
   if (ad == showingAd_) {
     auto it = std::find_if(shows_.begin(), shows_.end(), [this](const Showing& s) { return s.id == showingId_; });
     if (it != shows_.end() && !it->closed) {
@@ -263,6 +267,7 @@ void NetworkARVInter::Closed(const engine::services::FullScreenAdA* ad) {
 
 void NetworkARVInter::FailedToOpen(const engine::services::FullScreenAdA* ad, const engine::services::AdErrorA& error) {
   CurrentlyTheAdIsBeingLoaded = false;
+  if (ad == showingAd_) ReleaseFullScreen(kFormat);
   if (ad == showingAd_) {
     auto it = std::find_if(shows_.begin(), shows_.end(), [this](const Showing& s) { return s.id == showingId_; });
     if (it != shows_.end() && !it->closed) {
