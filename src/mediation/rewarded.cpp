@@ -85,7 +85,7 @@ bool RVManager::showRewardedVideoAds(std::function<void()> rewardedAdCompleted,
     if (rewardedVideoAd && rewardedVideoAd->CanShowAd()) {
       TakeFullScreen(kFormat);
       q->pauseOpenAdsTemporarily();
-      const std::uint64_t id = StartShow(true, std::move(rewardedAdCompleted));
+      const std::uint64_t id = StartShow(true, std::move(rewardedAdCompleted), std::move(rewardedFailedCallback));
       if (showingAd_) showingAd_->Destroy();
       showingAd_ = std::move(rewardedVideoAd);
       rewardedVideoAd.reset();
@@ -104,7 +104,7 @@ bool RVManager::showRewardedVideoAds(std::function<void()> rewardedAdCompleted,
       TakeFullScreen(kFormat);
       q->pauseOpenAdsTemporarily();
       networkB.Show(AdFormatB::Rewarded, q->NetworkBRewardedVideoUnitID);
-      StartShow(false, std::move(rewardedAdCompleted));
+      StartShow(false, std::move(rewardedAdCompleted), std::move(rewardedFailedCallback));
       return true;
     }
   }
@@ -115,16 +115,26 @@ bool RVManager::showRewardedVideoAds(std::function<void()> rewardedAdCompleted,
   return false;
 }
 
-std::uint64_t RVManager::StartShow(bool networkA, std::function<void()> callback) {
+std::uint64_t RVManager::StartShow(bool networkA, std::function<void()> callback, std::function<void()> failed) {
   // A new show starts with its reward not earned, whatever the last one left behind.
   Show show;
   show.id = nextShowId_++;
   show.networkA = networkA;
   show.callback = std::move(callback);
+  show.failed = std::move(failed);
   shows_.push_back(std::move(show));
-  while (shows_.size() > kMaxOpenShows) shows_.pop_front();
+  while (shows_.size() > kMaxOpenShows) FailShow(shows_.front().id);
   SyncLatestFields();
   return shows_.back().id;
+}
+
+void RVManager::FailShow(std::uint64_t id) {
+  auto it = std::find_if(shows_.begin(), shows_.end(), [id](const Show& s) { return s.id == id; });
+  if (it == shows_.end()) return;
+  std::function<void()> failed = std::move(it->failed);
+  shows_.erase(it);
+  SyncLatestFields();
+  if (failed) failed();
 }
 
 RVManager::Show* RVManager::FindShow(std::uint64_t id) {
@@ -159,6 +169,7 @@ void RVManager::RewardEarned(Show& show) {
 
 void RVManager::ShowClosed(Show& show) {
   show.closed = true;
+  show.closedAt = RT().Time().realTime;
   if (show.earned) Settle(show.id);
 }
 
@@ -177,6 +188,12 @@ void RVManager::Settle(std::uint64_t id) {
 }
 
 void RVManager::OnFrame() {
+  // An unearned closed show fails once no late reward can be expected any more.
+  const double now = RT().Time().realTime;
+  std::vector<std::uint64_t> expired;
+  for (const Show& s : shows_)
+    if (s.closed && !s.earned && now - s.closedAt >= kLateRewardSeconds) expired.push_back(s.id);
+  for (std::uint64_t id : expired) FailShow(id);
   if (!rewardedVideoAdClosed) return;
   rewardedVideoAdClosed = false;
   Show* show = FindShow(closedShowId_);
@@ -262,11 +279,9 @@ void RVManager::NetworkAFailedToShow(const engine::services::FullScreenAdA* ad,
   if (Quantora* q = Quantora::Instance()) q->enableOpenAdsWhichWereTemporarilyPaused();
   if (showingAd_.get() == ad) {
     const std::uint64_t id = networkAShowId_;
-    auto it = std::find_if(shows_.begin(), shows_.end(), [id](const Show& s) { return s.id == id; });
-    if (it != shows_.end() && !it->earned) shows_.erase(it);
-    SyncLatestFields();
     showingAd_->Destroy();
     showingAd_.reset();
+    if (Show* show = FindShow(id); show && !show->earned) FailShow(id);
   }
   loadRewardedVideoAds();
 }
@@ -326,8 +341,7 @@ void RVManager::NetworkBOnRewardedAdDisplayFailedEvent(const std::string&, const
   // The show that failed can earn nothing.
   for (auto it = shows_.rbegin(); it != shows_.rend(); ++it) {
     if (!it->networkA && !it->earned && !it->closed) {
-      shows_.erase(std::next(it).base());
-      SyncLatestFields();
+      FailShow(it->id);
       break;
     }
   }

@@ -83,6 +83,8 @@ void NetworkARVInter::OnDestroyed() {
   ReleaseFullScreen(kFormat);
   if (_rewardedInterstitialAd) _rewardedInterstitialAd->Destroy();
   _rewardedInterstitialAd.reset();
+  if (shownAd_) shownAd_->Destroy();
+  shownAd_.reset();
 }
 
 void NetworkARVInter::OnFrame() {
@@ -104,6 +106,10 @@ void NetworkARVInter::OnFrame() {
     invokeLoadCall = false;
     invokeLoadAd();
   }
+  // A show closed without a reward fails once no late reward can be expected any more (handed over next frame).
+  const double now = RT().Time().realTime;
+  for (Showing& show : shows_)
+    if (show.closed && !show.settled && !show.rewarded && now - show.closedAt >= kLateRewardSeconds) Fail(show);
 }
 
 void NetworkARVInter::invokeLoadAd() {
@@ -160,12 +166,19 @@ bool NetworkARVInter::showNetworkARVInter(Placeholders placeHolderName, std::fun
     adRewarded = false;
     TakeFullScreen(kFormat);
     shows_.push_back(std::move(show));
-    if (shows_.size() > kMaxShows) shows_.erase(shows_.begin());
-    showingAd_ = _rewardedInterstitialAd.get();
+    if (shows_.size() > kMaxShows) {
+      if (!shows_.front().settled) Fail(shows_.front());
+      shows_.erase(shows_.begin());
+    }
+    // The ad goes on screen apart from the loaded slot: a reload started meanwhile cannot destroy it.
+    if (shownAd_) shownAd_->Destroy();
+    shownAd_ = std::move(_rewardedInterstitialAd);
+    _rewardedInterstitialAd.reset();
+    showingAd_ = shownAd_.get();
     showingId_ = shows_.back().id;
     const MainThreadCalls<NetworkARVInter> main = main_;
     const std::uint64_t id = showingId_;
-    _rewardedInterstitialAd->Show(
+    shownAd_->Show(
         [main, id](const engine::services::RewardA&) { main.Run([id](NetworkARVInter& m) { m.Rewarded(id); }); });
     return true;
   }
@@ -229,15 +242,21 @@ void NetworkARVInter::Complete(Showing& show) {
 }
 
 void NetworkARVInter::Fail(Showing& show) {
+  if (show.settled) return;
+  show.settled = true;
   adFailed = true;
-  failedResults_.push_back(show.failed);
+  failedResults_.push_back(std::move(show.failed));
 }
 
 void NetworkARVInter::Rewarded(std::uint64_t id) {
   auto it = std::find_if(shows_.begin(), shows_.end(), [id](const Showing& s) { return s.id == id; });
   if (it == shows_.end() || it->rewarded) return;
+  if (it->settled) {
+    PackageLog("A rewarded interstitial reported its reward after its show had ended as failed; it is not paid.");
+    return;
+  }
   it->rewarded = true;
-  // Reported after the close: the show was handed over as failed, but its reward is still paid, once.
+  // Reported after the close, within the wait for it: paid now.
   if (it->closed)
     Complete(*it);
   else if (id == showingId_)
@@ -252,11 +271,9 @@ void NetworkARVInter::Closed(const engine::services::FullScreenAdA* ad) {
     auto it = std::find_if(shows_.begin(), shows_.end(), [this](const Showing& s) { return s.id == showingId_; });
     if (it != shows_.end() && !it->closed) {
       it->closed = true;
-      if (it->rewarded) {
-        Complete(*it);
-      } else {
-        Fail(*it);
-      }
+      it->closedAt = RT().Time().realTime;
+      // Unrewarded, it fails at the frame step once the wait for a late reward is over.
+      if (it->rewarded) Complete(*it);
     }
     // Read once: the next show starts from a cleared flag.
     adRewarded = false;
@@ -273,13 +290,9 @@ void NetworkARVInter::FailedToOpen(const engine::services::FullScreenAdA* ad, co
     if (it != shows_.end() && !it->closed) {
       // Nothing was watched: no late reward can come for it.
       it->closed = true;
-      it->settled = true;
       Fail(*it);
     }
     adRewarded = false;
-  } else {
-    adFailed = true;
-    failedResults_.push_back(rvFailedCallBack);
   }
   PackageLog("Rewarded interstitial ad failed to open full screen content with error : " + error.message);
   invokeLoadCall = true;

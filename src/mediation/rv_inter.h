@@ -46,12 +46,20 @@ class RewardedInterPanel final : public engine::ComponentOf<RewardedInterPanel> 
 
 // Network A's rewarded interstitial: keeps one loaded, shows it, and hands each result to the caller on the main
 // thread one frame after the network reported it. Inactive until the controller activates its object.
+//
+// Each show ends in exactly one result: its completion callback once the reward is earned and the ad has closed (in
+// either order), else its failure callback (failed to open, or closed with no reward reported within
+// kLateRewardSeconds). The ad on screen is held apart from the loaded one, so no load, reload or destroy of the
+// loaded ad touches it.
 class NetworkARVInter final : public engine::ComponentOf<NetworkARVInter>, public engine::FrameCalls {
  public:
   static constexpr const char* kTypeName = "NetworkARVInter";
   static void DescribeOperations(engine::Operations<NetworkARVInter>& ops);
 
   static NetworkARVInter* Instance() { return FindManagerInstance<NetworkARVInter>(); }
+
+  // How long (real seconds) a show closed without a reward waits for a reward reported after its close.
+  static constexpr double kLateRewardSeconds = 0.5;
 
   std::shared_ptr<engine::services::FullScreenAdA> _rewardedInterstitialAd;
   int retryAttempt = 0;   // never reset
@@ -84,6 +92,7 @@ class NetworkARVInter final : public engine::ComponentOf<NetworkARVInter>, publi
     bool rewarded = false;
     bool closed = false;
     bool settled = false;
+    double closedAt = 0;  // real seconds
   };
   void Rewarded(std::uint64_t id);
   void Closed(const engine::services::FullScreenAdA* ad);
@@ -97,6 +106,8 @@ class NetworkARVInter final : public engine::ComponentOf<NetworkARVInter>, publi
   std::vector<std::function<void()>> completedResults_, failedResults_;
   const engine::services::FullScreenAdA* showingAd_ = nullptr;
   std::uint64_t showingId_ = 0;
+  // The ad of the latest show, kept (so that a reward it reports after its close still comes) until the next show.
+  std::shared_ptr<engine::services::FullScreenAdA> shownAd_;
 };
 
 }  // namespace quantora
