@@ -31,7 +31,22 @@ void RewardedInterPanel::VisitRefs(engine::RefVisitor& visitor) {
   visitor.Visit(RewardMsg);
 }
 
+void RewardedInterPanel::OnCreated() {
+  RT().Scenes().AddLoadedListener(engine::Ref<RewardedInterPanel>(this), [this](const std::string& scene) {
+    if (Object().ActiveSelf()) EndWithItsScreen(scene);
+  });
+}
+
 void RewardedInterPanel::OnActivated() { StartRoutine(StartTimer()); }
+
+void RewardedInterPanel::EndWithItsScreen(const std::string& scene) {
+  PackageLog("The rewarded interstitial offer ended with its screen (\"" + scene + "\" was loaded).");
+  i = 5;
+  Reward = nullptr;
+  NoThanksCallBack = nullptr;
+  // Hiding the panel ends its countdown.
+  Object().SetActive(false);
+}
 
 engine::Routine RewardedInterPanel::StartTimer() {
   while (i > 0) {

@@ -17,7 +17,8 @@
 namespace quantora {
 
 // The rewarded-interstitial offer: counts down from 5 in real seconds once shown, then shows the ad (or, with ads
-// switched off, grants the reward at once), unless the user declines first.
+// switched off, grants the reward at once), unless the user declines first. An offer ends with the screen that
+// made it: a scene load while it counts down closes it with no ad, no reward and no decline.
 class RewardedInterPanel final : public engine::ComponentOf<RewardedInterPanel> {
  public:
   static constexpr const char* kTypeName = "RewardedInterPanel";
@@ -37,10 +38,12 @@ class RewardedInterPanel final : public engine::ComponentOf<RewardedInterPanel> 
   void VisitRefs(engine::RefVisitor& visitor) override;
 
  protected:
+  void OnCreated() override;
   void OnActivated() override;
 
  private:
   engine::Routine StartTimer();
+  void EndWithItsScreen(const std::string& scene);
   void ShowMediumRectangleAfter();
 };
 

@@ -17,8 +17,10 @@ constexpr const char* kUnit = "test-a-rewarded-interstitial";
 
 class RewardedInterstitials : public FullScreenTest {
  protected:
-  // Turns the format on and waits for its first ad.
+  // Waits for the splash to end (offers are made on the screens after it, and end with theirs), turns the format on
+  // and waits for its first ad.
   void Enable() {
+    ASSERT_TRUE(RunUntil([&] { return RT().Scenes().ActiveSceneName() == "MainMenu"; }, 10));
     Controller().enabelRVInterAds();
     ASSERT_NE(NetworkARVInter::Instance(), nullptr);
     NetworkARVInter::Instance()->loadNetworkARVInter();
@@ -76,6 +78,29 @@ TEST_F(RewardedInterstitials, DecliningAtThreeShowsAnInterstitialAndGrantsNothin
   RunSeconds(6);
   EXPECT_EQ(paid, 0);
   EXPECT_EQ(NetworkActions("show", kUnit), 0);
+}
+
+TEST_F(RewardedInterstitials, AnOfferEndsWithTheScreenThatMadeIt) {
+  Start();
+  Enable();
+  int paid = 0, declined = 0;
+  Controller().ShowRewardedInterStitialHandler([&] { ++paid; }, "Get Double Reward", [&] { ++declined; }, false);
+  RunSeconds(2.5);
+  ASSERT_TRUE(PanelShown());
+  RT().Scenes().Load("MainMenu");  // the next level's load, as "Next level" does
+  RunSeconds(6);
+  EXPECT_FALSE(PanelShown());
+  EXPECT_FALSE(AdOnScreen()) << "no ad over the next screen";
+  EXPECT_EQ(NetworkActions("show"), 0);
+  EXPECT_EQ(paid, 0);
+  EXPECT_EQ(declined, 0);
+  EXPECT_EQ(Panel().i, 5);
+  // A later offer counts down afresh and shows its ad.
+  Controller().ShowRewardedInterStitialHandler([&] { ++paid; }, "Get Double Reward", true, false);
+  Frames(1);
+  EXPECT_EQ(Countdown(), "5");
+  ASSERT_TRUE(UntilOnScreen(true, 7));
+  EXPECT_EQ(UnitOnScreen(), kUnit);
 }
 
 TEST_F(RewardedInterstitials, DecliningWithoutTheInterstitialShowsNothing) {
