@@ -76,6 +76,11 @@ std::optional<RootObject> ParseLTVDocument(const std::string& text, std::string*
       if (error) *error = std::string("\"") + name + "\" is missing or not a number a float can hold";
       return std::nullopt;
     }
+    // A day's ad revenue of one user, in US dollars: a negative threshold would be crossed by every payment.
+    if (!(m->get<double>() >= kLtvThresholdLowest && m->get<double>() <= kLtvThresholdHighest)) {
+      if (error) *error = std::string("\"") + name + "\" " + m->dump() + " is outside 0 to 1000";
+      return std::nullopt;
+    }
     root.ltvjson.*field = static_cast<float>(m->get<double>());
   }
   return root;

@@ -32,7 +32,10 @@ struct MainThread {
   void Run(std::function<void()> step) const;
 };
 
-// The lifetime-value threshold document: {"ltvjson": {five numbers}}, read in single precision.
+// The lifetime-value threshold document: {"ltvjson": {five numbers}}, read in single precision; each threshold
+// lies in [kLtvThresholdLowest, kLtvThresholdHighest] US dollars, else the whole document is refused.
+inline constexpr double kLtvThresholdLowest = 0;
+inline constexpr double kLtvThresholdHighest = 1000;
 struct LTVData {
   float AdLTV_OneDay_Top10Percent = 0;
   float AdLTV_OneDay_Top20Percent = 0;

@@ -1,7 +1,9 @@
 #include "mediation/ads_config.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <sstream>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -20,10 +22,6 @@ constexpr const char* kSharedNames[kRecordCount - kPlaceholderCount] = {"BannerA
 struct BoolKey {
   const char* key;
   bool AdType::*field;
-};
-struct IntKey {
-  const char* key;
-  int AdType::*field;
 };
 
 constexpr BoolKey kBoolKeys[] = {
@@ -47,16 +45,18 @@ constexpr BoolKey kBoolKeys[] = {
     {"SDKEnableForceUpdate", &AdType::SDKEnableForceUpdate},
     {"LogTrailmarkExtraEvents", &AdType::LogTrailmarkExtraEvents},
 };
-constexpr IntKey kIntKeys[] = {
-    {"Network", &AdType::Network},
-    {"StartFromSession", &AdType::StartFromSession},
-    {"LaunchOpenAdSessionNumber", &AdType::LaunchOpenAdSessionNumber},
-    {"ResumeOpenAdSessionNumber", &AdType::ResumeOpenAdSessionNumber},
-    {"SDK_adTimerInter", &AdType::SDK_adTimerInter},
-    {"SDKmaxWaitToShowOpenAd", &AdType::SDKmaxWaitToShowOpenAd},
-    {"UserReviewLevelNo", &AdType::UserReviewLevelNo},
-    {"SDKAdBreakTimer", &AdType::SDKAdBreakTimer},
-    {"SDKAdsCounterForTracking", &AdType::SDKAdsCounterForTracking},
+// Session numbers up to a million; seconds up to an hour, the open-ad wait up to 30 s (the splash waits that long at
+// most) and the ad-break period from 10 s (a shorter one would break into play every few frames).
+constexpr IntRange kIntKeys[] = {
+    {"Network", &AdType::Network, 0, 3},
+    {"StartFromSession", &AdType::StartFromSession, 0, 1'000'000},
+    {"LaunchOpenAdSessionNumber", &AdType::LaunchOpenAdSessionNumber, 0, 1'000'000},
+    {"ResumeOpenAdSessionNumber", &AdType::ResumeOpenAdSessionNumber, 0, 1'000'000},
+    {"SDK_adTimerInter", &AdType::SDK_adTimerInter, 0, 3600},
+    {"SDKmaxWaitToShowOpenAd", &AdType::SDKmaxWaitToShowOpenAd, 0, 30},
+    {"UserReviewLevelNo", &AdType::UserReviewLevelNo, 1, 10'000},
+    {"SDKAdBreakTimer", &AdType::SDKAdBreakTimer, 10, 3600},
+    {"SDKAdsCounterForTracking", &AdType::SDKAdsCounterForTracking, 1, 1000},
 };
 
 constexpr AdFormat kFormats[] = {AdFormat::Inter,  AdFormat::RV,      AdFormat::SimpleBanner, AdFormat::MedRect,
@@ -71,7 +71,14 @@ bool Fail(std::string* error, std::string why) {
   return false;
 }
 
-bool ReadAdType(const nlohmann::json& value, const std::string& where, AdType& out, std::string* error) {
+struct RefusalSink {
+  int record = 0;
+  AdFormat format = AdFormat::Config;
+  std::vector<RefusedValue>* out = nullptr;
+};
+
+bool ReadAdType(const nlohmann::json& value, const std::string& where, AdType& out, std::string* error,
+                const RefusalSink& refusals) {
   if (!value.is_object()) return Fail(error, where + " is not an object");
   for (const BoolKey& k : kBoolKeys) {
     auto it = value.find(k.key);
@@ -79,19 +86,36 @@ bool ReadAdType(const nlohmann::json& value, const std::string& where, AdType& o
     if (!it->is_boolean()) return Fail(error, where + "." + k.key + " is not true or false");
     out.*k.field = it->get<bool>();
   }
-  for (const IntKey& k : kIntKeys) {
+  for (const IntRange& k : kIntKeys) {
     auto it = value.find(k.key);
     if (it == value.end()) continue;
-    if (!it->is_number_integer()) return Fail(error, where + "." + k.key + " is not a whole number");
-    const auto v = it->get<std::int64_t>();
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-      return Fail(error, where + "." + k.key + " is out of range");
-    out.*k.field = static_cast<int>(v);
+    // A whole number written with an exponent or a fraction of zero (2e9, 30.0) is still one.
+    const bool whole = it->is_number_integer() || (it->is_number_float() && std::isfinite(it->get<double>()) &&
+                                                   std::floor(it->get<double>()) == it->get<double>());
+    if (!whole) return Fail(error, where + "." + k.key + " is not a whole number");
+    const double asDouble = it->get<double>();
+    const bool inRange = asDouble >= static_cast<double>(k.lowest) && asDouble <= static_cast<double>(k.highest);
+    if (!inRange) {
+      if (refusals.out) {
+        std::ostringstream text;
+        text << where << "." << k.key << " ";
+        if (it->is_number_integer())
+          text << it->dump();
+        else
+          text << asDouble;
+        text << " is outside " << k.lowest << " to " << k.highest;
+        refusals.out->push_back({refusals.record, refusals.format, k.field, text.str()});
+      }
+      continue;
+    }
+    out.*k.field = static_cast<int>(asDouble);
   }
   return true;
 }
 
-bool ReadPlaceholder(const nlohmann::json& value, const std::string& key, Placeholder& out, std::string* error) {
+bool ReadPlaceholder(const nlohmann::json& value, int index, Placeholder& out, std::string* error,
+                     std::vector<RefusedValue>* refused) {
+  const std::string key = RecordKey(index);
   if (!value.is_object()) return Fail(error, key + " is not an object");
   if (auto it = value.find("Name"); it != value.end()) {
     if (!it->is_string()) return Fail(error, key + ".Name is not text");
@@ -101,7 +125,7 @@ bool ReadPlaceholder(const nlohmann::json& value, const std::string& key, Placeh
     auto it = value.find(AdFormatKey(format));
     if (it == value.end()) continue;
     AdType type;
-    if (!ReadAdType(*it, key + "." + AdFormatKey(format), type, error)) return false;
+    if (!ReadAdType(*it, key + "." + AdFormatKey(format), type, error, {index, format, refused})) return false;
     SubOf(out, format) = type;
   }
   return true;
@@ -166,7 +190,9 @@ const char* RecordKey(int index) {
   return "";
 }
 
-std::optional<Root> ParseAdsConfig(std::string_view text, std::string* error) {
+std::span<const IntRange> IntRanges() { return kIntKeys; }
+
+std::optional<Root> ParseAdsConfig(std::string_view text, std::string* error, std::vector<RefusedValue>* refused) {
   if (text.size() > kMaxDocumentBytes) {
     Fail(error, "the document is larger than " + std::to_string(kMaxDocumentBytes) + " bytes");
     return std::nullopt;
@@ -193,7 +219,7 @@ std::optional<Root> ParseAdsConfig(std::string_view text, std::string* error) {
     auto it = doc.find(RecordKey(i));
     if (it == doc.end()) continue;
     Placeholder record;
-    if (!ReadPlaceholder(*it, RecordKey(i), record, error)) return std::nullopt;
+    if (!ReadPlaceholder(*it, i, record, error, refused)) return std::nullopt;
     root.records[static_cast<std::size_t>(i)] = std::move(record);
   }
   return root;

@@ -2,9 +2,12 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quantora {
 
@@ -104,10 +107,28 @@ struct Root {
 inline constexpr std::size_t kMaxDocumentBytes = 1 << 20;
 inline constexpr int kMaxDocumentDepth = 16;
 
+// The stated range of each whole-number key (README: remote values). A value outside it is refused on its own: the
+// rest of the document is read, and the key keeps the last good value (RefusedValue).
+struct IntRange {
+  const char* key;
+  int AdType::*field;
+  std::int64_t lowest, highest;
+};
+std::span<const IntRange> IntRanges();
+
+// A whole number a document gave outside its range: the field was left at its default in the parsed record.
+struct RefusedValue {
+  int record;  // index into Root::records
+  AdFormat format;
+  int AdType::*field;
+  std::string description;  // "Configs.Config.SDKAdBreakTimer 0 is outside 10 to 3600"
+};
+
 // Parses a document. Keys are matched by exact name; unknown keys are ignored; absent keys keep their defaults. A
 // known key of the wrong type, a text that is not a JSON object, one past the limits or with a NUL byte gives
-// nothing, with the reason in `error`.
-std::optional<Root> ParseAdsConfig(std::string_view text, std::string* error = nullptr);
+// nothing, with the reason in `error`. A whole number outside its range is listed in `refused`.
+std::optional<Root> ParseAdsConfig(std::string_view text, std::string* error = nullptr,
+                                   std::vector<RefusedValue>* refused = nullptr);
 
 // What the package reads from a current document, so that a document without it is never made current: the
 // "Default" record with its `Inter` and `RV`, "BannerAds" with `SimpleBanner` and `MedRect`, "OpenAds" with

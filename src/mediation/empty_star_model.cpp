@@ -8,15 +8,13 @@ namespace quantora {
 
 void EmptyStarModel::OnActivated() {
   auto* button = Object().GetComponent<engine::ui::Button>();
-  if (!button) return;
-  const engine::Ref<EmptyStarModel> self(this);
-  button->AddClickListener([self] {
-    if (self && self->manager) self->manager->onRateClicked(self->currentIndex);
-  });
+  if (!button || !manager) return;
+  // A binding rather than a listener: a script's `press RateUSManager.onRateClicked 4` finds this star.
+  button->AddBinding(*manager, "onRateClicked", currentIndex);
 }
 
 void EmptyStarModel::OnDeactivated() {
-  if (auto* button = Object().GetComponent<engine::ui::Button>()) button->ClearClickListeners();
+  if (auto* button = Object().GetComponent<engine::ui::Button>()) button->ClearBindings();
 }
 
 }  // namespace quantora

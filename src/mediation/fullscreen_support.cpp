@@ -20,6 +20,28 @@ void TraceAdDecision(std::string_view network, std::string_view format, std::str
   rt->Trace("ad", std::move(fields));
 }
 
+namespace {
+struct ScreenSlot {
+  const char* holder = nullptr;
+};
+}  // namespace
+
+const char* FullScreenHolder() {
+  engine::Runtime* rt = engine::Runtime::CurrentOrNull();
+  return rt ? rt->Statics<ScreenSlot>().holder : nullptr;
+}
+
+void TakeFullScreen(const char* format) {
+  if (engine::Runtime* rt = engine::Runtime::CurrentOrNull()) rt->Statics<ScreenSlot>().holder = format;
+}
+
+void ReleaseFullScreen(const char* format) {
+  engine::Runtime* rt = engine::Runtime::CurrentOrNull();
+  if (!rt) return;
+  ScreenSlot& slot = rt->Statics<ScreenSlot>();
+  if (slot.holder && std::string_view(slot.holder) == format) slot.holder = nullptr;
+}
+
 void PackageLog(const std::string& msg) {
   if (Quantora* q = Quantora::Instance()) q->log(msg);
 }

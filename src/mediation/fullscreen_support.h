@@ -60,9 +60,27 @@ class MainThreadCalls {
   engine::Ref<T> owner_;
 };
 
+// A network handler of `handler`'s signature that runs it on the main thread (arguments copied), while the owner
+// lives: every callback of an outside party may come from any thread.
+template <class T, class... Args>
+std::function<void(const Args&...)> OnMainThread(const MainThreadCalls<T>& main, void (T::*handler)(const Args&...)) {
+  return
+      [main, handler](const Args&... args) { main.Run([handler, args...](T& owner) { (owner.*handler)(args...); }); };
+}
+
 // The package's trace of a request it refused or put off: kind "ad" with the rule that decided it.
 void TraceAdDecision(std::string_view network, std::string_view format, std::string_view action, std::string_view unit,
                      std::string_view reason);
+
+// The screen of the package's full-screen ads: one at a time, held by a format from its show request until its
+// close or failure. A request of any format meanwhile is refused locally ("on screen"): a network would refuse it
+// too, some without a callback. Main thread only; per runtime.
+// The format holding the screen ("interstitial", "rewarded", "rewardedInterstitial", "appOpen"), or nullptr.
+const char* FullScreenHolder();
+// Takes the screen for `format` (a static name as above).
+void TakeFullScreen(const char* format);
+// Gives the screen back, if `format` holds it.
+void ReleaseFullScreen(const char* format);
 
 // Through the controller's debug log; nothing when there is no controller.
 void PackageLog(const std::string& msg);

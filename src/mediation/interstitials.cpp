@@ -29,27 +29,13 @@ void InterestitialsManager::DescribeOperations(engine::Operations<Interestitials
 void InterestitialsManager::OnCreated() {
   main_ = MainThreadCalls<InterestitialsManager>(*this);
   engine::services::FullScreenHandlersB h;
-  // Every event but the paid one comes on the main thread; the paid one hands itself over.
-  auto self = engine::Ref<InterestitialsManager>(this);
-  h.loaded = [self](const std::string& unit, const engine::services::AdInfoB& info) {
-    if (auto* m = self.Get()) m->NetworkBOnInterstitialLoadedEvent(unit, info);
-  };
-  h.loadFailed = [self](const std::string& unit, const engine::services::ErrorInfoB& e) {
-    if (auto* m = self.Get()) m->NetworkBOnInterstitialLoadFailedEvent(unit, e);
-  };
-  h.displayed = [self](const std::string& unit, const engine::services::AdInfoB& info) {
-    if (auto* m = self.Get()) m->NetworkBOnInterstitialDisplayedEvent(unit, info);
-  };
-  h.displayFailed = [self](const std::string& unit, const engine::services::ErrorInfoB& e,
-                           const engine::services::AdInfoB& info) {
-    if (auto* m = self.Get()) m->NetworkBOnInterstitialAdFailedToDisplayEvent(unit, e, info);
-  };
-  h.clicked = [self](const std::string& unit, const engine::services::AdInfoB& info) {
-    if (auto* m = self.Get()) m->NetworkBOnInterstitialClickedEvent(unit, info);
-  };
-  h.hidden = [self](const std::string& unit, const engine::services::AdInfoB& info) {
-    if (auto* m = self.Get()) m->NetworkBOnInterstitialHiddenEvent(unit, info);
-  };
+  using M = InterestitialsManager;
+  h.loaded = OnMainThread(main_, &M::NetworkBOnInterstitialLoadedEvent);
+  h.loadFailed = OnMainThread(main_, &M::NetworkBOnInterstitialLoadFailedEvent);
+  h.displayed = OnMainThread(main_, &M::NetworkBOnInterstitialDisplayedEvent);
+  h.displayFailed = OnMainThread(main_, &M::NetworkBOnInterstitialAdFailedToDisplayEvent);
+  h.clicked = OnMainThread(main_, &M::NetworkBOnInterstitialClickedEvent);
+  h.hidden = OnMainThread(main_, &M::NetworkBOnInterstitialHiddenEvent);
   // May come from another thread: only the hand-over is done there.
   auto queue = main_.Queue();
   h.revenuePaid = [queue](const std::string& unit, const engine::services::AdInfoB& info) {
@@ -64,6 +50,7 @@ void InterestitialsManager::OnCreated() {
 }
 
 void InterestitialsManager::OnDestroyed() {
+  ReleaseFullScreen(kFormat);
   if (subscription_) ServiceHub::Of(RT()).NetworkB().Unsubscribe(subscription_);
   subscription_ = 0;
   if (NetworkAInterestitialAd) NetworkAInterestitialAd->Destroy();
@@ -164,14 +151,17 @@ bool InterestitialsManager::ShowInterestitial(std::function<void()> Interestitia
       return false;
     case InterestitialDecision::Outcome::ShowDoubleAd:
       q->log("Showing D Ad or Showing MID 3");
+      TakeFullScreen(kFormat);
       q->pauseOpenAdsTemporarily();
       networkB.Show(AdFormatB::Interstitial, q->NetworkBInterestitialUnitIDWithoutNetworkA);
       return true;
     case InterestitialDecision::Outcome::ShowNetworkA:
+      TakeFullScreen(kFormat);
       q->pauseOpenAdsTemporarily();
       NetworkAInterestitialAd->Show();
       return true;
     case InterestitialDecision::Outcome::ShowNetworkB:
+      TakeFullScreen(kFormat);
       q->pauseOpenAdsTemporarily();
       networkB.Show(AdFormatB::Interstitial, q->NetworkBInterestitialUnitID);
       return true;
@@ -279,6 +269,7 @@ void InterestitialsManager::NetworkAOnAdClosed(const engine::services::FullScree
   Quantora* q = Quantora::Instance();
   if (!q) return;
   PackageLog("NetworkA Inter Ad closed.");
+  ReleaseFullScreen(kFormat);
   if (ad == NetworkAInterestitialAd.get()) NetworkAAdAvailable = false;
   q->lastAdShownTime = engine::services::ServiceHub::Of(RT()).UtcClock().UtcNow();
   loadInterestitials();
@@ -292,6 +283,7 @@ void InterestitialsManager::NetworkAOnAdFailedToShow(const engine::services::Ful
   Quantora* q = Quantora::Instance();
   if (!q) return;
   q->log(error.message);
+  ReleaseFullScreen(kFormat);
   q->enableOpenAdsWhichWereTemporarilyPaused();
   // A failed ad cannot be shown again: let it go and load another one.
   if (ad == NetworkAInterestitialAd.get() && NetworkAInterestitialAd) {
@@ -362,6 +354,7 @@ void InterestitialsManager::NetworkBOnInterstitialAdFailedToDisplayEvent(const s
   Quantora* q = Quantora::Instance();
   if (!q) return;
   q->log(error.message);
+  ReleaseFullScreen(kFormat);
   q->enableOpenAdsWhichWereTemporarilyPaused();
   if (unit == q->NetworkBInterestitialUnitID) NetworkBAdAvailable = false;
   if (unit == q->NetworkBInterestitialUnitIDWithoutNetworkA) DoubleAdAvailable = false;
@@ -389,6 +382,7 @@ void InterestitialsManager::NetworkBOnInterstitialHiddenEvent(const std::string&
   Quantora* q = Quantora::Instance();
   if (!q) return;
   q->log("InterHandleAdClosed event received");
+  ReleaseFullScreen(kFormat);
   q->lastAdShownTime = ServiceHub::Of(RT()).UtcClock().UtcNow();
   q->AdShowingAtTheMoment = false;
   if (InterAdClosedCallBack) {

@@ -56,9 +56,7 @@ Quantora& BuildPackageObjects(engine::Runtime& rt, const PackageSceneValues& val
   q.OrbiskHelperObj = &orbisk;
 
   engine::SceneObject& dialog = rt.CreateObject("NoInternetDialog", &root, /*active=*/false);
-  auto& noInternet = dialog.AddComponent<NoInternetDialog>();
-  noInternet.landscape = &rt.CreateObject("landscape", &dialog, false);
-  noInternet.portrait = &rt.CreateObject("portrait", &dialog, false);
+  BuildNoInternetDialog(rt, dialog);
   q.NoInternetDialog = &dialog;
 
   q.RateUsDialog = &rt.CreateObject("RateUsDialog", &root, false);

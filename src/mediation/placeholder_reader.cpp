@@ -46,13 +46,29 @@ void PlaceholderReader::Log(const std::string& message) const {
   }
 }
 
-bool PlaceholderReader::MakeCurrent(std::optional<Root> parsed, const std::string& error, const char* source) {
+bool PlaceholderReader::MakeCurrent(std::optional<Root> parsed, const std::string& error, const char* source,
+                                    const std::vector<RefusedValue>& refused) {
   std::string why = error;
   if (parsed) why = MissingForUse(*parsed).empty() ? "" : "it lacks " + MissingForUse(*parsed);
   if (!parsed || !why.empty()) {
     Log(std::string("Ads configuration: the ") + source + " document is not used (" + why + ")" +
         (root_ ? "; the current one stays" : "; there is none yet"));
     return false;
+  }
+  // A value outside its range keeps the current document's value of that key, else the built-in one.
+  for (const RefusedValue& r : refused) {
+    auto& record = parsed->records[static_cast<std::size_t>(r.record)];
+    if (!record) continue;
+    auto& into = const_cast<std::optional<AdType>&>(record->Sub(r.format));
+    if (!into) continue;
+    const AdType* last = nullptr;
+    if (root_) {
+      const auto& old = root_->records[static_cast<std::size_t>(r.record)];
+      if (old && old->Sub(r.format)) last = &*old->Sub(r.format);
+    }
+    (*into).*r.field = last ? last->*r.field : AdType{}.*r.field;
+    Log(std::string("Ads configuration: the ") + source + " value " + r.description + "; it is refused and " +
+        std::to_string((*into).*r.field) + " stays");
   }
   root_ = std::move(parsed);
   TraverseRoot(*root_);
@@ -67,15 +83,17 @@ bool PlaceholderReader::getfromFile() {
     return false;
   }
   std::string error;
-  std::optional<Root> parsed = ParseAdsConfig(*text, &error);
-  return MakeCurrent(std::move(parsed), error, "built-in");
+  std::vector<RefusedValue> refused;
+  std::optional<Root> parsed = ParseAdsConfig(*text, &error, &refused);
+  return MakeCurrent(std::move(parsed), error, "built-in", refused);
 }
 
 bool PlaceholderReader::setRemoteJson(const std::string& jsonStrVal) {
   if (jsonStrVal.size() < kMinRemoteLength) return false;
   std::string error;
-  std::optional<Root> parsed = ParseAdsConfig(jsonStrVal, &error);
-  return MakeCurrent(std::move(parsed), error, "remote");
+  std::vector<RefusedValue> refused;
+  std::optional<Root> parsed = ParseAdsConfig(jsonStrVal, &error, &refused);
+  return MakeCurrent(std::move(parsed), error, "remote", refused);
 }
 
 const Placeholder* PlaceholderReader::getPlceHolderObj(Placeholders placeholders, AdFormat reads) {

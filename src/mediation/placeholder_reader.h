@@ -84,7 +84,8 @@ class PlaceholderReader {
 
  private:
   void Log(const std::string& message) const;
-  bool MakeCurrent(std::optional<Root> parsed, const std::string& error, const char* source);
+  bool MakeCurrent(std::optional<Root> parsed, const std::string& error, const char* source,
+                   const std::vector<RefusedValue>& refused);
 
   std::optional<Root> root_;
 };

@@ -4,6 +4,7 @@
 
 #include "analytics/orbisk_helper.h"
 #include "analytics/telemetra_manager.h"
+#include "mediation/no_internet_dialog.h"
 #include "platform/runtime.h"
 #include "platform/services/service_hub.h"
 
@@ -283,7 +284,7 @@ bool Quantora::isInternetAvailable() {
   }
   if (EnableNoInternetCheck) {
     if (NoInternetDialog) NoInternetDialog->SetActive(true);
-    RT().SetTimeScale(0.1);
+    RT().SetTimeScale(NoInternetDialog::kBlockedTimeScale);
     return false;
   }
   log("No Internet Dialog is Disabled.");

@@ -66,7 +66,6 @@ void Quantora::showBigBanner(Placeholders BannerAdPlaceholderName, engine::servi
     if (!AdsSDKInitialized) {
       log("!!!!SDK is not Initialized. Make sure you have called init funtion.!!!");
       TraceAdDecision("", "mediumRectangle", "refused", "", "not initialised");
-      RT().RequestQuit();
       return;
     }
     PlaceholderReader& reader = PlaceholderReader::Instance();

@@ -19,10 +19,21 @@ constexpr const char* kNotInitialized = "!!!!SDK is not Initialized. Make sure y
 // The user declined consent: start-up went on without ads, and no request reaches a network.
 constexpr const char* kNoConsent = "Ads cannot be requested without the user's consent.";
 
+// True (with the log line and the trace) when another full-screen ad holds the screen: the request is refused here,
+// since a network would refuse it too, not always with a callback.
+bool RefusedOnScreen(Quantora& q, const char* format) {
+  const char* holder = FullScreenHolder();
+  if (!holder) return false;
+  q.log(std::string("Cannot show a ") + format + " ad: a " + holder + " ad is on screen.");
+  TraceAdDecision("", format, "refused", "", "on screen");
+  return true;
+}
+
 }  // namespace
 
 bool Quantora::ShowInterestitial(Placeholders placeHolderName, Callback interAdClosed) {
   try {
+    if (RefusedOnScreen(*this, "interstitial")) return false;
     if (!isInternetAvailable()) {
       log("No Internet to Show Inter Ads");
       TraceAdDecision("", "interstitial", "refused", "", "offline");
@@ -33,7 +44,6 @@ bool Quantora::ShowInterestitial(Placeholders placeHolderName, Callback interAdC
     if (!AdsSDKInitialized) {
       log(kNotInitialized);
       TraceAdDecision("", "interstitial", "refused", "", "not initialised");
-      RT().RequestQuit();
       return false;
     }
     if (!CanRequestAds()) {
@@ -75,11 +85,13 @@ void Quantora::showRewardedVideoAds(Placeholders placeHolderName, Callback rewar
     Placeholder_RV = placeHolderName;
     log(std::string("Trying to show ad for ") + PlaceholderName(placeHolderName));
     if (!SDKInitCallSent) {
+      log(kNotInitialized);
       TraceAdDecision("", "rewarded", "refused", "", "not initialised");
-      if (!AdsSDKInitialized) {
-        log(kNotInitialized);
-        RT().RequestQuit();
-      }
+      if (rewardedFailedCallback) rewardedFailedCallback();
+      return;
+    }
+    if (RefusedOnScreen(*this, "rewarded")) {
+      if (rewardedFailedCallback) rewardedFailedCallback();
       return;
     }
     if (!isInternetAvailable()) {
@@ -112,11 +124,13 @@ void Quantora::showRVInter(Placeholders placeHolderName, Callback rewardedAdComp
   try {
     Placeholder_RVInter = placeHolderName;
     if (!SDKInitCallSent) {
+      log(kNotInitialized);
       TraceAdDecision("", "rewardedInterstitial", "refused", "", "not initialised");
-      if (!AdsSDKInitialized) {
-        log(kNotInitialized);
-        RT().RequestQuit();
-      }
+      if (rewardedFailedCallback) rewardedFailedCallback();
+      return;
+    }
+    if (RefusedOnScreen(*this, "rewardedInterstitial")) {
+      if (rewardedFailedCallback) rewardedFailedCallback();
       return;
     }
     if (!isInternetAvailable()) {

@@ -15,10 +15,12 @@ class SceneObject;
 namespace quantora {
 
 // The in-game rate dialog that the review prompt shows when it does not go straight to the store: five stars, a
-// dismiss button that turns into "Submit" once a star is chosen, and a close button.
+// dismiss button that turns into "Submit" once a star is chosen, and a close button. Its buttons' handlers are
+// operations (bound while the dialog is up), so a script presses them as a person clicks them.
 class RateUSManager final : public engine::ComponentOf<RateUSManager> {
  public:
   static constexpr const char* kTypeName = "RateUSManager";
+  static void DescribeOperations(engine::Operations<RateUSManager>& ops);
 
   std::vector<engine::ObjectRef> filledStars;  // the filled star images, in star order
   engine::Ref<engine::ui::Label> NotNowButtonTxt;
@@ -51,8 +53,8 @@ class RateUSManager final : public engine::ComponentOf<RateUSManager> {
   void Hide();
 };
 
-// Makes `dialog` the rate dialog: five star buttons over their filled images, the dismiss button with its label,
-// and the close button.
+// Makes `dialog` the rate dialog, drawn on its own screen layer: a title, five star buttons (an empty star with the
+// filled one over it), the dismiss button with its label, and the close button.
 void BuildRateUsDialog(engine::Runtime& rt, engine::SceneObject& dialog);
 
 }  // namespace quantora

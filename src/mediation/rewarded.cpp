@@ -18,6 +18,7 @@ using Tm = TelemetraManager;
 
 // Shows kept while their outcome is open; an older one whose reward never came is forgotten.
 constexpr std::size_t kMaxOpenShows = 8;
+constexpr const char* kFormat = "rewarded";
 
 }  // namespace
 
@@ -27,28 +28,14 @@ void RVManager::DescribeOperations(engine::Operations<RVManager>& ops) {
 
 void RVManager::OnCreated() {
   main_ = MainThreadCalls<RVManager>(*this);
-  auto self = engine::Ref<RVManager>(this);
+  // Every callback may come from any thread: each reaches the manager on the main thread.
   engine::services::FullScreenHandlersB h;
-  h.loaded = [self](const std::string& unit, const engine::services::AdInfoB& info) {
-    if (auto* m = self.Get()) m->NetworkBOnRewardedAdLoadedEvent(unit, info);
-  };
-  h.loadFailed = [self](const std::string& unit, const engine::services::ErrorInfoB& e) {
-    if (auto* m = self.Get()) m->NetworkBOnRewardedAdLoadFailedEvent(unit, e);
-  };
-  h.displayFailed = [self](const std::string& unit, const engine::services::ErrorInfoB& e,
-                           const engine::services::AdInfoB& info) {
-    if (auto* m = self.Get()) m->NetworkBOnRewardedAdDisplayFailedEvent(unit, e, info);
-  };
-  h.hidden = [self](const std::string& unit, const engine::services::AdInfoB& info) {
-    if (auto* m = self.Get()) m->NetworkBOnRewardedAdHiddenEvent(unit, info);
-  };
-  h.rewardReceived = [self](const std::string& unit, const engine::services::RewardB& reward,
-                            const engine::services::AdInfoB& info) {
-    if (auto* m = self.Get()) m->NetworkBOnRewardedAdReceivedRewardEvent(unit, reward, info);
-  };
-  h.clicked = [self](const std::string& unit, const engine::services::AdInfoB& info) {
-    if (auto* m = self.Get()) m->NetworkBOnRewardedAdClickedEvent(unit, info);
-  };
+  h.loaded = OnMainThread(main_, &RVManager::NetworkBOnRewardedAdLoadedEvent);
+  h.loadFailed = OnMainThread(main_, &RVManager::NetworkBOnRewardedAdLoadFailedEvent);
+  h.displayFailed = OnMainThread(main_, &RVManager::NetworkBOnRewardedAdDisplayFailedEvent);
+  h.hidden = OnMainThread(main_, &RVManager::NetworkBOnRewardedAdHiddenEvent);
+  h.rewardReceived = OnMainThread(main_, &RVManager::NetworkBOnRewardedAdReceivedRewardEvent);
+  h.clicked = OnMainThread(main_, &RVManager::NetworkBOnRewardedAdClickedEvent);
   auto queue = main_.Queue();
   h.revenuePaid = [queue](const std::string&, const engine::services::AdInfoB& info) {
     PaidAd paid;
@@ -61,6 +48,7 @@ void RVManager::OnCreated() {
 }
 
 void RVManager::OnDestroyed() {
+  ReleaseFullScreen(kFormat);
   if (subscription_) ServiceHub::Of(RT()).NetworkB().Unsubscribe(subscription_);
   subscription_ = 0;
   if (rewardedVideoAd) rewardedVideoAd->Destroy();
@@ -95,8 +83,9 @@ bool RVManager::showRewardedVideoAds(std::function<void()> rewardedAdCompleted,
   }
   if (networkA) {
     if (rewardedVideoAd && rewardedVideoAd->CanShowAd()) {
+      TakeFullScreen(kFormat);
       q->pauseOpenAdsTemporarily();
-      const std::uint64_t id = StartShow(true, std::move(rewardedAdCompleted));
+      const std::uint64_t id = StartShow(true, std::move(rewardedAdCompleted), std::move(rewardedFailedCallback));
       if (showingAd_) showingAd_->Destroy();
       showingAd_ = std::move(rewardedVideoAd);
       rewardedVideoAd.reset();
@@ -112,9 +101,10 @@ bool RVManager::showRewardedVideoAds(std::function<void()> rewardedAdCompleted,
   } else {
     auto& networkB = ServiceHub::Of(RT()).NetworkB();
     if (networkB.IsReady(AdFormatB::Rewarded, q->NetworkBRewardedVideoUnitID)) {
+      TakeFullScreen(kFormat);
       q->pauseOpenAdsTemporarily();
       networkB.Show(AdFormatB::Rewarded, q->NetworkBRewardedVideoUnitID);
-      StartShow(false, std::move(rewardedAdCompleted));
+      StartShow(false, std::move(rewardedAdCompleted), std::move(rewardedFailedCallback));
       return true;
     }
   }
@@ -125,16 +115,26 @@ bool RVManager::showRewardedVideoAds(std::function<void()> rewardedAdCompleted,
   return false;
 }
 
-std::uint64_t RVManager::StartShow(bool networkA, std::function<void()> callback) {
+std::uint64_t RVManager::StartShow(bool networkA, std::function<void()> callback, std::function<void()> failed) {
   // A new show starts with its reward not earned, whatever the last one left behind.
   Show show;
   show.id = nextShowId_++;
   show.networkA = networkA;
   show.callback = std::move(callback);
+  show.failed = std::move(failed);
   shows_.push_back(std::move(show));
-  while (shows_.size() > kMaxOpenShows) shows_.pop_front();
+  while (shows_.size() > kMaxOpenShows) FailShow(shows_.front().id);
   SyncLatestFields();
   return shows_.back().id;
+}
+
+void RVManager::FailShow(std::uint64_t id) {
+  auto it = std::find_if(shows_.begin(), shows_.end(), [id](const Show& s) { return s.id == id; });
+  if (it == shows_.end()) return;
+  std::function<void()> failed = std::move(it->failed);
+  shows_.erase(it);
+  SyncLatestFields();
+  if (failed) failed();
 }
 
 RVManager::Show* RVManager::FindShow(std::uint64_t id) {
@@ -169,6 +169,7 @@ void RVManager::RewardEarned(Show& show) {
 
 void RVManager::ShowClosed(Show& show) {
   show.closed = true;
+  show.closedAt = RT().Time().realTime;
   if (show.earned) Settle(show.id);
 }
 
@@ -187,6 +188,12 @@ void RVManager::Settle(std::uint64_t id) {
 }
 
 void RVManager::OnFrame() {
+  // An unearned closed show fails once no late reward can be expected any more.
+  const double now = RT().Time().realTime;
+  std::vector<std::uint64_t> expired;
+  for (const Show& s : shows_)
+    if (s.closed && !s.earned && now - s.closedAt >= kLateRewardSeconds) expired.push_back(s.id);
+  for (std::uint64_t id : expired) FailShow(id);
   if (!rewardedVideoAdClosed) return;
   rewardedVideoAdClosed = false;
   Show* show = FindShow(closedShowId_);
@@ -267,15 +274,14 @@ void RVManager::AttachNetworkAHandlers(const std::shared_ptr<engine::services::F
 void RVManager::NetworkAFailedToShow(const engine::services::FullScreenAdA* ad,
                                      const engine::services::AdErrorA& error) {
   PackageLog(error.message);
+  ReleaseFullScreen(kFormat);
   // Nothing is on screen: the app-open pause ends, the show can earn nothing, and a new video is loaded.
   if (Quantora* q = Quantora::Instance()) q->enableOpenAdsWhichWereTemporarilyPaused();
   if (showingAd_.get() == ad) {
     const std::uint64_t id = networkAShowId_;
-    auto it = std::find_if(shows_.begin(), shows_.end(), [id](const Show& s) { return s.id == id; });
-    if (it != shows_.end() && !it->earned) shows_.erase(it);
-    SyncLatestFields();
     showingAd_->Destroy();
     showingAd_.reset();
+    if (Show* show = FindShow(id); show && !show->earned) FailShow(id);
   }
   loadRewardedVideoAds();
 }
@@ -284,6 +290,7 @@ void RVManager::NetworkAClosed(const engine::services::FullScreenAdA* ad) {
   Quantora* q = Quantora::Instance();
   if (!q) return;
   PackageLog("NetworkA RewardedAd closed.");
+  ReleaseFullScreen(kFormat);
   if (showingAd_.get() == ad) closedShowId_ = networkAShowId_;
   q->lastAdShownTime = ServiceHub::Of(RT()).UtcClock().UtcNow();
   loadRewardedVideoAds();
@@ -328,13 +335,13 @@ void RVManager::NetworkBOnRewardedAdLoadFailedEvent(const std::string&, const en
 
 void RVManager::NetworkBOnRewardedAdDisplayFailedEvent(const std::string&, const engine::services::ErrorInfoB& error,
                                                        const engine::services::AdInfoB&) {
+  ReleaseFullScreen(kFormat);
   if (Quantora* q = Quantora::Instance()) q->enableOpenAdsWhichWereTemporarilyPaused();
   PackageLog(error.message);
   // The show that failed can earn nothing.
   for (auto it = shows_.rbegin(); it != shows_.rend(); ++it) {
     if (!it->networkA && !it->earned && !it->closed) {
-      shows_.erase(std::next(it).base());
-      SyncLatestFields();
+      FailShow(it->id);
       break;
     }
   }
@@ -344,6 +351,7 @@ void RVManager::NetworkBOnRewardedAdHiddenEvent(const std::string&, const engine
   Quantora* q = Quantora::Instance();
   if (!q) return;
   PackageLog("NetworkB RewardedAd hidden.");
+  ReleaseFullScreen(kFormat);
   q->lastAdShownTime = ServiceHub::Of(RT()).UtcClock().UtcNow();
   loadRewardedVideoAds();
   q->AdShowingAtTheMoment = false;

@@ -18,15 +18,19 @@ namespace quantora {
 // completion callback once the video has been watched to the end and has closed, in whichever order the network
 // reports the two. One per runtime, on a persistent object of the splash scene (Instance).
 //
-// Each show keeps its own state (its callback, whether its reward was earned, whether it has closed), so a reward
-// earned by one show never pays another, and a reward reported after its close still pays that show's callback,
-// once.
+// Each show keeps its own state (its callbacks, whether its reward was earned, whether it has closed), so a reward
+// earned by one show never pays another, and a reward reported after its close (within kLateRewardSeconds) still
+// pays that show's callback, once. Each show ends in exactly one result: the completion callback, or the failure
+// callback (when given) once it failed to show or closed with no reward reported in time.
 class RVManager final : public engine::ComponentOf<RVManager>, public engine::FrameCalls {
  public:
   static constexpr const char* kTypeName = "RVManager";
   static void DescribeOperations(engine::Operations<RVManager>& ops);
 
   static RVManager* Instance() { return FindManagerInstance<RVManager>(); }
+
+  // How long (real seconds) a video closed without a reward waits for a reward reported after its close.
+  static constexpr double kLateRewardSeconds = 0.5;
 
   std::function<void()> rewardedVideoAdCallbackAction;               // the latest show's completion callback
   bool rewardedVideoAdisCompleted = false;                           // the latest show's reward has been earned
@@ -64,11 +68,15 @@ class RVManager final : public engine::ComponentOf<RVManager>, public engine::Fr
     std::uint64_t id = 0;
     bool networkA = false;
     std::function<void()> callback;
+    std::function<void()> failed;
     bool earned = false;
     bool closed = false;
+    double closedAt = 0;  // real seconds
   };
 
-  std::uint64_t StartShow(bool networkA, std::function<void()> callback);
+  std::uint64_t StartShow(bool networkA, std::function<void()> callback, std::function<void()> failed);
+  // Ends an unearned show: forgets it and runs its failure callback, if any.
+  void FailShow(std::uint64_t id);
   Show* FindShow(std::uint64_t id);
   // The network B show a reward report belongs to: the latest one not yet earned.
   Show* LatestUnearnedNetworkBShow();

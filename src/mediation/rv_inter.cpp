@@ -16,6 +16,7 @@ using engine::services::ServiceHub;
 using Tm = TelemetraManager;
 
 constexpr std::size_t kMaxShows = 4;
+constexpr const char* kFormat = "rewardedInterstitial";
 
 }  // namespace
 
@@ -30,7 +31,22 @@ void RewardedInterPanel::VisitRefs(engine::RefVisitor& visitor) {
   visitor.Visit(RewardMsg);
 }
 
+void RewardedInterPanel::OnCreated() {
+  RT().Scenes().AddLoadedListener(engine::Ref<RewardedInterPanel>(this), [this](const std::string& scene) {
+    if (Object().ActiveSelf()) EndWithItsScreen(scene);
+  });
+}
+
 void RewardedInterPanel::OnActivated() { StartRoutine(StartTimer()); }
+
+void RewardedInterPanel::EndWithItsScreen(const std::string& scene) {
+  PackageLog("The rewarded interstitial offer ended with its screen (\"" + scene + "\" was loaded).");
+  i = 5;
+  Reward = nullptr;
+  NoThanksCallBack = nullptr;
+  // Hiding the panel ends its countdown.
+  Object().SetActive(false);
+}
 
 engine::Routine RewardedInterPanel::StartTimer() {
   while (i > 0) {
@@ -79,8 +95,11 @@ void NetworkARVInter::DescribeOperations(engine::Operations<NetworkARVInter>& op
 void NetworkARVInter::OnCreated() { main_ = MainThreadCalls<NetworkARVInter>(*this); }
 
 void NetworkARVInter::OnDestroyed() {
+  ReleaseFullScreen(kFormat);
   if (_rewardedInterstitialAd) _rewardedInterstitialAd->Destroy();
   _rewardedInterstitialAd.reset();
+  if (shownAd_) shownAd_->Destroy();
+  shownAd_.reset();
 }
 
 void NetworkARVInter::OnFrame() {
@@ -102,6 +121,10 @@ void NetworkARVInter::OnFrame() {
     invokeLoadCall = false;
     invokeLoadAd();
   }
+  // A show closed without a reward fails once no late reward can be expected any more (handed over next frame).
+  const double now = RT().Time().realTime;
+  for (Showing& show : shows_)
+    if (show.closed && !show.settled && !show.rewarded && now - show.closedAt >= kLateRewardSeconds) Fail(show);
 }
 
 void NetworkARVInter::invokeLoadAd() {
@@ -156,13 +179,21 @@ bool NetworkARVInter::showNetworkARVInter(Placeholders placeHolderName, std::fun
   if (isRewardedIntertitialAvailable()) {
     // A new show starts unrewarded, whatever an earlier one left behind.
     adRewarded = false;
+    TakeFullScreen(kFormat);
     shows_.push_back(std::move(show));
-    if (shows_.size() > kMaxShows) shows_.erase(shows_.begin());
-    showingAd_ = _rewardedInterstitialAd.get();
+    if (shows_.size() > kMaxShows) {
+      if (!shows_.front().settled) Fail(shows_.front());
+      shows_.erase(shows_.begin());
+    }
+    // The ad goes on screen apart from the loaded slot: a reload started meanwhile cannot destroy it.
+    if (shownAd_) shownAd_->Destroy();
+    shownAd_ = std::move(_rewardedInterstitialAd);
+    _rewardedInterstitialAd.reset();
+    showingAd_ = shownAd_.get();
     showingId_ = shows_.back().id;
     const MainThreadCalls<NetworkARVInter> main = main_;
     const std::uint64_t id = showingId_;
-    _rewardedInterstitialAd->Show(
+    shownAd_->Show(
         [main, id](const engine::services::RewardA&) { main.Run([id](NetworkARVInter& m) { m.Rewarded(id); }); });
     return true;
   }
@@ -226,15 +257,21 @@ void NetworkARVInter::Complete(Showing& show) {
 }
 
 void NetworkARVInter::Fail(Showing& show) {
+  if (show.settled) return;
+  show.settled = true;
   adFailed = true;
-  failedResults_.push_back(show.failed);
+  failedResults_.push_back(std::move(show.failed));
 }
 
 void NetworkARVInter::Rewarded(std::uint64_t id) {
   auto it = std::find_if(shows_.begin(), shows_.end(), [id](const Showing& s) { return s.id == id; });
   if (it == shows_.end() || it->rewarded) return;
+  if (it->settled) {
+    PackageLog("A rewarded interstitial reported its reward after its show had ended as failed; it is not paid.");
+    return;
+  }
   it->rewarded = true;
-  // Reported after the close: the show was handed over as failed, but its reward is still paid, once.
+  // Reported after the close, within the wait for it: paid now.
   if (it->closed)
     Complete(*it);
   else if (id == showingId_)
@@ -244,15 +281,14 @@ void NetworkARVInter::Rewarded(std::uint64_t id) {
 void NetworkARVInter::Closed(const engine::services::FullScreenAdA* ad) {
   if (Quantora* q = Quantora::Instance()) q->enableOpenAdsWhichWereTemporarilyPaused();
   PackageLog("Rewarded interstitial ad full screen content closed.");
+  if (ad == showingAd_) ReleaseFullScreen(kFormat);
   if (ad == showingAd_) {
     auto it = std::find_if(shows_.begin(), shows_.end(), [this](const Showing& s) { return s.id == showingId_; });
     if (it != shows_.end() && !it->closed) {
       it->closed = true;
-      if (it->rewarded) {
-        Complete(*it);
-      } else {
-        Fail(*it);
-      }
+      it->closedAt = RT().Time().realTime;
+      // Unrewarded, it fails at the frame step once the wait for a late reward is over.
+      if (it->rewarded) Complete(*it);
     }
     // Read once: the next show starts from a cleared flag.
     adRewarded = false;
@@ -263,18 +299,15 @@ void NetworkARVInter::Closed(const engine::services::FullScreenAdA* ad) {
 
 void NetworkARVInter::FailedToOpen(const engine::services::FullScreenAdA* ad, const engine::services::AdErrorA& error) {
   CurrentlyTheAdIsBeingLoaded = false;
+  if (ad == showingAd_) ReleaseFullScreen(kFormat);
   if (ad == showingAd_) {
     auto it = std::find_if(shows_.begin(), shows_.end(), [this](const Showing& s) { return s.id == showingId_; });
     if (it != shows_.end() && !it->closed) {
       // Nothing was watched: no late reward can come for it.
       it->closed = true;
-      it->settled = true;
       Fail(*it);
     }
     adRewarded = false;
-  } else {
-    adFailed = true;
-    failedResults_.push_back(rvFailedCallBack);
   }
   PackageLog("Rewarded interstitial ad failed to open full screen content with error : " + error.message);
   invokeLoadCall = true;

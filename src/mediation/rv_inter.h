@@ -17,7 +17,8 @@
 namespace quantora {
 
 // The rewarded-interstitial offer: counts down from 5 in real seconds once shown, then shows the ad (or, with ads
-// switched off, grants the reward at once), unless the user declines first.
+// switched off, grants the reward at once), unless the user declines first. An offer ends with the screen that
+// made it: a scene load while it counts down closes it with no ad, no reward and no decline.
 class RewardedInterPanel final : public engine::ComponentOf<RewardedInterPanel> {
  public:
   static constexpr const char* kTypeName = "RewardedInterPanel";
@@ -37,21 +38,31 @@ class RewardedInterPanel final : public engine::ComponentOf<RewardedInterPanel> 
   void VisitRefs(engine::RefVisitor& visitor) override;
 
  protected:
+  void OnCreated() override;
   void OnActivated() override;
 
  private:
   engine::Routine StartTimer();
+  void EndWithItsScreen(const std::string& scene);
   void ShowMediumRectangleAfter();
 };
 
 // Network A's rewarded interstitial: keeps one loaded, shows it, and hands each result to the caller on the main
 // thread one frame after the network reported it. Inactive until the controller activates its object.
+//
+// Each show ends in exactly one result: its completion callback once the reward is earned and the ad has closed (in
+// either order), else its failure callback (failed to open, or closed with no reward reported within
+// kLateRewardSeconds). The ad on screen is held apart from the loaded one, so no load, reload or destroy of the
+// loaded ad touches it.
 class NetworkARVInter final : public engine::ComponentOf<NetworkARVInter>, public engine::FrameCalls {
  public:
   static constexpr const char* kTypeName = "NetworkARVInter";
   static void DescribeOperations(engine::Operations<NetworkARVInter>& ops);
 
   static NetworkARVInter* Instance() { return FindManagerInstance<NetworkARVInter>(); }
+
+  // How long (real seconds) a show closed without a reward waits for a reward reported after its close.
+  static constexpr double kLateRewardSeconds = 0.5;
 
   std::shared_ptr<engine::services::FullScreenAdA> _rewardedInterstitialAd;
   int retryAttempt = 0;   // never reset
@@ -84,6 +95,7 @@ class NetworkARVInter final : public engine::ComponentOf<NetworkARVInter>, publi
     bool rewarded = false;
     bool closed = false;
     bool settled = false;
+    double closedAt = 0;  // real seconds
   };
   void Rewarded(std::uint64_t id);
   void Closed(const engine::services::FullScreenAdA* ad);
@@ -97,6 +109,8 @@ class NetworkARVInter final : public engine::ComponentOf<NetworkARVInter>, publi
   std::vector<std::function<void()>> completedResults_, failedResults_;
   const engine::services::FullScreenAdA* showingAd_ = nullptr;
   std::uint64_t showingId_ = 0;
+  // The ad of the latest show, kept (so that a reward it reports after its close still comes) until the next show.
+  std::shared_ptr<engine::services::FullScreenAdA> shownAd_;
 };
 
 }  // namespace quantora

@@ -135,6 +135,12 @@ std::vector<BadDocument> BadLtvDocuments() {
           {"ANumberNoFloatHolds",
            R"({"ltvjson": {"AdLTV_OneDay_Top10Percent": 1e300, "AdLTV_OneDay_Top20Percent": 1,
                "AdLTV_OneDay_Top30Percent": 1, "AdLTV_OneDay_Top40Percent": 1, "AdLTV_OneDay_Top50Percent": 1}})"},
+          {"ANegativeThreshold",
+           R"({"ltvjson": {"AdLTV_OneDay_Top10Percent": 1, "AdLTV_OneDay_Top20Percent": 1,
+               "AdLTV_OneDay_Top30Percent": -0.5, "AdLTV_OneDay_Top40Percent": 1, "AdLTV_OneDay_Top50Percent": 1}})"},
+          {"AThresholdPastItsRange",
+           R"({"ltvjson": {"AdLTV_OneDay_Top10Percent": 1001, "AdLTV_OneDay_Top20Percent": 1,
+               "AdLTV_OneDay_Top30Percent": 1, "AdLTV_OneDay_Top40Percent": 1, "AdLTV_OneDay_Top50Percent": 1}})"},
           {"Huge", "{\"ltvjson\": \"" + std::string(2 << 20, 'x') + "\"}"}};
 }
 

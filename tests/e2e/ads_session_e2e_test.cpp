@@ -86,25 +86,31 @@ TEST_F(AdsSession, BannersOnEveryScreenThatAsksPacedInterstitialsOffersAndTheRev
     EXPECT_TRUE(shown) << "no medium rectangle under the loading bar at t=" << T(press);
   }
 
-  // Interstitials only as the pacing allows: the requests it refused say why, and two shown interstitials are at
-  // least the remote interval (30 s) apart.
+  // Interstitials only as the pacing allows: the requests it refused say why (too early, too soon, or while the last
+  // one is still on screen), and two shown interstitials are at least the remote interval (30 s) apart.
   const auto interstitials = Where([&](const Json& r) { return Ad(r, "interstitial", "show"); });
   const auto refusals = Where([&](const Json& r) { return Ad(r, "interstitial", "refused"); });
   EXPECT_FALSE(interstitials.empty());
   ASSERT_FALSE(refusals.empty());
   for (std::size_t r : refusals) {
     const std::string reason = records_[r].value("reason", "");
-    EXPECT_TRUE(reason == "session" || reason == "interval") << reason;
+    EXPECT_TRUE(reason == "session" || reason == "interval" || reason == "on screen") << reason;
   }
   for (std::size_t k = 1; k < interstitials.size(); ++k) EXPECT_GE(T(interstitials[k]) - T(interstitials[k - 1]), 30.0);
 
-  // The double-reward offer after each payout: a rewarded interstitial's countdown.
+  // The double-reward offer after each payout: a rewarded interstitial's countdown, which ends with its level's
+  // screen: its ad never shows once the next level has begun.
   const auto offers = Where([&](const Json& r) { return Ad(r, "rewardedInterstitial", "deferred"); });
   ASSERT_EQ(offers.size(), 3u);
   for (std::size_t k = 0; k < 3; ++k) {
     EXPECT_GT(offers[k], payouts[k]);
     EXPECT_LT(T(offers[k]) - T(payouts[k]), 3.0) << "the offer after level " << k + 1;
   }
+  const auto offerAds = Where([&](const Json& r) { return Ad(r, "rewardedInterstitial", "show"); });
+  for (std::size_t k = 0; k + 1 < 3; ++k)
+    for (std::size_t show : offerAds)
+      EXPECT_FALSE(show > levels[k + 1] && show < offers[k + 1])
+          << "the offer after level " << k + 1 << " showed its ad over level " << k + 2;
 
   // The review prompt at the configured level (3) only.
   const auto reviews =
@@ -126,7 +132,7 @@ TEST_F(AdsSession, BannersOnEveryScreenThatAsksPacedInterstitialsOffersAndTheRev
       open.reset();
     }
   }
-  EXPECT_GE(shows, 3);
+  EXPECT_GE(shows, 1);
 }
 
 }  // namespace

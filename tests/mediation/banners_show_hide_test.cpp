@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "MedRect are Disabled from Json",
                                   false},
                       RefusalCase{"MedRectBeforeInit", nlohmann::json::object(), true, false,
-                                  "!!!!SDK is not Initialized. Make sure you have called init funtion.!!!", true}),
+                                  "!!!!SDK is not Initialized. Make sure you have called init funtion.!!!", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct OwedCase {

@@ -1,7 +1,9 @@
 // Ten thousand seeded ad sessions over randomly configured networks (fills, show failures, latencies, reward
-// orders, callback threads, time on screen), random documents (double ads, the second unit as a placement's unit,
-// rewarded interstitials on either network), random user actions and offline spells. What must hold whatever
-// happens: every reward the networks report is paid exactly once, nothing is paid that was not earned, and no
+// orders, the callback thread of each party, time on screen), random documents (double ads, the second unit as a
+// placement's unit, rewarded interstitials on either network), random user actions, offline spells, reloads asked
+// while an ad is on screen and requests made during a show. What must hold whatever happens: every reward the
+// networks report is paid exactly once, nothing is paid that was not earned, each rewarded request ends in at most
+// one result (never both, never twice), no ad is destroyed while on screen, no ad is shown over another, and no
 // interstitial is shown inside the interval except the double-ad unit.
 #include <gtest/gtest.h>
 
@@ -42,9 +44,19 @@ class StampedAdRecords : public engine::TraceSink {
     if (kind != "ad" || fields.contains("reason") || !rt) return;
     records.push_back({rt->Time().realTime, fields.value("network", ""), fields.value("format", ""),
                        fields.value("action", ""), fields.value("unit", "")});
+    // What is on screen as the network acts: a destroy of that very ad, or a show over it.
+    const Entry& e = records.back();
+    const auto screen = engine::services::ServiceHub::Of(*rt).Sim().FullScreenAd();
+    if (!screen) return;
+    if (e.action == "destroy" && screen->unit == e.unit && screen->network == e.network) ++destroyedOnScreen;
+    const bool fullScreen = e.format == "interstitial" || e.format == "rewarded" ||
+                            e.format == "rewardedInterstitial" || e.format == "appOpen";
+    if (e.action == "show" && fullScreen) ++shownOverAnother;
   }
   engine::Runtime* rt = nullptr;
   std::vector<Entry> records;
+  int destroyedOnScreen = 0;
+  int shownOverAnother = 0;
 };
 
 nlohmann::json RandomFormat(std::mt19937_64& rng, bool rewarded) {
@@ -79,6 +91,10 @@ struct Totals {
   int paidTwice = 0;
   int interstitialsShown = 0;
   int insideInterval = 0;
+  int settledTwice = 0;  // a rewarded request that got two results
+  int failures = 0;
+  int destroyedOnScreen = 0;
+  int shownOverAnother = 0;
 };
 
 void RunOneRuntime(std::uint64_t seed, Totals& totals) {
@@ -92,12 +108,19 @@ void RunOneRuntime(std::uint64_t seed, Totals& totals) {
   ro.trace = &records;
   engine::Runtime rt(std::move(ro));
   records.rt = &rt;
+  auto thread = [&] { return nlohmann::json{{"thread", chance(0.5) ? "other" : "main"}}; };
   rt.Statics<engine::ServiceConfig>().values = {
       {"adNetworkA",
-       {{"interstitial", RandomFormat(rng, false)},
+       {{"init", thread()},
+        {"interstitial", RandomFormat(rng, false)},
         {"rewarded", RandomFormat(rng, true)},
         {"rewardedInterstitial", RandomFormat(rng, true)}}},
-      {"adNetworkB", {{"interstitial", RandomFormat(rng, false)}, {"rewarded", RandomFormat(rng, true)}}}};
+      {"adNetworkB",
+       {{"init", thread()}, {"interstitial", RandomFormat(rng, false)}, {"rewarded", RandomFormat(rng, true)}}},
+      {"consent", thread()},
+      {"analytics", thread()},
+      {"secondAnalytics", thread()},
+      {"attribution", thread()}};
   quantora::PackageSceneValues scene;
   scene.configure = [](Quantora& q) { q.EnableLogs = false; };
   rt.Scenes().Register("Splash", [&scene](engine::Runtime& r) { quantora::BuildPackageObjects(r, scene); });
@@ -126,27 +149,51 @@ void RunOneRuntime(std::uint64_t seed, Totals& totals) {
   quantora::NetworkARVInter::Instance()->loadNetworkARVInter();
 
   std::vector<int> paid(kSessionsPerRuntime, 0);
+  std::vector<int> results(kSessionsPerRuntime, 0);
   const Placeholders interPlacements[] = {Placeholders::Selection, Placeholders::LevelFailed, Placeholders::GamePlay,
                                           Placeholders::Revive,    Placeholders::Default,     Placeholders::Menu};
   const Placeholders rvPlacements[] = {Placeholders::Reward, Placeholders::Revive, Placeholders::Shop};
   auto& sim = hub.Sim();
-  for (int k = 0; k < kSessionsPerRuntime; ++k) {
+  for (int k = 0; k < kSessionsPerRuntime; ++k) {  // a request during a show counts as the next session
     const bool offline = chance(0.1);
     if (offline) rt.Device().networkReachable = false;
-    auto reward = [&paid, k] { ++paid[static_cast<std::size_t>(k)]; };
-    switch (pick(3)) {
-      case 0:
-        q.ShowInterestitial(interPlacements[pick(6)]);
-        break;
-      case 1:
-        q.showRewardedVideoAds(rvPlacements[pick(3)], reward, [] {});
-        break;
-      default:
-        q.showRVInter(Placeholders::Revive, reward, [] {});
-        break;
-    }
+    // The callbacks of session `k`'s request.
+    auto request = [&](int k) {
+      auto reward = [&paid, &results, k] {
+        ++paid[static_cast<std::size_t>(k)];
+        ++results[static_cast<std::size_t>(k)];
+      };
+      auto failed = [&results, &totals, k] {
+        ++results[static_cast<std::size_t>(k)];
+        ++totals.failures;
+      };
+      switch (pick(3)) {
+        case 0:
+          q.ShowInterestitial(interPlacements[pick(6)]);
+          break;
+        case 1:
+          q.showRewardedVideoAds(rvPlacements[pick(3)], reward, failed);
+          break;
+        default:
+          q.showRVInter(Placeholders::Revive, reward, failed);
+          break;
+      }
+    };
+    request(k);
     rt.Device().networkReachable = true;
     rt.Frame(uniform(0.05, 0.4));
+    if (sim.AdOnScreen()) {
+      // Reloads that come due while the ad is up, as a retry timer's would.
+      if (chance(0.3)) quantora::NetworkARVInter::Instance()->loadNetworkARVInter();
+      if (chance(0.3)) quantora::RVManager::Instance()->loadRewardedVideoAds();
+      if (chance(0.3)) quantora::InterestitialsManager::Instance()->loadInterestitials();
+      // And a request of the game during the show, whose callbacks are those of a later session's.
+      if (chance(0.3) && k + 1 < kSessionsPerRuntime) {
+        ++k;
+        request(k);
+      }
+      rt.Frame(0.05);
+    }
     if (sim.AdOnScreen()) {
       switch (pick(5)) {
         case 0:
@@ -184,6 +231,9 @@ void RunOneRuntime(std::uint64_t seed, Totals& totals) {
     totals.rewardsPaid += p;
     totals.paidTwice += p > 1 ? 1 : 0;
   }
+  for (int r : results) totals.settledTwice += r > 1 ? 1 : 0;
+  totals.destroyedOnScreen += records.destroyedOnScreen;
+  totals.shownOverAnother += records.shownOverAnother;
   double lastFullScreen = -1e9;
   for (const auto& r : records.records) {
     const bool fullScreenFormat = r.format == "interstitial" || r.format == "rewarded";
@@ -196,7 +246,7 @@ void RunOneRuntime(std::uint64_t seed, Totals& totals) {
   }
 }
 
-TEST(RandomAdSessions, RewardsArePaidOnceAndOnlyWhenEarnedAndInterstitialsKeepTheirInterval) {
+TEST(RandomAdSessions, RewardsArePaidOnceShowsEndOnceNoAdIsHurtOnScreenAndInterstitialsKeepTheirInterval) {
   // Each runtime lives on its own thread (a runtime is per thread), a few at a time.
   constexpr int kThreads = 4;
   std::vector<Totals> perThread(kThreads);
@@ -217,13 +267,21 @@ TEST(RandomAdSessions, RewardsArePaidOnceAndOnlyWhenEarnedAndInterstitialsKeepTh
     totals.paidTwice += p.paidTwice;
     totals.interstitialsShown += p.interstitialsShown;
     totals.insideInterval += p.insideInterval;
+    totals.settledTwice += p.settledTwice;
+    totals.failures += p.failures;
+    totals.destroyedOnScreen += p.destroyedOnScreen;
+    totals.shownOverAnother += p.shownOverAnother;
   }
   EXPECT_EQ(totals.paidTwice, 0);
   EXPECT_EQ(totals.rewardsPaid, totals.rewardsEarned);
   EXPECT_EQ(totals.insideInterval, 0);
+  EXPECT_EQ(totals.settledTwice, 0);
+  EXPECT_EQ(totals.destroyedOnScreen, 0);
+  EXPECT_EQ(totals.shownOverAnother, 0);
   // The sessions did reach every path that matters.
   EXPECT_GT(totals.rewardsEarned, 500);
   EXPECT_GT(totals.interstitialsShown, 500);
+  EXPECT_GT(totals.failures, 500);
 }
 
 }  // namespace

@@ -46,8 +46,9 @@ TEST_P(RewardOrders, AWatchedVideoPaysOnceAndAClosedOneNothing) {
   Start({{o.networkA ? "adNetworkA" : "adNetworkB", {{"rewarded", format}}}}, {}, /*networkAEventsOnMain=*/false);
   LoadAll();
   ASSERT_TRUE(RunUntil([&] { return Controller().isRewardedVideoAvailable(On(o.networkA)); }, 5));
-  int paid = 0;
-  Request(o.networkA, [&] { ++paid; });
+  int paid = 0, failedEarned = 0;
+  Request(
+      o.networkA, [&] { ++paid; }, [&] { ++failedEarned; });
   ASSERT_TRUE(UntilOnScreen());
   EXPECT_EQ(UnitOnScreen(), o.networkA ? kUnitA : kUnitB);
   Sim().WatchAdToEnd();
@@ -55,16 +56,21 @@ TEST_P(RewardOrders, AWatchedVideoPaysOnceAndAClosedOneNothing) {
   EXPECT_EQ(paid, 1);
   RunSeconds(2);
   EXPECT_EQ(paid, 1) << "paid once only";
+  EXPECT_EQ(failedEarned, 0) << "an earned show never also fails";
 
-  // A video closed before its end pays nothing, neither now nor at a later show.
+  // A video closed before its end pays nothing, neither now nor at a later show, and fails once.
   ASSERT_TRUE(RunUntil([&] { return Controller().isRewardedVideoAvailable(On(o.networkA)); }, 5));
-  int unearned = 0;
-  Request(o.networkA, [&] { ++unearned; });
+  int unearned = 0, failedUnearned = 0;
+  Request(
+      o.networkA, [&] { ++unearned; }, [&] { ++failedUnearned; });
   ASSERT_TRUE(UntilOnScreen());
   Sim().CloseAd();
   Settle();
   EXPECT_EQ(unearned, 0);
   EXPECT_EQ(paid, 1);
+  RunSeconds(2);
+  EXPECT_EQ(failedUnearned, 1);
+  EXPECT_EQ(RV().PendingShows(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothNetworksBothOrdersBothThreads, RewardOrders,
@@ -77,6 +83,28 @@ INSTANTIATE_TEST_SUITE_P(BothNetworksBothOrdersBothThreads, RewardOrders,
                                   (info.param.rewardFirst ? "RewardFirst" : "CloseFirst") +
                                   (info.param.otherThread ? "OtherThread" : "MainThread");
                          });
+
+class FailedOnScreen : public RewardedVideos, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FailedOnScreen, EndsInItsFailureCallbackOnce) {
+  const bool networkA = GetParam();
+  Start();
+  LoadAll();
+  int paid = 0, failed = 0;
+  Request(
+      networkA, [&] { ++paid; }, [&] { ++failed; });
+  ASSERT_TRUE(UntilOnScreen());
+  EXPECT_EQ(UnitOnScreen(), networkA ? kUnitA : kUnitB);
+  Sim().FailAd();
+  Settle();
+  RunSeconds(2);
+  EXPECT_EQ(paid, 0);
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(RV().PendingShows(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothNetworks, FailedOnScreen, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "NetworkA" : "NetworkB"); });
 
 TEST_F(RewardedVideos, NetworkAPaysOnTheFrameAfterItsClose) {
   Start();

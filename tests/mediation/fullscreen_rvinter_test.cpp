@@ -17,8 +17,10 @@ constexpr const char* kUnit = "test-a-rewarded-interstitial";
 
 class RewardedInterstitials : public FullScreenTest {
  protected:
-  // Turns the format on and waits for its first ad.
+  // Waits for the splash to end (offers are made on the screens after it, and end with theirs), turns the format on
+  // and waits for its first ad.
   void Enable() {
+    ASSERT_TRUE(RunUntil([&] { return RT().Scenes().ActiveSceneName() == "MainMenu"; }, 10));
     Controller().enabelRVInterAds();
     ASSERT_NE(NetworkARVInter::Instance(), nullptr);
     NetworkARVInter::Instance()->loadNetworkARVInter();
@@ -78,6 +80,29 @@ TEST_F(RewardedInterstitials, DecliningAtThreeShowsAnInterstitialAndGrantsNothin
   EXPECT_EQ(NetworkActions("show", kUnit), 0);
 }
 
+TEST_F(RewardedInterstitials, AnOfferEndsWithTheScreenThatMadeIt) {
+  Start();
+  Enable();
+  int paid = 0, declined = 0;
+  Controller().ShowRewardedInterStitialHandler([&] { ++paid; }, "Get Double Reward", [&] { ++declined; }, false);
+  RunSeconds(2.5);
+  ASSERT_TRUE(PanelShown());
+  RT().Scenes().Load("MainMenu");  // the next level's load, as "Next level" does
+  RunSeconds(6);
+  EXPECT_FALSE(PanelShown());
+  EXPECT_FALSE(AdOnScreen()) << "no ad over the next screen";
+  EXPECT_EQ(NetworkActions("show"), 0);
+  EXPECT_EQ(paid, 0);
+  EXPECT_EQ(declined, 0);
+  EXPECT_EQ(Panel().i, 5);
+  // A later offer counts down afresh and shows its ad.
+  Controller().ShowRewardedInterStitialHandler([&] { ++paid; }, "Get Double Reward", true, false);
+  Frames(1);
+  EXPECT_EQ(Countdown(), "5");
+  ASSERT_TRUE(UntilOnScreen(true, 7));
+  EXPECT_EQ(UnitOnScreen(), kUnit);
+}
+
 TEST_F(RewardedInterstitials, DecliningWithoutTheInterstitialShowsNothing) {
   Start();
   Enable();
@@ -120,14 +145,15 @@ TEST_F(RewardedInterstitials, ARewardReportedAfterTheClosePaysOnce) {
   Start({{"adNetworkA", {{"rewardedInterstitial", {{"rewardOrder", "closeFirst"}, {"thread", "other"}}}}}}, {},
         /*networkAEventsOnMain=*/false);
   Enable();
-  int paid = 0;
+  int paid = 0, failed = 0;
   Controller().showRVInter(
-      Placeholders::Revive, [&] { ++paid; }, nullptr);
+      Placeholders::Revive, [&] { ++paid; }, [&] { ++failed; });
   ASSERT_TRUE(UntilOnScreen());
   Sim().WatchAdToEnd();
   ASSERT_TRUE(UntilOnScreen(false));
   RunSeconds(1);
   EXPECT_EQ(paid, 1);
+  EXPECT_EQ(failed, 0) << "paid instead of failed, never both";
   EXPECT_FALSE(Manager().adRewarded);
 }
 
@@ -145,10 +171,49 @@ TEST_F(RewardedInterstitials, AnEarnedShowDoesNotPayTheNextUnearnedOne) {
   ASSERT_TRUE(UntilOnScreen());
   Sim().CloseAd();
   ASSERT_TRUE(UntilOnScreen(false));
-  Frames(3);
+  RunSeconds(1);  // past the wait for a late reward
   EXPECT_EQ(paid, 0);
   EXPECT_EQ(failed, 1);
 }
+
+struct ReloadCase {
+  const char* name;
+  void (*end)(engine::services::Simulation&);  // what the person does with the ad on screen
+  int paid, failed;
+};
+
+class ReloadDuringAShow : public RewardedInterstitials, public ::testing::WithParamInterface<ReloadCase> {};
+
+TEST_P(ReloadDuringAShow, LeavesTheAdOnScreenAndTheShowEndsInOneResult) {
+  const ReloadCase& c = GetParam();
+  Start({{"adNetworkA", {{"rewardedInterstitial", {{"onScreenSeconds", 30}}}}}});
+  Enable();
+  // A failed show earlier left a reload pending, due while the next ad is on screen.
+  Manager().invokeLoadAd();
+  int paid = 0, failed = 0;
+  Controller().showRVInter(
+      Placeholders::Revive, [&] { ++paid; }, [&] { ++failed; });
+  ASSERT_TRUE(UntilOnScreen());
+  RunSeconds(Manager().retryDelay + 0.5);
+  Manager().loadNetworkARVInter();  // and one more, asked directly
+  RunSeconds(1);
+  ASSERT_TRUE(AdOnScreen()) << "a reload destroyed the ad on screen";
+  EXPECT_EQ(UnitOnScreen(), kUnit);
+  EXPECT_EQ(paid + failed, 0) << "nothing is settled while the ad is up";
+  c.end(Sim());
+  ASSERT_TRUE(UntilOnScreen(false));
+  RunSeconds(2);
+  EXPECT_EQ(paid, c.paid);
+  EXPECT_EQ(failed, c.failed);
+  EXPECT_TRUE(Controller().isRewardedInterestitialAvailble()) << "the reload's ad is ready for the next show";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachEnd, ReloadDuringAShow,
+    ::testing::Values(ReloadCase{"Watched", [](engine::services::Simulation& s) { s.WatchAdToEnd(); }, 1, 0},
+                      ReloadCase{"ClosedEarly", [](engine::services::Simulation& s) { s.CloseAd(); }, 0, 1},
+                      ReloadCase{"FailedOnScreen", [](engine::services::Simulation& s) { s.FailAd(); }, 0, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RewardedInterstitials, FailedShowsReloadAfterTwoFourAndEightSeconds) {
   Start({{"adNetworkA", {{"rewardedInterstitial", {{"fill", "never"}}}}}});

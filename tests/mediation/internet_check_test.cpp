@@ -5,6 +5,10 @@
 #include "analytics/telemetra_manager.h"
 #include "mediation/no_internet_dialog.h"
 #include "mediation/package_fixture.h"
+#include "platform/scene_object.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/screen_layer.h"
 
 namespace packagetest {
 namespace {
@@ -88,6 +92,78 @@ TEST_F(InternetCheck, TheStoredSwitchOfTheLastFetchDecidesAtInitialisation) {
   Controller().initQuantora(engine::services::AdPositionA::Top, engine::services::BannerPositionB::TopCenter, false);
   EXPECT_TRUE(Controller().EnableNoInternetCheck);
   EXPECT_EQ(LogLinesContaining("Quantora: Internet Check Value is True"), 1);
+}
+
+// The dialog as a person meets it: a message and two buttons on a screen layer, in the layout of the orientation,
+// pressed as a script presses them.
+class NoInternetButtons : public InternetCheck, public ::testing::WithParamInterface<const char*> {
+ protected:
+  engine::ui::Button* Pressable(const std::string& operation) {
+    return engine::ui::FindPressable(RT(), "NoInternetDialog." + operation, std::nullopt);
+  }
+};
+
+TEST_P(NoInternetButtons, RetryAndQuitArePressableAndTheGameRunsAgainOnceTheDialogGoes) {
+  const std::string orientation = GetParam();
+  PackageOptions o;
+  o.services = {{"device", {{"orientation", orientation}}}};
+  Launch(o);
+  ASSERT_TRUE(RunUntil([] { return quantora::TelemetraManager::Instance().isTelemetraOkToUse(); }, 10));
+  Quantora& q = Controller();
+  q.EnableNoInternetCheck = true;
+  EXPECT_EQ(Pressable("retry"), nullptr) << "nothing to press before the dialog is up";
+  RT().Device().networkReachable = false;
+  EXPECT_FALSE(q.ShowInterestitial(quantora::Placeholders::Menu));
+  ASSERT_TRUE(Dialog().ActiveInHierarchy());
+  EXPECT_DOUBLE_EQ(RT().Time().timeScale, 0.1);
+  const auto* layer = Dialog().GetComponent<engine::ui::ScreenLayer>();
+  ASSERT_NE(layer, nullptr) << "the dialog is drawn on its own layer";
+
+  // The shown layout holds the message and both buttons; the other layout stays hidden.
+  engine::ui::Button* retry = Pressable("retry");
+  ASSERT_NE(retry, nullptr);
+  ASSERT_NE(Pressable("quite"), nullptr);
+  const std::string shown = orientation == "landscapeLeft" ? "landscape" : "portrait";
+  const std::string hidden = orientation == "landscapeLeft" ? "portrait" : "landscape";
+  EXPECT_TRUE(Dialog().FindChild(shown)->ActiveSelf());
+  EXPECT_FALSE(Dialog().FindChild(hidden)->ActiveSelf());
+  EXPECT_EQ(retry->Object().Parent()->Parent(), Dialog().FindChild(shown)) << "the button of the shown layout";
+  const engine::SceneObject* message = Dialog().FindChild(shown)->FindChild("Panel")->FindChild("Message");
+  ASSERT_NE(message, nullptr);
+  EXPECT_FALSE(message->GetComponent<engine::ui::Label>()->Text().empty());
+  EXPECT_EQ(retry->Object().FindChild("Label")->GetComponent<engine::ui::Label>()->Text(), "Retry");
+
+  // Still offline: the dialog stays and says so.
+  ASSERT_TRUE(retry->Click());
+  EXPECT_TRUE(Dialog().ActiveSelf());
+  EXPECT_EQ(Records("toast").size(), 1u);
+  EXPECT_DOUBLE_EQ(RT().Time().timeScale, 0.1);
+
+  // Back online: Retry takes the dialog away and the game runs at full speed.
+  RT().Device().networkReachable = true;
+  ASSERT_TRUE(Pressable("retry")->Click());
+  EXPECT_FALSE(Dialog().ActiveSelf());
+  EXPECT_DOUBLE_EQ(RT().Time().timeScale, 1.0);
+  EXPECT_EQ(Pressable("retry"), nullptr);
+
+  // Quit, from a dialog opened again.
+  RT().Device().networkReachable = false;
+  q.isInternetAvailable();
+  ASSERT_NE(Pressable("quite"), nullptr);
+  ASSERT_TRUE(Pressable("quite")->Click());
+  EXPECT_TRUE(RT().QuitRequested());
+  EXPECT_EQ(Event("primary", "AppQuitNoInternet").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLayouts, NoInternetButtons, ::testing::Values("landscapeLeft", "portrait"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_F(InternetCheck, HidingTheDialogAnyWayBringsTheTimeScaleBack) {
+  Quantora& q = Offline(true);
+  q.isInternetAvailable();
+  ASSERT_DOUBLE_EQ(RT().Time().timeScale, 0.1);
+  Dialog().SetActive(false);
+  EXPECT_DOUBLE_EQ(RT().Time().timeScale, 1.0);
 }
 
 }  // namespace

@@ -91,7 +91,6 @@ TEST(AdsConfig, MalformedOrHostileTextsAreRefusedWithTheirReason) {
       {deep, "nests deeper"},
       {"{\"Default\": {\"Inter\": {\"Enabled\": \"yes\"}}}", "Default.Inter.Enabled is not true or false"},
       {"{\"Menu\": {\"RV\": {\"Network\": 2.5}}}", "Menu.RV.Network is not a whole number"},
-      {"{\"Menu\": {\"RV\": {\"Network\": 99999999999}}}", "out of range"},
       {"{\"Shop\": []}", "Shop is not an object"},
       {"{\"Shop\": {\"Name\": 3}}", "Shop.Name is not text"},
       {std::string("{\"Default\": {}}\0{}", 18), "NUL"},
@@ -103,6 +102,83 @@ TEST(AdsConfig, MalformedOrHostileTextsAreRefusedWithTheirReason) {
     EXPECT_THAT(error, HasSubstr(c.reason)) << c.text.substr(0, 60);
   }
   EXPECT_TRUE(ParseAdsConfig("{\"Unknown\": {\"Anything\": [1]}}").has_value()) << "unknown keys are ignored";
+}
+
+struct RangeCase {
+  const char* record;  // where the package reads the key
+  const char* format;
+  const char* key;
+  double lowest, highest;  // the stated range (README: remote values)
+};
+
+// Each whole-number key at both ends of its range is taken; one past either end is refused with a log line, the
+// rest of that document is still applied, and the key keeps its last good value.
+TEST_F(Reader, EveryNumberOutsideItsRangeIsRefusedAndTheLastGoodValueStays) {
+  const RangeCase cases[] = {
+      {"Menu", "RV", "Network", 0, 3},
+      {"Menu", "Inter", "StartFromSession", 0, 1e6},
+      {"OpenAds", "OpenAd", "LaunchOpenAdSessionNumber", 0, 1e6},
+      {"OpenAds", "OpenAd", "ResumeOpenAdSessionNumber", 0, 1e6},
+      {"Configs", "Config", "SDK_adTimerInter", 0, 3600},
+      {"Configs", "Config", "SDKmaxWaitToShowOpenAd", 0, 30},
+      {"Configs", "Config", "UserReviewLevelNo", 1, 10000},
+      {"Configs", "Config", "SDKAdBreakTimer", 10, 3600},
+      {"Configs", "Config", "SDKAdsCounterForTracking", 1, 1000},
+  };
+  ASSERT_TRUE(reader().getfromFile());
+  auto value = [&](const RangeCase& c) -> nlohmann::json {
+    const auto placement = PlaceholderFromName(c.record);
+    const Placeholder* record = placement ? reader().getPlceHolderObj(*placement, AdFormat::RV)
+                                          : reader().getPlceHolderObj(std::string(c.record));
+    EXPECT_NE(record, nullptr);
+    if (!record) return nullptr;
+    for (const IntRange& r : IntRanges())
+      if (std::string(r.key) == c.key) {
+        for (AdFormat f : {AdFormat::Inter, AdFormat::RV, AdFormat::OpenAd, AdFormat::Config})
+          if (std::string(AdFormatKey(f)) == c.format) return (*record->Sub(f)).*r.field;
+      }
+    ADD_FAILURE() << "no such key " << c.key;
+    return nullptr;
+  };
+  for (const RangeCase& c : cases) {
+    for (double good : {c.lowest, c.highest}) {
+      for (double bad : {c.lowest - 1, c.highest + 1, 2e9, -1e5}) {
+        if (bad >= c.lowest && bad <= c.highest) continue;
+        SCOPED_TRACE(std::string(c.record) + "." + c.format + "." + c.key + " good " + std::to_string(good) + " bad " +
+                     std::to_string(bad));
+        nlohmann::json doc = Document();
+        doc[c.record][c.format][c.key] = static_cast<long long>(good);
+        ASSERT_TRUE(reader().setRemoteJson(doc.dump())) << "a value at the end of its range is taken";
+        EXPECT_EQ(value(c), static_cast<long long>(good));
+        logged.clear();
+        doc[c.record][c.format][c.key] = static_cast<long long>(bad);
+        doc["Configs"]["Config"]["SDKEnableAdBreak"] = true;  // the rest of the document still counts
+        ASSERT_TRUE(reader().setRemoteJson(doc.dump()));
+        EXPECT_EQ(value(c), static_cast<long long>(good)) << "the last good value stays";
+        EXPECT_TRUE(reader().Settings()->EnableAdBreak);
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_THAT(logged[0], HasSubstr(std::string(c.key) + " " + std::to_string(static_cast<long long>(bad))));
+        EXPECT_THAT(logged[0], HasSubstr("is refused"));
+      }
+    }
+  }
+  // A number written with an exponent is still a whole number, and out of range when it is large.
+  nlohmann::json doc = Document();
+  doc["Configs"]["Config"]["SDKmaxWaitToShowOpenAd"] = 12;
+  ASSERT_TRUE(reader().setRemoteJson(doc.dump()));
+  std::string text = doc.dump();
+  const std::string written = "\"SDKmaxWaitToShowOpenAd\":12";
+  text.replace(text.find(written), written.size(), "\"SDKmaxWaitToShowOpenAd\":2e9");
+  ASSERT_TRUE(reader().setRemoteJson(text));
+  EXPECT_EQ(reader().Settings()->maxWaitToShowOpenAd, 12);
+  // The first document read has no last good value: the built-in default of the key holds.
+  nlohmann::json first = Document();
+  first["Configs"]["Config"]["SDKAdBreakTimer"] = 0;
+  std::ofstream(dir_ / "AdsConfig.json") << first.dump();
+  PlaceholderReader fresh;
+  fresh.log = [this](const std::string& line) { logged.push_back(line); };
+  ASSERT_TRUE(fresh.getfromFile());
+  EXPECT_EQ(fresh.Settings()->AdBreakTimer, 90);
 }
 
 TEST(AdsConfig, ADocumentIsUsableOnlyWithEveryRecordThePackageReads) {

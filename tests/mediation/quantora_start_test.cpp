@@ -99,6 +99,56 @@ TEST_F(ControllerStart, TheConsentFlowAnsweredFromAnotherThreadIsHandedOver) {
   EXPECT_FALSE(TelemetraManager::Instance().canCallStartUpScene);
 }
 
+// Every outside party with its callbacks on `thread`, and a fetched document that changes two settings.
+nlohmann::json EveryPartyOn(const std::string& thread, const std::string& adsConfig) {
+  const nlohmann::json on = {{"thread", thread}};
+  nlohmann::json networkA = {{"init", on}};
+  for (const char* f : {"interstitial", "rewarded", "rewardedInterstitial", "appOpen", "banner", "mediumRectangle"})
+    networkA[f] = on;
+  nlohmann::json networkB = {{"init", on}};
+  for (const char* f : {"interstitial", "rewarded", "appOpen", "banner", "mediumRectangle"}) networkB[f] = on;
+  return {{"adNetworkA", networkA},
+          {"adNetworkB", networkB},
+          {"consent", on},
+          {"analytics", {{"thread", thread}, {"remote", {{"AdsConfig", adsConfig}}}}},
+          {"secondAnalytics", on},
+          {"attribution", on},
+          {"store", {{"review", on}, {"update", on}}}};
+}
+
+TEST_F(ControllerStart, EveryPartyAnsweringOnAnotherThreadReachesTheMenuWithAnalyticsReadyAndTheFetchApplied) {
+  Launch();
+  nlohmann::json doc = nlohmann::json::parse(RT().Content().LoadText("AdsConfig").value_or("{}"));
+  doc["Configs"]["Config"]["SDK_adTimerInter"] = 45;
+  doc["Configs"]["Config"]["UserReviewLevelNo"] = 5;
+  std::optional<std::int64_t> mainThreadMenuFrame;
+  for (const char* thread : {"main", "other"}) {
+    SCOPED_TRACE(thread);
+    PackageOptions o;
+    o.services = EveryPartyOn(thread, doc.dump());
+    Launch(o);
+    // No pause for the other threads: the frames run as fast as they can, as the headless runner's do.
+    ASSERT_TRUE(RunUntil([&] { return MainMenuActive(); }, 10)) << "the start-up must not wait for the fall-back";
+    const std::int64_t frame = RT().Time().frame;
+    EXPECT_LT(frame, 5 * 64) << "the menu came only after the 5 s fall-back";
+    EXPECT_TRUE(TelemetraManager::Instance().isTelemetraOkToUse());
+    EXPECT_EQ(LogLinesContaining("Quantora: Telemetra is ready"), 1);
+    EXPECT_EQ(Controller().adTimerInter, 45) << "the fetched document was applied";
+    EXPECT_EQ(Controller().UserReviewLevelNo, 5);
+    EXPECT_EQ(LogLinesContaining("Telemetra is not Ready to use for Analytics."), 0) << "no event was dropped";
+    RunSeconds(2);
+    EXPECT_GE(AdRecords("loaded"), 4) << "both networks were initialised and loaded their first ads";
+    EXPECT_FALSE(Event("primary", "AdRequest").empty());
+    EXPECT_EQ(LogLinesContaining("services: a callback on another thread is still running"), 0);
+    if (!mainThreadMenuFrame) {
+      mainThreadMenuFrame = frame;
+    } else {
+      // Each hand-over costs at most a frame; the start-up is a chain of a few of them.
+      EXPECT_LE(frame, *mainThreadMenuFrame + 16) << "the start-up on other threads lagged far behind";
+    }
+  }
+}
+
 TEST_F(ControllerStart, TheBuiltInSettingsHoldUntilAFetchReplacesThem) {
   PackageOptions o;
   o.services = {{"analytics", {{"activate", "failure"}}}};  // no fetch is ever applied

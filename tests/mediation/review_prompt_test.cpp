@@ -2,6 +2,7 @@
 #include "mediation/rate_us_manager.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "platform/ui/screen_layer.h"
 
 namespace adformatstest {
 namespace {
@@ -199,6 +200,47 @@ INSTANTIATE_TEST_SUITE_P(Ratings, RateDialog,
                                            RatingCase{"ThreeStars", 3, {"UserRatedInGame", "BadRatingGiven"}, 1, 0},
                                            RatingCase{"NotNow", 0, {}, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The dialog as a person meets it: drawn on its own layer, each star and the submit button pressed as a script
+// presses them, the rating of four stars handed to the store.
+TEST_F(ReviewTest, TheRateDialogIsDrawnAndPressableStarBySubmit) {
+  StartReady({{"Configs", {{"Config", {{"byPassCutomRateUsDialog", false}}}}}}, kNone);
+  quantora::Quantora& q = Controller();
+  auto pressable = [&](const std::string& operation, std::optional<std::string> arg = std::nullopt) {
+    return engine::ui::FindPressable(RT(), "RateUSManager." + operation, arg);
+  };
+  EXPECT_EQ(pressable("onRateClicked", "4"), nullptr) << "nothing to press before the dialog is up";
+  ASSERT_TRUE(q.ShowRateUsDialog(3));
+  ASSERT_NE(q.RateUsDialog->GetComponent<engine::ui::ScreenLayer>(), nullptr);
+  for (int star = 1; star <= 5; ++star) EXPECT_NE(pressable("onRateClicked", std::to_string(star)), nullptr) << star;
+  ASSERT_NE(pressable("closePanel"), nullptr);
+  auto* manager = q.RateUsDialog->GetComponent<quantora::RateUSManager>();
+  ASSERT_TRUE(pressable("onRateClicked", "2")->Click());
+  ASSERT_TRUE(pressable("onRateClicked", "4")->Click());
+  int filled = 0;
+  for (const auto& star : manager->filledStars) filled += star->ActiveSelf() ? 1 : 0;
+  EXPECT_EQ(filled, 4) << "the last choice counts";
+  EXPECT_EQ(manager->NotNowButtonTxt->Text(), "Submit");
+  ASSERT_TRUE(pressable("closeButtonPressed")->Click());
+  RunSeconds(0.5);
+  EXPECT_FALSE(q.RateUsDialog->ActiveSelf());
+  EXPECT_EQ(pressable("closeButtonPressed"), nullptr);
+  EXPECT_EQ(EventCount("GoodRatingGiven"), 1);
+  EXPECT_EQ(EventCount("inAppReviewDialogShown"), 1) << "four stars go on to the store's review";
+}
+
+TEST_F(ReviewTest, TheRateDialogOpenedAgainBindsEachButtonOnce) {
+  StartReady({{"Configs", {{"Config", {{"byPassCutomRateUsDialog", false}}}}}}, kNone);
+  quantora::Quantora& q = Controller();
+  for (int opening = 0; opening < 3; ++opening) {
+    ASSERT_TRUE(q.ShowRateUsDialog(3));
+    auto* manager = q.RateUsDialog->GetComponent<quantora::RateUSManager>();
+    EXPECT_EQ(manager->NotNowBtn->Bindings().size(), 1u);
+    EXPECT_EQ(manager->CloseBtn->Bindings().size(), 1u);
+    ASSERT_TRUE(engine::ui::FindPressable(RT(), "RateUSManager.closePanel", std::nullopt)->Click());
+    EXPECT_FALSE(q.RateUsDialog->ActiveSelf());
+  }
+}
 
 }  // namespace
 }  // namespace adformatstest

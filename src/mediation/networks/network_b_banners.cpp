@@ -15,10 +15,15 @@ void NetworkBBanners::OnCreated() { ClaimInstance(*this); }
 
 void NetworkBBanners::OnFirstFrame() {
   engine::services::AdNetworkB& network = Services().NetworkB();
+  // Every callback may come from any thread: each reaches the controller on the main thread.
+  const MainThreadHandOver main(*this);
+  using Info = const AdInfoB&;
+  using Error = const ErrorInfoB&;
+  using Unit = const std::string&;
   engine::services::BannerHandlersB banner;
-  banner.loaded = [this](const std::string& unit, const AdInfoB& info) { SimpleHandleOnAdLoaded(unit, info); };
-  banner.loadFailed = [this](const std::string& unit, const ErrorInfoB& e) { SimpleHandleOnAdFailedToLoad(unit, e); };
-  banner.clicked = [this](const std::string& unit, const AdInfoB& info) { onBannerClicked(unit, info); };
+  banner.loaded = main.Wrap<Unit, Info>([this](Unit unit, Info info) { SimpleHandleOnAdLoaded(unit, info); });
+  banner.loadFailed = main.Wrap<Unit, Error>([this](Unit unit, Error e) { SimpleHandleOnAdFailedToLoad(unit, e); });
+  banner.clicked = main.Wrap<Unit, Info>([this](Unit unit, Info info) { onBannerClicked(unit, info); });
   // Revenue may come from another thread: the whole paid event is handed over.
   banner.revenuePaid = [queue = RT().HandOver()](const std::string&, const AdInfoB& info) {
     HandOverPaid(queue, ReportFormat::Banner, info);
@@ -26,9 +31,9 @@ void NetworkBBanners::OnFirstFrame() {
   bannerSubscription_ = network.SubscribeBanner(engine::services::AdFormatB::Banner, std::move(banner));
 
   engine::services::BannerHandlersB big;
-  big.loaded = [this](const std::string& unit, const AdInfoB& info) { BigHandleOnAdLoaded(unit, info); };
-  big.loadFailed = [this](const std::string& unit, const ErrorInfoB& e) { BigHandleOnAdFailedToLoad(unit, e); };
-  big.clicked = [this](const std::string& unit, const AdInfoB& info) { onBigBannerClicked(unit, info); };
+  big.loaded = main.Wrap<Unit, Info>([this](Unit unit, Info info) { BigHandleOnAdLoaded(unit, info); });
+  big.loadFailed = main.Wrap<Unit, Error>([this](Unit unit, Error e) { BigHandleOnAdFailedToLoad(unit, e); });
+  big.clicked = main.Wrap<Unit, Info>([this](Unit unit, Info info) { onBigBannerClicked(unit, info); });
   big.revenuePaid = [queue = RT().HandOver()](const std::string&, const AdInfoB& info) {
     HandOverPaid(queue, ReportFormat::MedRect, info);
   };

@@ -18,19 +18,23 @@ void NetworkBOpenAds::OnCreated() {
 }
 
 void NetworkBOpenAds::OnFirstFrame() {
+  // Every callback may come from any thread: each reaches the controller on the main thread.
+  const MainThreadHandOver main(*this);
+  using Info = const AdInfoB&;
+  using Error = const ErrorInfoB&;
+  using Unit = const std::string&;
   engine::services::FullScreenHandlersB h;
-  h.displayed = [this](const std::string& unit, const AdInfoB& info) { OnAppOpenDisplayedEvent(unit, info); };
-  h.displayFailed = [this](const std::string& unit, const ErrorInfoB& error, const AdInfoB& info) {
-    OnAppOpenDisplayFailedEvent(unit, error, info);
-  };
-  h.hidden = [this](const std::string& unit, const AdInfoB& info) { OnAppOpenHiddenEvent(unit, info); };
-  h.loadFailed = [this](const std::string& unit, const ErrorInfoB& error) { OnAppOpenLoadFailedEvent(unit, error); };
-  h.loaded = [this](const std::string& unit, const AdInfoB& info) { OnAppOpenLoadedEvent(unit, info); };
+  h.displayed = main.Wrap<Unit, Info>([this](Unit unit, Info info) { OnAppOpenDisplayedEvent(unit, info); });
+  h.displayFailed = main.Wrap<Unit, Error, Info>(
+      [this](Unit unit, Error error, Info info) { OnAppOpenDisplayFailedEvent(unit, error, info); });
+  h.hidden = main.Wrap<Unit, Info>([this](Unit unit, Info info) { OnAppOpenHiddenEvent(unit, info); });
+  h.loadFailed = main.Wrap<Unit, Error>([this](Unit unit, Error error) { OnAppOpenLoadFailedEvent(unit, error); });
+  h.loaded = main.Wrap<Unit, Info>([this](Unit unit, Info info) { OnAppOpenLoadedEvent(unit, info); });
   // Revenue may come from another thread: the whole paid event is handed over.
   h.revenuePaid = [queue = RT().HandOver()](const std::string&, const AdInfoB& info) {
     HandOverPaid(queue, ReportFormat::OpenAd, info);
   };
-  h.clicked = [this](const std::string& unit, const AdInfoB& info) { OnAppOpenClickedEvent(unit, info); };
+  h.clicked = main.Wrap<Unit, Info>([this](Unit unit, Info info) { OnAppOpenClickedEvent(unit, info); });
   subscription_ = Services().NetworkB().Subscribe(AdFormatB::AppOpen, std::move(h));
 }
 

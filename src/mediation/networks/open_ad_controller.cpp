@@ -208,6 +208,11 @@ void OpenAdController::showOpenAds() {
     TraceAdDecision(NetworkName(), "appOpen", "refused", "", "showing");
     return;
   }
+  if (const char* holder = FullScreenHolder()) {
+    q->log(std::string("Open Ad Not Shown: a ") + holder + " ad is on screen.");
+    TraceAdDecision(NetworkName(), "appOpen", "refused", "", "other ad on screen");
+    return;
+  }
   if (q->bannerBeingShown) {
     q->OpenAdCheck_BannerBeingShown = true;
     q->hideBanner();
@@ -235,7 +240,15 @@ void OpenAdController::showOpenAdInternal() {
     ForgetUnshowableAd();
     return;
   }
+  if (const char* holder = FullScreenHolder()) {
+    // Another format took the screen during the short wait before this show.
+    q->log(std::string("Open Ad Not Shown: a ") + holder + " ad is on screen.");
+    TraceAdDecision(NetworkName(), "appOpen", "refused", "", "other ad on screen");
+    RestoreBanners();
+    return;
+  }
   if (q->OpenAdBG) q->OpenAdBG->SetActive(true);
+  TakeFullScreen("appOpen");
   PresentAd();
 }
 
@@ -292,6 +305,7 @@ void OpenAdController::HandleClosed() {
   if (!q) return;
   q->log("Closed app open ad");
   isShowingOpenAd = false;
+  ReleaseFullScreen("appOpen");
   q->lastAdShownTime = UtcNow();
   if (flg_temp) {
     // The start-up ad does not hold back the first interstitial by a whole interval.
@@ -307,6 +321,7 @@ void OpenAdController::HandleFailedToShow(const std::string& message) {
   if (!q) return;
   q->log("Failed to present the ad (reason: {0}) " + message);
   isShowingOpenAd = false;
+  ReleaseFullScreen("appOpen");
   RestoreBanners();
   if (SplashSceneActive()) flg_stopSceneWaitRoutines = true;
   OpenAdDismissed = true;

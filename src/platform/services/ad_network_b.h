@@ -9,9 +9,9 @@ namespace engine::services {
 
 // Ad network B's client, as the mediation package calls it.
 //
-// Threads. The revenue-paid events (full-screen and banner formats) may come from another thread; a handler that
-// gets one must not touch the world and hands its work over with Runtime::HandOver()->Post. Every other callback
-// comes on the main thread, through the runtime's dispatcher. No callback ever runs inside the call that caused it.
+// Threads. Every callback (initialisation, load results, ad events, revenue) may come from any thread; a handler
+// that gets one off the main thread must not touch the world and hands its work over with
+// Runtime::HandOver()->Post. No callback ever runs inside the call that caused it.
 //
 // The SDK key is a secret of the deployment: it is never logged or traced.
 
@@ -65,14 +65,14 @@ struct FullScreenHandlersB {
   std::function<void(const std::string& unit, const AdInfoB&)> clicked;
   std::function<void(const std::string& unit, const AdInfoB&)> hidden;
   std::function<void(const std::string& unit, const RewardB&, const AdInfoB&)> rewardReceived;
-  std::function<void(const std::string& unit, const AdInfoB&)> revenuePaid;  // may come from another thread
+  std::function<void(const std::string& unit, const AdInfoB&)> revenuePaid;
 };
 
 struct BannerHandlersB {
   std::function<void(const std::string& unit, const AdInfoB&)> loaded;
   std::function<void(const std::string& unit, const ErrorInfoB&)> loadFailed;
   std::function<void(const std::string& unit, const AdInfoB&)> clicked;
-  std::function<void(const std::string& unit, const AdInfoB&)> revenuePaid;  // may come from another thread
+  std::function<void(const std::string& unit, const AdInfoB&)> revenuePaid;
 };
 
 class AdNetworkB {
@@ -85,7 +85,7 @@ class AdNetworkB {
   virtual void SetHasUserConsent(bool consent) = 0;
   virtual void SetIsAgeRestrictedUser(bool ageRestricted) = 0;
   virtual void SetDoNotSell(bool doNotSell) = 0;
-  // Starts the client; `onInitialized` follows once, on the main thread. Loads asked before it has come fail.
+  // Starts the client; `onInitialized` follows once, on any thread. Loads asked before it has come fail.
   virtual void InitializeSdk(std::function<void(const SdkConfigurationB&)> onInitialized) = 0;
   virtual bool IsInitialized() const = 0;
   virtual void ShowMediationDebugger() = 0;

@@ -64,6 +64,7 @@ SimAdNetworkB::SimAdNetworkB(Simulation& sim, ConfigReader config) : sim_(sim) {
   {
     ConfigReader init = config.Child("init");
     initLatency_ = init.Seconds("latency", 0);
+    initThread_ = init.Thread();
   }
   formats_[AdFormatB::Interstitial] = ReadFormat(config, "interstitial", FormatKind::FullScreen, false);
   formats_[AdFormatB::Rewarded] = ReadFormat(config, "rewarded", FormatKind::Rewarded, false);
@@ -104,7 +105,7 @@ void SimAdNetworkB::InitializeSdk(std::function<void(const SdkConfigurationB&)> 
   sim_.After(initLatency_, [self = shared_from_this(), onInitialized = std::move(onInitialized)] {
     self->initialized_ = true;
     self->sim_.TraceAd(kNetwork, "sdk", "initialized", "");
-    self->sim_.Deliver(CallbackThread::Main, "ad network B initialised", [onInitialized] {
+    self->sim_.Deliver(self->initThread_, "ad network B initialised", [onInitialized] {
       if (onInitialized) onInitialized(SdkConfigurationB{true});
     });
   });
@@ -144,7 +145,8 @@ AdInfoB SimAdNetworkB::InfoOf(AdFormatB format, const std::string& unit) const {
 }
 
 void SimAdNetworkB::Emit(AdFormatB format, const std::string& unit, const char* action, nlohmann::ordered_json extra,
-                         CallbackThread thread, std::function<void(const Subscription&)> call) {
+                         std::function<void(const Subscription&)> call) {
+  const CallbackThread thread = formats_.at(format).thread;
   if (thread == CallbackThread::Other) extra["thread"] = "other";
   sim_.TraceAd(kNetwork, FormatName(format), action, unit, std::move(extra));
   // The subscriptions are copied now: the package may change them before the callback runs on another thread.
@@ -171,10 +173,9 @@ void SimAdNetworkB::Load(AdFormatB format, const std::string& unit) {
   if (!initialized_) {
     sim_.After(0, [self = shared_from_this(), format, unit] {
       const ErrorInfoB error{-1, "The SDK is not initialised."};
-      self->Emit(format, unit, "failed", ErrorFields(error), CallbackThread::Main,
-                 [unit, error](const Subscription& s) {
-                   if (s.fullScreen.loadFailed) s.fullScreen.loadFailed(unit, error);
-                 });
+      self->Emit(format, unit, "failed", ErrorFields(error), [unit, error](const Subscription& s) {
+        if (s.fullScreen.loadFailed) s.fullScreen.loadFailed(unit, error);
+      });
     });
     return;
   }
@@ -188,15 +189,14 @@ void SimAdNetworkB::Load(AdFormatB format, const std::string& unit) {
     if (!filled) {
       s = UnitState::Idle;
       const ErrorInfoB error{204, "No fill."};
-      self->Emit(format, unit, "failed", ErrorFields(error), CallbackThread::Main,
-                 [unit = unit, error](const Subscription& sub) {
-                   if (sub.fullScreen.loadFailed) sub.fullScreen.loadFailed(unit, error);
-                 });
+      self->Emit(format, unit, "failed", ErrorFields(error), [unit = unit, error](const Subscription& sub) {
+        if (sub.fullScreen.loadFailed) sub.fullScreen.loadFailed(unit, error);
+      });
       return;
     }
     s = UnitState::Ready;
     const AdInfoB info = self->InfoOf(format, unit);
-    self->Emit(format, unit, "loaded", {}, CallbackThread::Main, [unit = unit, info](const Subscription& sub) {
+    self->Emit(format, unit, "loaded", {}, [unit = unit, info](const Subscription& sub) {
       if (sub.fullScreen.loaded) sub.fullScreen.loaded(unit, info);
     });
   });
@@ -223,10 +223,9 @@ void SimAdNetworkB::Show(AdFormatB format, const std::string& unit) {
     if (!ready) {
       const ErrorInfoB error{-24, "The ad is not ready."};
       const AdInfoB info = self->InfoOf(format, unit);
-      self->Emit(format, unit, "failedToShow", ErrorFields(error), CallbackThread::Main,
-                 [unit, error, info](const Subscription& s) {
-                   if (s.fullScreen.displayFailed) s.fullScreen.displayFailed(unit, error, info);
-                 });
+      self->Emit(format, unit, "failedToShow", ErrorFields(error), [unit, error, info](const Subscription& s) {
+        if (s.fullScreen.displayFailed) s.fullScreen.displayFailed(unit, error, info);
+      });
       return;
     }
     self->Appear(format, unit, fails);
@@ -236,25 +235,24 @@ void SimAdNetworkB::Show(AdFormatB format, const std::string& unit) {
 void SimAdNetworkB::Appear(AdFormatB format, const std::string& unit, bool fails) {
   const AdInfoB info = InfoOf(format, unit);
   auto failed = [&](ErrorInfoB error) {
-    Emit(format, unit, "failedToShow", ErrorFields(error), CallbackThread::Main,
-         [unit, error, info](const Subscription& s) {
-           if (s.fullScreen.displayFailed) s.fullScreen.displayFailed(unit, error, info);
-         });
+    Emit(format, unit, "failedToShow", ErrorFields(error), [unit, error, info](const Subscription& s) {
+      if (s.fullScreen.displayFailed) s.fullScreen.displayFailed(unit, error, info);
+    });
   };
   if (fails) return failed({-23, "The ad could not be shown."});
   if (sim_.AdOnScreen()) return failed({-23, "Another ad is on screen."});
   const FormatSettings& settings = formats_.at(format);
-  Emit(format, unit, "opened", {}, CallbackThread::Main, [unit, info](const Subscription& s) {
+  Emit(format, unit, "opened", {}, [unit, info](const Subscription& s) {
     if (s.fullScreen.displayed) s.fullScreen.displayed(unit, info);
   });
   if (settings.paid)
-    Emit(format, unit, "paid", {{"revenue", info.revenue}}, settings.thread, [unit, info](const Subscription& s) {
+    Emit(format, unit, "paid", {{"revenue", info.revenue}}, [unit, info](const Subscription& s) {
       if (s.fullScreen.revenuePaid) s.fullScreen.revenuePaid(unit, info);
     });
   std::weak_ptr<SimAdNetworkB> weak = weak_from_this();
   auto hidden = [weak, format, unit, info] {
     if (auto self = weak.lock())
-      self->Emit(format, unit, "closed", {}, CallbackThread::Main, [unit, info](const Subscription& s) {
+      self->Emit(format, unit, "closed", {}, [unit, info](const Subscription& s) {
         if (s.fullScreen.hidden) s.fullScreen.hidden(unit, info);
       });
   };
@@ -265,17 +263,16 @@ void SimAdNetworkB::Appear(AdFormatB format, const std::string& unit, bool fails
   };
   actions.click = [weak, format, unit, info] {
     if (auto self = weak.lock())
-      self->Emit(format, unit, "clicked", {}, CallbackThread::Main, [unit, info](const Subscription& s) {
+      self->Emit(format, unit, "clicked", {}, [unit, info](const Subscription& s) {
         if (s.fullScreen.clicked) s.fullScreen.clicked(unit, info);
       });
   };
   actions.fail = [weak, format, unit, info] {
     if (auto self = weak.lock()) {
       const ErrorInfoB error{-23, "The ad failed while on screen."};
-      self->Emit(format, unit, "failedToShow", ErrorFields(error), CallbackThread::Main,
-                 [unit, error, info](const Subscription& s) {
-                   if (s.fullScreen.displayFailed) s.fullScreen.displayFailed(unit, error, info);
-                 });
+      self->Emit(format, unit, "failedToShow", ErrorFields(error), [unit, error, info](const Subscription& s) {
+        if (s.fullScreen.displayFailed) s.fullScreen.displayFailed(unit, error, info);
+      });
     }
   };
   sim_.Present({kNetwork, FormatName(format), unit, format == AdFormatB::Rewarded}, std::move(actions),
@@ -285,7 +282,7 @@ void SimAdNetworkB::Appear(AdFormatB format, const std::string& unit, bool fails
 void SimAdNetworkB::Watched(AdFormatB format, const std::string& unit) {
   const AdInfoB info = InfoOf(format, unit);
   auto hidden = [&] {
-    Emit(format, unit, "closed", {}, CallbackThread::Main, [unit, info](const Subscription& s) {
+    Emit(format, unit, "closed", {}, [unit, info](const Subscription& s) {
       if (s.fullScreen.hidden) s.fullScreen.hidden(unit, info);
     });
   };
@@ -293,7 +290,7 @@ void SimAdNetworkB::Watched(AdFormatB format, const std::string& unit) {
   const FormatSettings& settings = formats_.at(format);
   if (!settings.rewardFirst) hidden();
   const RewardB reward{settings.rewardType, static_cast<int>(settings.rewardAmount)};
-  Emit(format, unit, "reward", {{"type", reward.label}, {"amount", reward.amount}}, CallbackThread::Main,
+  Emit(format, unit, "reward", {{"type", reward.label}, {"amount", reward.amount}},
        [unit, reward, info](const Subscription& s) {
          if (s.fullScreen.rewardReceived) s.fullScreen.rewardReceived(unit, reward, info);
        });
@@ -328,15 +325,14 @@ void SimAdNetworkB::Create(AdFormatB format, const std::string& unit, BannerPosi
     if (!filled) {
       const ErrorInfoB error =
           self->initialized_ ? ErrorInfoB{204, "No fill."} : ErrorInfoB{-1, "The SDK is not initialised."};
-      self->Emit(format, unit, "failed", ErrorFields(error), CallbackThread::Main,
-                 [unit = unit, error](const Subscription& s) {
-                   if (s.banner.loadFailed) s.banner.loadFailed(unit, error);
-                 });
+      self->Emit(format, unit, "failed", ErrorFields(error), [unit = unit, error](const Subscription& s) {
+        if (s.banner.loadFailed) s.banner.loadFailed(unit, error);
+      });
       return;
     }
     it->second.loaded = true;
     const AdInfoB info = self->InfoOf(format, unit);
-    self->Emit(format, unit, "loaded", {{"position", PositionName(it->second.position)}}, CallbackThread::Main,
+    self->Emit(format, unit, "loaded", {{"position", PositionName(it->second.position)}},
                [unit = unit, info](const Subscription& s) {
                  if (s.banner.loaded) s.banner.loaded(unit, info);
                });
@@ -373,10 +369,9 @@ void SimAdNetworkB::BannerPaid(AdFormatB format, const std::string& unit) {
     if (it == self->banners_.end() || it->second.generation != generation) return;
     const auto& [format, unit] = key;
     const AdInfoB info = self->InfoOf(format, unit);
-    self->Emit(format, unit, "paid", {{"revenue", info.revenue}}, self->formats_.at(format).thread,
-               [unit = unit, info](const Subscription& s) {
-                 if (s.banner.revenuePaid) s.banner.revenuePaid(unit, info);
-               });
+    self->Emit(format, unit, "paid", {{"revenue", info.revenue}}, [unit = unit, info](const Subscription& s) {
+      if (s.banner.revenuePaid) s.banner.revenuePaid(unit, info);
+    });
   });
 }
 
@@ -401,7 +396,7 @@ bool SimAdNetworkB::ClickBanner(std::string_view format) {
       if (it == self->banners_.end() || it->second.generation != generation) return;
       const auto& [format, unit] = key;
       const AdInfoB info = self->InfoOf(format, unit);
-      self->Emit(format, unit, "clicked", {}, CallbackThread::Main, [unit = unit, info](const Subscription& s) {
+      self->Emit(format, unit, "clicked", {}, [unit = unit, info](const Subscription& s) {
         if (s.banner.clicked) s.banner.clicked(unit, info);
       });
     });

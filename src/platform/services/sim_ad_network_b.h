@@ -12,7 +12,7 @@
 
 namespace engine::services {
 
-// Ad network B, simulated: fill, latencies, show failures, revenue, reward order and the thread of the paid events
+// Ad network B, simulated: fill, latencies, show failures, revenue, reward order and the thread of the callbacks
 // per format, from the configuration member "adNetworkB" (CONFIG.md). Every call and callback is traced as kind
 // "ad"; the SDK key never is.
 class SimAdNetworkB : public AdNetworkB, public std::enable_shared_from_this<SimAdNetworkB> {
@@ -78,9 +78,9 @@ class SimAdNetworkB : public AdNetworkB, public std::enable_shared_from_this<Sim
   };
 
   AdInfoB InfoOf(AdFormatB format, const std::string& unit) const;
-  // Traces one callback and calls `call` for every subscription of `format`, on `thread`.
+  // Traces one callback and calls `call` for every subscription of `format`, on the format's configured thread.
   void Emit(AdFormatB format, const std::string& unit, const char* action, nlohmann::ordered_json extra,
-            CallbackThread thread, std::function<void(const Subscription&)> call);
+            std::function<void(const Subscription&)> call);
   void Appear(AdFormatB format, const std::string& unit, bool fails);
   void Watched(AdFormatB format, const std::string& unit);
   void Create(AdFormatB format, const std::string& unit, BannerPositionB position);
@@ -92,6 +92,7 @@ class SimAdNetworkB : public AdNetworkB, public std::enable_shared_from_this<Sim
   std::map<AdFormatB, FormatSettings> formats_;
   std::string networkName_;
   double initLatency_ = 0;
+  CallbackThread initThread_ = CallbackThread::Main;
   Settings settings_;
   bool initialized_ = false;
   std::map<Key, UnitState> units_;

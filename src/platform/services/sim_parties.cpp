@@ -61,10 +61,12 @@ StoreError ReadResult(ConfigReader& config, const char* key) {
 }
 
 template <class Result>
-std::shared_ptr<StoreOperation<Result>> FinishLater(Simulation& sim, double seconds, StoreError error,
-                                                    std::optional<Result> value) {
+std::shared_ptr<StoreOperation<Result>> FinishLater(Simulation& sim, double seconds, CallbackThread thread,
+                                                    StoreError error, std::optional<Result> value) {
   auto op = std::make_shared<StoreOperation<Result>>();
-  sim.After(seconds, [op, error, value = std::move(value)] { op->Finish(error, value); });
+  sim.After(seconds, [&sim, thread, op, error, value = std::move(value)] {
+    sim.Deliver(thread, "store operation finished", [op, error, value] { op->Finish(error, value); });
+  });
   return op;
 }
 
@@ -74,20 +76,21 @@ SimStoreReview::SimStoreReview(Simulation& sim, ConfigReader config) : sim_(sim)
   request_ = ReadResult(config, "request");
   launch_ = ReadResult(config, "launch");
   latency_ = config.Latencies("latency", {"request", "launch"});
+  thread_ = config.Thread();
 }
 
 std::shared_ptr<StoreOperation<ReviewInfo>> SimStoreReview::RequestReviewFlow() {
-  if (request_ != StoreError::None) return FinishLater<ReviewInfo>(sim_, latency_.at("request"), request_, {});
+  if (request_ != StoreError::None) return FinishLater<ReviewInfo>(sim_, latency_.at("request"), thread_, request_, {});
   const ReviewInfo info{nextInfo_++};
   issued_.insert(info.id);
-  return FinishLater<ReviewInfo>(sim_, latency_.at("request"), StoreError::None, info);
+  return FinishLater<ReviewInfo>(sim_, latency_.at("request"), thread_, StoreError::None, info);
 }
 
 std::shared_ptr<StoreOperation<NoResult>> SimStoreReview::LaunchReviewFlow(const ReviewInfo& info) {
   // Each review info launches once; an unknown or used one is refused as the store would.
   const bool known = issued_.erase(info.id) > 0;
   const StoreError error = known ? launch_ : StoreError::InvalidRequest;
-  return FinishLater<NoResult>(sim_, latency_.at("launch"), error, NoResult{});
+  return FinishLater<NoResult>(sim_, latency_.at("launch"), thread_, error, NoResult{});
 }
 
 SimStoreUpdate::SimStoreUpdate(Simulation& sim, ConfigReader config) : sim_(sim) {
@@ -108,19 +111,21 @@ SimStoreUpdate::SimStoreUpdate(Simulation& sim, ConfigReader config) : sim_(sim)
   }
   answer_.updatePriority = static_cast<int>(std::clamp<std::int64_t>(config.Integer("priority", 0), 0, 5));
   latency_ = config.Latencies("latency", {"info", "start", "complete"});
+  thread_ = config.Thread();
 }
 
 std::shared_ptr<StoreOperation<AppUpdateInfo>> SimStoreUpdate::RequestUpdateInfo() {
-  return FinishLater<AppUpdateInfo>(sim_, latency_.at("info"), info_, answer_);
+  return FinishLater<AppUpdateInfo>(sim_, latency_.at("info"), thread_, info_, answer_);
 }
 
 std::shared_ptr<StoreOperation<NoResult>> SimStoreUpdate::StartUpdate(const AppUpdateInfo& info,
                                                                       const AppUpdateOptions& options) {
-  return FinishLater<NoResult>(sim_, latency_.at("start"), start_, NoResult{});
+  return FinishLater<NoResult>(sim_, latency_.at("start"), thread_, start_, NoResult{});
 }
 
 std::shared_ptr<StoreOperation<NoResult>> SimStoreUpdate::CompleteUpdate() {
-  if (complete_ != StoreError::None) return FinishLater<NoResult>(sim_, latency_.at("complete"), complete_, {});
+  if (complete_ != StoreError::None)
+    return FinishLater<NoResult>(sim_, latency_.at("complete"), thread_, complete_, {});
   auto op = std::make_shared<StoreOperation<NoResult>>();
   // A successful completion restarts the app, so the operation never finishes; the log says it happened.
   sim_.After(latency_.at("complete"),

@@ -38,7 +38,7 @@ class SimConsent : public ConsentService, public std::enable_shared_from_this<Si
   bool underAge_ = false;
 };
 
-// The store's review service, simulated from "store.review": each request's result and latency.
+// The store's review service, simulated from "store.review": each request's result, latency and finishing thread.
 class SimStoreReview : public StoreReview, public std::enable_shared_from_this<SimStoreReview> {
  public:
   SimStoreReview(Simulation& sim, ConfigReader config);
@@ -50,6 +50,7 @@ class SimStoreReview : public StoreReview, public std::enable_shared_from_this<S
   StoreError request_ = StoreError::None;
   StoreError launch_ = StoreError::None;
   std::map<std::string, double, std::less<>> latency_;
+  CallbackThread thread_ = CallbackThread::Main;
   int nextInfo_ = 1;
   std::set<int> issued_;  // review infos not launched yet
 };
@@ -70,6 +71,7 @@ class SimStoreUpdate : public StoreUpdate, public std::enable_shared_from_this<S
   StoreError complete_ = StoreError::None;
   AppUpdateInfo answer_;
   std::map<std::string, double, std::less<>> latency_;
+  CallbackThread thread_ = CallbackThread::Main;
 };
 
 // The Android bridge, simulated from "device": whether there is a current activity and which of the app's own

@@ -30,6 +30,12 @@ void WorkerThread::Stop() {
   thread.join();
 }
 
+bool WorkerThread::WaitUntilIdle(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return idle_.wait_for(lock, limit,
+                        [this] { return stopping_ || !thread_.joinable() || (jobs_.empty() && !running_); });
+}
+
 std::vector<std::string> WorkerThread::TakeErrors() {
   std::lock_guard lock(mutex_);
   return std::exchange(errors_, {});
@@ -39,9 +45,13 @@ void WorkerThread::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-    if (stopping_) return;
+    if (stopping_) {
+      idle_.notify_all();
+      return;
+    }
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
+    running_ = true;
     lock.unlock();
     std::string error;
     try {
@@ -53,7 +63,9 @@ void WorkerThread::Run() {
     }
     job.work = nullptr;  // its captures die off the lock, before the next job
     lock.lock();
+    running_ = false;
     if (!error.empty()) errors_.push_back(std::move(error));
+    if (jobs_.empty()) idle_.notify_all();
   }
 }
 
@@ -86,7 +98,16 @@ void Simulation::Deliver(CallbackThread thread, std::string_view name, std::func
 }
 
 void Simulation::Step() {
+  RunDueActions();
+  if (!worker_.WaitUntilIdle(kWorkerWaitLimit) && !reportedSlowWorker_) {
+    reportedSlowWorker_ = true;
+    rt_.Log("services: a callback on another thread is still running after " +
+            std::to_string(kWorkerWaitLimit.count()) + " ms; the frames go on without it");
+  }
   for (const std::string& e : worker_.TakeErrors()) rt_.Log("services: a callback from another thread threw: " + e);
+}
+
+void Simulation::RunDueActions() {
   // Actions scheduled by this step's actions wait for the next step, so a chain of prompt events moves one frame
   // per link and a step always ends.
   const std::uint64_t limit = nextSequence_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -37,6 +38,8 @@ class WorkerThread {
   void Post(std::string name, std::function<void()> work);
   void Stop();
   std::vector<std::string> TakeErrors();
+  // Waits until every job posted so far has run, at most `limit` of wall time; false when the limit was crossed.
+  bool WaitUntilIdle(std::chrono::milliseconds limit);
 
  private:
   struct Job {
@@ -48,6 +51,8 @@ class WorkerThread {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job> jobs_;
+  std::condition_variable idle_;
+  bool running_ = false;  // a job is under way off the lock
   std::vector<std::string> errors_;
   bool stopping_ = false;
   std::thread thread_;
@@ -99,8 +104,11 @@ class Simulation {
   // From inside an action: calls a package callback on the main thread at once, through the dispatcher, or hands
   // it to the worker thread. `name` names it in the logs.
   void Deliver(CallbackThread thread, std::string_view name, std::function<void()> callback);
-  // The step: runs the due actions and logs what the worker's callbacks threw. Called by the step component.
+  // The step: runs the due actions, then waits (at most kWorkerWaitLimit of wall time) until the worker thread has
+  // run every callback handed to it, and logs what they threw. Called by the step component. A device's threads
+  // answer within a frame; without the wait a runner far faster than real time would see them seconds late.
   void Step();
+  static constexpr std::chrono::milliseconds kWorkerWaitLimit{2000};
   std::size_t PendingActions() const { return queue_.size(); }
   // Joins the worker thread (dropping the callbacks it has not started); a later Deliver starts it again.
   void Shutdown();
@@ -156,6 +164,7 @@ class Simulation {
     std::uint64_t sequence;
     std::function<void()> run;
   };
+  void RunDueActions();
   void EndScreenAd(std::function<void()> ScreenAdActions::*which);
 
   Runtime& rt_;
@@ -170,6 +179,7 @@ class Simulation {
   std::string toast_;
   double toastUntil_ = -1;
   std::filesystem::path configFolder_;
+  bool reportedSlowWorker_ = false;
 };
 
 // The persistent component whose every-frame call steps the simulation.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -7,7 +8,7 @@
 namespace engine::services {
 
 // The app store's review and update services. Their requests are operations that the caller polls on the main
-// thread (a timed routine waiting until IsDone); they finish at a frame step, never from another thread.
+// thread (a timed routine waiting until IsDone); the store may finish them from any thread.
 
 enum class StoreError { None, Unavailable, NetworkError, Cancelled, InvalidRequest, InternalError };
 // "None", "Unavailable", "NetworkError", "Cancelled", "InvalidRequest", "InternalError".
@@ -16,22 +17,24 @@ const char* ErrorName(StoreError error);
 template <class Result>
 class StoreOperation {
  public:
-  bool IsDone() const { return done_; }
-  // StoreError::None once done without an error.
+  // Any thread. Once true, Error and Value may be read (on the thread that saw it).
+  bool IsDone() const { return done_.load(std::memory_order_acquire); }
+  // Valid once IsDone: StoreError::None when done without an error.
   StoreError Error() const { return error_; }
-  // The result, present once done without an error.
+  // Valid once IsDone: the result, present when done without an error.
   const std::optional<Result>& Value() const { return value_; }
 
-  // For the implementation: finishes the operation once; later calls do nothing.
+  // For the implementation, on any thread: finishes the operation once; later calls do nothing.
   void Finish(StoreError error, std::optional<Result> value = std::nullopt) {
-    if (done_) return;
-    done_ = true;
+    if (claimed_.exchange(true, std::memory_order_acq_rel)) return;
     error_ = error;
     if (error == StoreError::None) value_ = std::move(value);
+    done_.store(true, std::memory_order_release);
   }
 
  private:
-  bool done_ = false;
+  std::atomic<bool> claimed_{false};
+  std::atomic<bool> done_{false};
   StoreError error_ = StoreError::None;
   std::optional<Result> value_;
 };

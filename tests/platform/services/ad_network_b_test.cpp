@@ -126,15 +126,18 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"CloseFirst", "closeFirst", {"loaded rv", "displayed rv", "hidden rv", "reward rv coins 1"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(AdNetworkBTest, OnlyThePaidEventsComeFromTheOtherThreadEachOnce) {
+TEST_F(AdNetworkBTest, EveryEventOfAFormatOnTheOtherThreadComesFromTheWorkerEachOnce) {
   AdNetworkB& net = Initialised({{"rewarded", {{"thread", "other"}}}, {"banner", {{"thread", "other"}}}});
   Calls calls;
   net.Subscribe(AdFormatB::Rewarded, Noting(calls));
+  Calls mainCalls;  // a format left on the main thread
+  net.Subscribe(AdFormatB::Interstitial, Noting(mainCalls));
   BannerHandlersB banner;
   banner.loaded = [&calls](const std::string& unit, const AdInfoB&) { calls.Note("banner loaded"); };
   banner.revenuePaid = [&calls](const std::string& unit, const AdInfoB&) { calls.Note("banner paid"); };
   net.SubscribeBanner(AdFormatB::Banner, banner);
   net.Load(AdFormatB::Rewarded, "rv");
+  net.Load(AdFormatB::Interstitial, "inter");
   net.CreateBanner("strip", BannerPositionB::TopCenter);
   net.ShowBanner("strip");
   Frames(1);
@@ -145,10 +148,9 @@ TEST_F(AdNetworkBTest, OnlyThePaidEventsComeFromTheOtherThreadEachOnce) {
   ASSERT_TRUE(WaitFor([&] { return calls.Size() == 6; }));
   const auto names = calls.Names();
   const auto threads = calls.Threads();
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const bool paid = names[i].find("paid") != std::string::npos;
-    EXPECT_EQ(threads[i] != mainThread, paid) << names[i];
-  }
+  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_NE(threads[i], mainThread) << names[i];
+  ASSERT_EQ(mainCalls.Names(), std::vector<std::string>{"loaded inter"});
+  EXPECT_EQ(mainCalls.Threads()[0], mainThread);
   EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n == "banner paid"; }), 1);
   EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.rfind("paid rv", 0) == 0; }),
             1);
