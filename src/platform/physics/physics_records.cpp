@@ -569,10 +569,11 @@ void WorldImpl::BuildBody(BodyRec* body) {
     rb.setLinearVelocity(btVector3(0, 0, 0));
     rb.setAngularVelocity(btVector3(0, 0, 0));
   }
+  // Before it joins: the broadphase pairs it with what it overlaps at once, and the pair rules read this.
+  body->kinematic = kinematic;
   world->addRigidBody(&rb, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
   rb.forceActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
   rb.setDeactivationTime(0);
-  body->kinematic = kinematic;
   body->inWorld = true;
   body->seenVersion = version;
   world->updateSingleAabb(&rb);
