@@ -10,6 +10,7 @@
 #include "platform/runtime.h"
 #include "platform/scene_manager.h"
 #include "platform/scene_object.h"
+#include "platform/scheduler.h"
 
 namespace {
 
@@ -131,6 +132,60 @@ void BM_UnloadLargeScene(benchmark::State& state) {
   state.counters["objects_unloaded"] = kWorldObjects;
 }
 BENCHMARK(BM_UnloadLargeScene)->Unit(benchmark::kMillisecond);
+
+// Scenery that waits in a timed routine, as blinking signs and idling props do.
+class Waiter : public engine::ComponentOf<Waiter> {
+ public:
+  static constexpr const char* kTypeName = "Waiter";
+
+ protected:
+  void OnFirstFrame() override { StartRoutine(Wait()); }
+
+ private:
+  engine::Routine Wait() {
+    for (;;) co_await engine::WaitSeconds{1000};
+  }
+};
+
+// The frame that unloads a scene of range(0) objects in blocks of ten (a root and nine children), one in ten of
+// them running a timed routine when range(1) is 1; with 0, the same world without routines: the floor, what the
+// unload costs when no routine has to be stopped.
+void BM_UnloadSceneWithRoutines(benchmark::State& state) {
+  const int objects = static_cast<int>(state.range(0));
+  const bool routines = state.range(1) != 0;
+  engine::Runtime rt;
+  rt.Scenes().Register("Large", [objects, routines](engine::Runtime& r) {
+    for (int made = 0; made < objects;) {
+      engine::SceneObject& block = r.CreateObject("Block");
+      if (routines)
+        block.AddComponent<Waiter>();
+      else
+        block.AddComponent<Prop>();
+      ++made;
+      for (int i = 0; i < 9 && made < objects; ++i, ++made) r.CreateObject("Prop", &block).AddComponent<Prop>();
+    }
+  });
+  rt.Scenes().Register("Empty", [](engine::Runtime&) {});
+  std::size_t running = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    rt.Scenes().Load("Large");
+    rt.Frame(kFrame);  // builds it
+    rt.Frame(kFrame);  // its first frame starts the routines
+    running = rt.Routines().RunningCount();
+    rt.Scenes().Load("Empty");
+    state.ResumeTiming();
+    rt.Frame(kFrame);
+    if (!rt.LiveObjects().empty() || rt.Routines().RunningCount() != 0)
+      state.SkipWithError("the scene or its routines outlived the unload");
+  }
+  state.counters["objects"] = objects;
+  state.counters["routines"] = static_cast<double>(running);
+}
+BENCHMARK(BM_UnloadSceneWithRoutines)
+    ->ArgNames({"objects", "routines"})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // FindFirstActive of a type no object has, in a 20,000-object world: the worst case, a walk of everything.
 void BM_FindFirstActiveFindsNothing(benchmark::State& state) {

@@ -122,6 +122,7 @@ RoutineHandle Scheduler::Start(const ComponentRefBase& owner, Routine routine, s
   h.promise().state = state.get();
   RoutineState& ref = *state;
   routines_.push_back(std::move(state));
+  byOwner_[OwnerKey(owner)].push_back(&ref);
   CountRoutine(owner, +1);
   const std::uint64_t id = ref.id;
   Resume(ref);
@@ -187,6 +188,7 @@ void Scheduler::Finish(RoutineState& state) {
   state.held.clear();
   state.keepAlive.reset();
   CountRoutine(state.owner, -1);
+  ownersToCompact_.push_back(OwnerKey(state.owner));
   dirty_ = true;
 }
 
@@ -201,10 +203,15 @@ void Scheduler::Stop(RoutineHandle handle) {
 }
 
 void Scheduler::StopOwnedBy(const ComponentRefBase& owner) {
-  // Most components own no routine; this keeps despawns and unloads from walking every routine per component.
+  // Most components own no routine; this keeps despawns and unloads from even looking them up.
   if (const Component* c = owner.GetComponent(); c && c->routineCount_ == 0) return;
-  for (std::size_t i = 0; i < routines_.size(); ++i) {
-    auto& state = routines_[i];
+  const auto it = byOwner_.find(OwnerKey(owner));
+  if (it == byOwner_.end()) return;
+  // By index: a frame freed here may start another routine of the same owner, which joins this list (map nodes
+  // stay put, and lists only shrink in Compact).
+  std::vector<RoutineState*>& list = it->second;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    RoutineState* state = list[i];
     if (state->finished || !(state->owner == owner)) continue;
     state->stopped = true;
     if (!state->running) Finish(*state);
@@ -323,9 +330,23 @@ void Scheduler::RunDue() {
 
 void Scheduler::Compact() {
   if (!dirty_) return;
-  std::erase_if(routines_, [](const auto& s) { return s->finished && !s->running; });
+  auto gone = [](const RoutineState* s) { return s->finished && !s->running; };
+  std::vector<std::uint64_t> owners = std::move(ownersToCompact_);
+  ownersToCompact_.clear();
+  std::sort(owners.begin(), owners.end());
+  owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+  for (const std::uint64_t key : owners) {
+    const auto it = byOwner_.find(key);
+    if (it == byOwner_.end()) continue;
+    std::erase_if(it->second, gone);
+    // A routine that finished while running stays until a later pass frees it.
+    if (std::any_of(it->second.begin(), it->second.end(), [](const RoutineState* s) { return s->finished; }))
+      ownersToCompact_.push_back(key);
+    if (it->second.empty()) byOwner_.erase(it);
+  }
+  std::erase_if(routines_, [&](const auto& s) { return gone(s.get()); });
   std::erase_if(calls_, [](const DelayedCall& c) { return c.cancelled; });
-  dirty_ = false;
+  dirty_ = !ownersToCompact_.empty();
 }
 
 void Scheduler::Clear() {
@@ -337,6 +358,8 @@ void Scheduler::Clear() {
     state->top = {};
   }
   routines.clear();
+  byOwner_.clear();
+  ownersToCompact_.clear();
   calls_.clear();
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/handle.h"
@@ -83,6 +84,9 @@ class Scheduler {
   void Compact();
   void DropCall(DelayedCall& call);
   void CountRoutine(const ComponentRefBase& owner, int delta);
+  static std::uint64_t OwnerKey(const ComponentRefBase& owner) {
+    return (std::uint64_t{owner.index} << 32) | owner.generation;
+  }
 
   struct Ready {
     double fraction;
@@ -95,6 +99,10 @@ class Scheduler {
   std::vector<Ready> ready_;  // reused by every RunDue
   std::vector<std::unique_ptr<RoutineState>> routines_;
   std::vector<DelayedCall> calls_;
+  // Each owner's routines in start order, so that an unload stops them without walking every routine; finished
+  // ones leave their list in Compact, with the owners that had one finish since the last.
+  std::unordered_map<std::uint64_t, std::vector<RoutineState*>> byOwner_;
+  std::vector<std::uint64_t> ownersToCompact_;
   RoutineState* resuming_ = nullptr;  // innermost routine whose body is running now
   std::uint64_t nextTicket_ = 1;
   std::uint64_t nextId_ = 1;

@@ -240,6 +240,39 @@ TEST_F(Routines, RoutinesEndWithTheirComponentsDestruction) {
   EXPECT_THAT(Matching(log, "keep:kept"), ElementsAre("keep:kept1", "keep:kept2"));
 }
 
+TEST_F(Routines, DeactivationStopsOnlyItsOwnersRoutinesAfterOthersFinishedAndSlotsWereReused) {
+  Probe& a = MakeProbe("a");
+  Probe& b = MakeProbe("b");
+  Probe& c = MakeProbe("c");
+  // Interleaved, so that each owner's routines sit among the others'; the short ones finish and are freed first.
+  for (Probe* p : {&a, &b, &c}) p->StartRoutine(p->EachFrame(1, "short"));
+  for (Probe* p : {&a, &b, &c}) p->StartRoutine(p->EachFrame(100, "long"));
+  Run(3);
+  EXPECT_EQ(rt.Routines().RunningCount(), 3u);
+  engine::SceneObject& bObject = b.Object();
+  rt.Destroy(b);
+  Step();
+  // A new component may take b's freed slot; it must not inherit b's routines or lose its own to b's handle.
+  Probe& d = AddProbe(bObject, "d");
+  engine::RoutineHandle dLong = d.StartRoutine(d.EachFrame(100, "long"));
+  Step();
+  EXPECT_EQ(rt.Routines().RunningCount(), 3u);
+  a.Object().SetActive(false);
+  EXPECT_EQ(rt.Routines().RunningCount(), 2u);
+  EXPECT_TRUE(rt.Routines().IsRunning(dLong));
+  log.clear();
+  Step();
+  EXPECT_THAT(Matching(log, "c:long"), ElementsAre("c:long5"));
+  EXPECT_THAT(Matching(log, "d:long"), ElementsAre("d:long1"));
+  EXPECT_THAT(Matching(log, "a:"), IsEmpty());
+  d.Object().SetActive(false);
+  EXPECT_FALSE(rt.Routines().IsRunning(dLong));
+  log.clear();
+  Run(2);
+  EXPECT_THAT(Matching(log, "c:long"), ElementsAre("c:long6", "c:long7"));
+  EXPECT_THAT(Matching(log, "d:long"), IsEmpty());
+}
+
 TEST_F(Routines, RoutineOfAnObjectDestroyedEarlierInTheFrameIsNotResumed) {
   Probe& killer = MakeProbe("killer");
   Probe& victim = MakeProbe("victim");

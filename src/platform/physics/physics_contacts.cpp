@@ -1,6 +1,7 @@
 // Contacts: which pairs may meet, what a step found touching, and the trigger and collision calls made of it.
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "platform/physics/physics_internal.h"
 #include "platform/runtime.h"
@@ -88,6 +89,69 @@ ContactSide WorldImpl::SideOf(const ColliderRec* rec) const {
   return side;
 }
 
+bool WorldImpl::IsTrigger(const btCollisionObject* object) const {
+  return object->getUserIndex() == kColliderObject &&
+         static_cast<const ColliderRec*>(object->getUserPointer())->trigger;
+}
+
+void WorldImpl::TestTriggerPair(const btCollisionObject* a, const btCollisionObject* b) {
+  // The colliders each side stands for: a body's solids as its compound places them, any other object itself.
+  struct Part {
+    ColliderRec* rec;
+    const btCollisionShape* shape;
+    btTransform pose;
+    bool child;
+  };
+  auto partsOf = [](const btCollisionObject* object, std::array<Part, 8>& small, std::vector<Part>& large) {
+    if (object->getUserIndex() != kBodyObject) {
+      small[0] = {static_cast<ColliderRec*>(const_cast<void*>(object->getUserPointer())), object->getCollisionShape(),
+                  object->getWorldTransform(), false};
+      return std::span<const Part>(small.data(), 1);
+    }
+    const auto* body = static_cast<const BodyRec*>(object->getUserPointer());
+    const btCompoundShape& compound = *body->compound;
+    const int n = std::min(compound.getNumChildShapes(), static_cast<int>(body->solids.size()));
+    Part* out = small.data();
+    if (n > static_cast<int>(small.size())) {
+      large.resize(static_cast<std::size_t>(n));
+      out = large.data();
+    }
+    for (int i = 0; i < n; ++i)
+      out[i] = {body->solids[i], compound.getChildShape(i), object->getWorldTransform() * compound.getChildTransform(i),
+                true};
+    return std::span<const Part>(out, static_cast<std::size_t>(n));
+  };
+  std::array<Part, 8> smallA, smallB;
+  std::vector<Part> largeA, largeB;
+  const std::span<const Part> partsA = partsOf(a, smallA, largeA);
+  const std::span<const Part> partsB = partsOf(b, smallB, largeB);
+  const btScalar reach = gContactBreakingThreshold;
+  for (const Part& pa : partsA) {
+    for (const Part& pb : partsB) {
+      if (pa.rec == pb.rec) continue;
+      // Bullet keeps a body's part in a pair only while its bounds meet the other's.
+      if (pa.child || pb.child) {
+        btVector3 minA, maxA, minB, maxB;
+        pa.shape->getAabb(pa.pose, minA, maxA);
+        pb.shape->getAabb(pb.pose, minB, maxB);
+        if (!TestAabbAgainstAabb2(minA, maxA, minB, maxB)) continue;
+      }
+      const btScalar d = Separation(*pa.shape, pa.pose, *pb.shape, pb.pose, reach);
+      if (!(d < reach) || (d > 0 && BothSpheres(*pa.shape, *pb.shape))) continue;
+      FoundPair& f = triggerFound.emplace_back();
+      const bool flipped = pa.rec->serial > pb.rec->serial;
+      f.a = flipped ? pb.rec : pa.rec;
+      f.b = flipped ? pa.rec : pb.rec;
+      f.key = PairKey(f.a->serial, f.b->serial);
+      f.trigger = true;
+      f.distance = d;
+      f.point = btVector3(0, 0, 0);
+      f.normalOnA = btVector3(0, 0, 0);
+      f.impulse = 0;
+    }
+  }
+}
+
 void WorldImpl::Gather() {
   // One entry per pair: the deepest point's place and normal (the first Bullet lists among equally deep ones), the
   // impulses summed from the deepest point up. A pair's points all come in one manifold (Bullet keeps one per pair of
@@ -151,6 +215,7 @@ void WorldImpl::Gather() {
       f.impulse = p.getAppliedImpulse();
     }
   }
+  foundPoints.insert(foundPoints.end(), triggerFound.begin(), triggerFound.end());
   // In key order; a pair met in two manifolds would keep the deeper point.
   foundOrder.resize(foundPoints.size());
   for (std::size_t i = 0; i < foundOrder.size(); ++i) foundOrder[i] = static_cast<std::uint32_t>(i);

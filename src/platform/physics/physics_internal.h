@@ -42,6 +42,13 @@ float MaxSteerDeg(const VehicleHandling& h, float kmh);
 struct BodyRec;
 struct VehicleRec;
 
+// Trigger overlap tests. Separation is at most 0 when the two placed shapes touch or overlap, their gap when it is
+// below `reach` metres, and `reach` or more when they are farther apart. BothSpheres: Bullet drops a pair of
+// spheres as soon as they part, where other shapes hold for a contact breaking threshold.
+btScalar Separation(const btCollisionShape& a, const btTransform& poseA, const btCollisionShape& b,
+                    const btTransform& poseB, btScalar reach);
+bool BothSpheres(const btCollisionShape& a, const btCollisionShape& b);
+
 // What Bullet's prediction of a sleeping body's pose started from and gave, so that a step whose inputs are the same,
 // bit for bit, can keep the result instead of working it out again (see DynamicsWorld).
 struct RestingPrediction {
@@ -262,6 +269,10 @@ struct WorldImpl {
   void DriveVehicle(VehicleRec* v, btScalar dt);
 
   // Contacts.
+  // A broadphase pair with a trigger in it, met during the step's collision detection in place of a narrow phase:
+  // its collider pairs that touch or are close enough to hold join triggerFound.
+  bool IsTrigger(const btCollisionObject* object) const;
+  void TestTriggerPair(const btCollisionObject* a, const btCollisionObject* b);
   void Gather();
   void EndPairs(ColliderRec* rec);
   ContactSide SideOf(const ColliderRec* rec) const;
@@ -312,6 +323,7 @@ struct WorldImpl {
   std::vector<PairState> collisionPairs;  // sorted by key
   std::vector<FoundPair> found;           // by key, one per pair
   std::vector<FoundPair> foundPoints;     // one per pair and manifold, in Bullet's manifold order
+  std::vector<FoundPair> triggerFound;    // trigger pairs the step's overlap tests found, in broadphase order
   std::vector<std::uint32_t> foundOrder;
   std::array<std::vector<PairState>, 2> pairScratch;  // the next step's pairs, while Gather makes them
   std::vector<ContactEvent> stepEvents;               // gathered by Step, delivered by DispatchContacts

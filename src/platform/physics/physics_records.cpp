@@ -10,7 +10,7 @@ namespace engine::physics_detail {
 namespace {
 
 // Lets layers decide, every step, which overlapping pairs get a narrow phase; drops the contacts of pairs whose
-// layers stopped meeting.
+// layers stopped meeting. A pair with a trigger gets an overlap test instead, and never a contact manifold.
 class Dispatcher final : public btCollisionDispatcher {
  public:
   Dispatcher(btCollisionConfiguration* config, WorldImpl* impl) : btCollisionDispatcher(config), impl_(impl) {
@@ -28,6 +28,10 @@ class Dispatcher final : public btCollisionDispatcher {
         dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
         pair.m_algorithm = nullptr;
       }
+      return;
+    }
+    if (self.impl_->IsTrigger(a) || self.impl_->IsTrigger(b)) {
+      self.impl_->TestTriggerPair(a, b);
       return;
     }
     defaultNearCallback(pair, dispatcher, info);
@@ -565,10 +569,11 @@ void WorldImpl::BuildBody(BodyRec* body) {
     rb.setLinearVelocity(btVector3(0, 0, 0));
     rb.setAngularVelocity(btVector3(0, 0, 0));
   }
+  // Before it joins: the broadphase pairs it with what it overlaps at once, and the pair rules read this.
+  body->kinematic = kinematic;
   world->addRigidBody(&rb, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
   rb.forceActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
   rb.setDeactivationTime(0);
-  body->kinematic = kinematic;
   body->inWorld = true;
   body->seenVersion = version;
   world->updateSingleAabb(&rb);

@@ -164,6 +164,7 @@ void WorldImpl::Step(double seconds) {
     body->wasActive = body->rb->isActive();
     if (body->wasActive || body->kinematic) UpdateBodyTriggers(body);
   }
+  triggerFound.clear();
   world->stepSimulation(dt, 0, dt);
   for (const auto& b : bodies) {
     BodyRec* body = b.get();
