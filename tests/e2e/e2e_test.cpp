@@ -482,3 +482,41 @@ INSTANTIATE_TEST_SUITE_P(Chapters, RideFare,
                          ::testing::Values(FareCase{"City", 0, "LevelUnlocked01"},
                                            FareCase{"Offroad", 3, "LevelUnlocked31"}),
                          [](const ::testing::TestParamInfo<FareCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+TEST_F(TaxiSim, FilesAConfigNamesAreReadFromItsFolderBoundedAndNeverEchoed) {
+  // The second analytics service's "General_Values" comes from a file; the package logs only its length.
+  ::setenv("TAXI_TEST_SECRET", "do-not-trace-me", 1);
+  const fs::path folder = dir_ / "configs";
+  fs::create_directories(folder);
+  const std::string document = R"({"EnableAds": false})";
+  std::ofstream(folder / "general.json") << document;
+  struct Case {
+    std::string file;
+    std::string logged;  // a log line holding this
+  };
+  const Case cases[] = {
+      {"general.json", "General_Values received: " + std::to_string(document.size()) + " bytes"},
+      {"/proc/self/environ", "General_Values received: "},
+      {"/proc/self/mem", "cannot be read"},
+      {"/dev/zero", "is not a regular file"},
+      {"missing.json", "cannot be opened"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::ofstream(folder / "config.json")
+        << R"({"secondAnalytics": {"remote": {"General_Values": {"file": ")" << c.file << R"("}}}})";
+    // Run from another folder: a relative path is the config's, not the working folder's.
+    SimRun run = Run({"--config", (folder / "config.json").string(), "--max-seconds", "6"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.trace.find("do-not-trace-me"), std::string::npos) << "a document's contents reached the trace";
+    bool found = false;
+    for (const auto& r : run.Records())
+      if (r["kind"] == "log" && r["text"].get<std::string>().find(c.logged) != std::string::npos) found = true;
+    EXPECT_TRUE(found) << "no log line with \"" << c.logged << "\"";
+  }
+  ::unsetenv("TAXI_TEST_SECRET");
+}
+
+}  // namespace
