@@ -4,6 +4,7 @@
 
 #include "mediation/package_commands.h"
 #include "platform/headless/runner.h"
+#include "platform/runtime.h"
 #include "scenes/game_commands.h"
 #include "scenes/game_scenes.h"
 
@@ -18,6 +19,10 @@ int main(int argc, char** argv) {
     std::cerr << "taxi-sim: " << cl.error << "\n" << engine::headless::Usage();
     return engine::headless::kExitBadInput;
   }
+#ifdef NDEBUG
+  // Shipped builds log a programmer error that the game can reach and go on; debug builds stop at it.
+  engine::InstallRefusingAssertHandler();
+#endif
   engine::headless::GameEntry game{taxi::RegisterGameScenes, taxi::kFirstScene, quantora::RunPackageCommand,
                                    taxi::RunGameCommand};
   // Run catches what escapes the frame loop itself; this catches what escapes before or after it.

@@ -7,6 +7,7 @@
 #include "mediation/package_commands.h"
 #include "platform/desktop/desktop_app.h"
 #include "platform/desktop/game_drawer.h"
+#include "platform/runtime.h"
 #include "scenes/game_commands.h"
 #include "scenes/game_scenes.h"
 
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
     std::cerr << "taxi: " << cl.error << "\n" << engine::desktop::DesktopUsage();
     return engine::headless::kExitBadInput;
   }
+#ifdef NDEBUG
+  // Shipped builds log a programmer error that the game can reach and go on; debug builds stop at it.
+  engine::InstallRefusingAssertHandler();
+#endif
   engine::headless::GameEntry game{taxi::RegisterGameScenes, taxi::kFirstScene, quantora::RunPackageCommand,
                                    taxi::RunGameCommand};
   // Run catches what escapes the frame loop itself; this catches what escapes before or after it.

@@ -52,7 +52,8 @@ inline Vec3 Point(const nlohmann::json& value, const std::string& where) {
 }
 
 // Reads `text` as a document `label` with `read(root)`: nothing, and `error` set to "<label>: <why>", when it nests
-// deeper than `maxDepth`, is not JSON, or `read` fails (through Fail or a wrong JSON type).
+// deeper than `maxDepth`, is not JSON (a number that overflows included), or `read` fails (through Fail, a wrong JSON
+// type or any other exception).
 template <class T, class Read>
 std::optional<T> ReadDocument(std::string_view text, const std::string& label, int maxDepth, std::string* error,
                               Read&& read) {
@@ -64,14 +65,16 @@ std::optional<T> ReadDocument(std::string_view text, const std::string& label, i
   nlohmann::json root;
   try {
     root = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // A syntax error and a number too large for a double ([1e400]) alike: the text is not a document we can read.
     return failed(std::string("not JSON (") + e.what() + ")");
   }
   try {
     return read(root);
   } catch (const Error& e) {
     return failed(e.what());
-  } catch (const nlohmann::json::exception& e) {
+  } catch (const std::exception& e) {
+    // A wrong JSON type, a missing element: whatever the reader stumbles on refuses the document, never the caller.
     return failed(e.what());
   }
 }

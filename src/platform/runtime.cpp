@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
@@ -101,6 +102,22 @@ Runtime::Runtime(Options options)
       ++failedSaves_;
       lastSaveFailure_ = outcome;
     }
+  });
+}
+
+void InstallRefusingAssertHandler() {
+  SetAssertHandler([](const std::string& message, const char* file, int line) {
+    const std::string place = std::string(file) + ":" + std::to_string(line);
+    Runtime* rt = Runtime::CurrentOrNull();
+    if (!rt || !rt->OnItsThread()) {
+      std::fprintf(stderr, "%s: engine assertion failed: %s\n", place.c_str(), message.c_str());
+      std::abort();
+    }
+    std::fprintf(stderr, "%s: engine error: %s (the call was refused)\n", place.c_str(), message.c_str());
+    const bool echoed = rt->EchoesLog();
+    rt->SetEchoLog(false);  // already on standard error
+    rt->Log("engine error at " + place + ": " + message + " (the call was refused)");
+    rt->SetEchoLog(echoed);
   });
 }
 

@@ -240,6 +240,9 @@ class Runtime {
   std::shared_ptr<HandOverQueue> HandOver() const { return handOver_; }
   // Asserts (programmer error) when called off the thread that created this runtime.
   void CheckThread(const char* what) const;
+  bool OnItsThread() const { return std::this_thread::get_id() == thread_; }
+  bool EchoesLog() const { return echoLog_; }
+  void SetEchoLog(bool echo) { echoLog_ = echo; }
 
   // Process-wide values of the game and the package, one per type, created on first use.
   template <class T>
@@ -384,5 +387,12 @@ class Runtime {
   std::vector<std::size_t> staticsOrder_;
   std::shared_ptr<HandOverQueue> handOver_ = std::make_shared<HandOverQueue>();
 };
+
+// The shipped programs' handler of programmer errors (tests and debug builds keep the loud default): an error that
+// game code, content or a script can reach is written with its place to standard error and as a `log` record of the
+// thread's runtime, and the call that made it is refused (each assertion of the engine refuses its call after it);
+// the frame goes on. With no runtime on the calling thread (a runtime or the stored settings used from another
+// thread), nothing can be refused safely: it aborts as the default does.
+void InstallRefusingAssertHandler();
 
 }  // namespace engine

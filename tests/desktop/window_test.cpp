@@ -1,12 +1,14 @@
 // Runs the real `taxi` binary: ctest starts this program inside a virtual display with the dummy sound driver.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -60,7 +62,15 @@ class Window : public ::testing::Test {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
-      if (dropDisplay && (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0)) continue;
+      // A session without a display usually has no runtime folder either.
+      if (dropDisplay && (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+                          entry.rfind("XDG_RUNTIME_DIR=", 0) == 0))
+        continue;
+      // An entry of `extraEnv` takes the place of the inherited one of its name.
+      bool replaced = false;
+      for (const std::string& extra : extraEnv)
+        replaced = replaced || entry.substr(0, entry.find('=') + 1) == extra.substr(0, extra.find('=') + 1);
+      if (replaced) continue;
       env.push_back(entry);
     }
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
@@ -106,10 +116,18 @@ TEST_F(Window, Help) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option << " missing from\n" << run.out;
 }
 
+// Every line the game prints on standard error is its own, "taxi: ...": the libraries' own lines are kept out.
+void ExpectOnlyOwnLines(const std::string& err) {
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("taxi: ", 0), 0u) << line;
+}
+
 TEST_F(Window, NoDisplay) {
   const Finished run = Run({"--data", Data(), "--scene", "GamePlay"}, true);
   EXPECT_EQ(run.exitCode, 4) << run.err;
   EXPECT_NE(run.err.find("taxi: no display to open a window on"), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one clear line:\n" << run.err;
+  ExpectOnlyOwnLines(run.err);
   // Refused before the game started: nothing was stored.
   EXPECT_FALSE(fs::exists(dir_ / "data" / "settings.db"));
 }
@@ -314,6 +332,51 @@ TEST_F(Window, TheSplashVideoPlaysInTheWindowAndAClickCancelsIt) {
     if (record["kind"] == "video") events.push_back(record["event"].get<std::string>());
   }
   EXPECT_EQ(events, (std::vector<std::string>{"start", "cancelled"}));
+}
+
+TEST_F(Window, NoSoundDeviceIsOneLineAndVerboseAddsTheFirstFrame) {
+  // The sound library asked for a device the machine may not have; the game plays either way.
+  const Finished run = Run({"--data", Data(), "--scene", "GamePlay", "--size", "320x200", "--verbose", "--script",
+                            Script("wait 0.2\n").string()},
+                           false, {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=/nonexistent"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ExpectOnlyOwnLines(run.err);
+  EXPECT_NE(run.err.find("taxi: first frame drawn "), std::string::npos) << run.err;
+  const std::size_t sound = run.err.find("taxi: no sound");
+  if (sound != std::string::npos) EXPECT_EQ(run.err.find("taxi: no sound", sound + 1), std::string::npos) << run.err;
+}
+
+bool NoticeRed(int r, int g, int b) { return r > 110 && g < 60 && b < 60; }
+
+TEST_F(Window, ProgressThatCannotBeSavedIsShownToThePlayer) {
+  // A data folder on a 64 KiB disk with room only for the store to open: its saves fail for want of space.
+  const fs::path disk = dir_ / "disk";
+  fs::create_directories(disk);
+  if (::geteuid() != 0 || ::mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+    GTEST_SKIP() << "mounting a small tmpfs needs root";
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  const std::string data = (disk / "data").string();
+  ASSERT_EQ(Run({"--data", data, "--max-seconds", "0.1"}).exitCode, 0);
+  {
+    std::ofstream filler(disk / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), block.size())) {
+    }
+  }
+  fs::resize_file(disk / "filler", fs::file_size(disk / "filler") - 40 * 1024);
+
+  const fs::path shot = dir_ / "notice.png";
+  const Finished run = Run({"--data", data, "--scene", "GamePlay", "--pref", "MyCoins=5", "--size", "640x360",
+                            "--script", Script("wait 0.5\n").string(), "--screenshot", shot.string()});
+  EXPECT_EQ(run.exitCode, 6) << run.err;
+  const Picture p = Picture::Load(shot);
+  ASSERT_EQ(p.width, 640);
+  // The notice's box along the middle of the top edge, the corners left to the game's buttons.
+  EXPECT_GT(p.Share(200, 4, 440, 30, NoticeRed), 0.5);
+  EXPECT_LT(p.Share(600, 4, 640, 30, NoticeRed), 0.2);
 }
 
 TEST_F(Window, ScreenshotAtTheEndOfTheScript) {

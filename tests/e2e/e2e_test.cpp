@@ -101,11 +101,61 @@ TEST_P(LevelStartByMode, LevelStartsOneRealSecondAfterTheSceneOnlyInRideAndOffro
 INSTANTIATE_TEST_SUITE_P(Modes, LevelStartByMode,
                          ::testing::Values(ModeCase{nullptr, true}, ModeCase{"CurrentMode=0", true},
                                            ModeCase{"CurrentMode=3", true}, ModeCase{"CurrentMode=1", false},
-                                           ModeCase{"CurrentMode=2", false}, ModeCase{"CurrentMode=7", false}),
+                                           ModeCase{"CurrentMode=2", false},
+                                           // Out of range: the nearest mode the content has (3, offroad; 0, ride).
+                                           ModeCase{"CurrentMode=7", true}, ModeCase{"CurrentMode=-1", true}),
                          [](const ::testing::TestParamInfo<ModeCase>& info) {
                            if (!info.param.pref) return std::string("NoStoredMode");
                            std::string name = info.param.pref;
-                           return "Mode" + name.substr(name.find('=') + 1);
+                           std::string value = name.substr(name.find('=') + 1);
+                           if (value[0] == '-') value = "Minus" + value.substr(1);
+                           return "Mode" + value;
+                         });
+
+struct StoredRangeCase {
+  const char* key;
+  int stored;
+  int used;
+  const char* spawned;  // the hub event that shows the value used, with its argument
+  const char* arg;
+};
+
+class OutOfRangeProgress : public TaxiSim, public ::testing::WithParamInterface<StoredRangeCase> {};
+
+TEST_P(OutOfRangeProgress, IsClampedToWhatTheContentHasLoggedAndStoredBack) {
+  const StoredRangeCase& c = GetParam();
+  SimRun run =
+      Run({"--scene", "GamePlay", "--pref", "Reload=1", "--pref", std::string(c.key) + "=" + std::to_string(c.stored),
+           "--script", Script("level_start_at_time_scale_zero.txt")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  auto records = run.Records();
+  ASSERT_FALSE(records.empty());
+  const std::string logged = "stored \"" + std::string(c.key) + "\" " + std::to_string(c.stored) + " is outside";
+  const nlohmann::json* log = nullptr;
+  for (const auto& r : records)
+    if (r["kind"] == "log" && r["text"].get<std::string>().find(logged) != std::string::npos) log = &r;
+  ASSERT_NE(log, nullptr) << "no log line naming the key and its value";
+  EXPECT_NE((*log)["text"].get<std::string>().find("using " + std::to_string(c.used)), std::string::npos);
+  EXPECT_EQ(records.back()["values"][c.key], c.used) << "the stored value is corrected";
+  bool spawned = false;
+  for (const auto& r : records)
+    if (r["kind"] == "hub" && r["event"] == c.spawned && r["args"] == nlohmann::json::array({c.arg})) spawned = true;
+  EXPECT_TRUE(spawned) << c.spawned << " " << c.arg;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, OutOfRangeProgress,
+                         ::testing::Values(StoredRangeCase{"CurrentLevel", 0, 1, "LevelHasSet", "Level_1"},
+                                           StoredRangeCase{"CurrentLevel", 11, 10, "LevelHasSet", "Level_10"},
+                                           StoredRangeCase{"CurrentLevel", -1, 1, "LevelHasSet", "Level_1"},
+                                           StoredRangeCase{"CurrentTaxi", -1, 0, "VehicleHasSet", "Taxi_1"},
+                                           StoredRangeCase{"CurrentTaxi", 8, 7, "VehicleHasSet", "Taxi_8"},
+                                           StoredRangeCase{"CurrentTaxi", 99, 7, "VehicleHasSet", "Taxi_8"},
+                                           StoredRangeCase{"CurrentMode", 7, 3, "LevelHasSet", "Level_1"},
+                                           StoredRangeCase{"CurrentMode", -1, 0, "LevelHasSet", "Level_1"}),
+                         [](const ::testing::TestParamInfo<StoredRangeCase>& info) {
+                           const int v = info.param.stored;
+                           return std::string(info.param.key) +
+                                  (v < 0 ? "Minus" + std::to_string(-v) : std::to_string(v));
                          });
 
 // The demo plays the menus and a whole fare, with the package's ads; that the seed reaches the runtime's generator
@@ -482,3 +532,41 @@ INSTANTIATE_TEST_SUITE_P(Chapters, RideFare,
                          ::testing::Values(FareCase{"City", 0, "LevelUnlocked01"},
                                            FareCase{"Offroad", 3, "LevelUnlocked31"}),
                          [](const ::testing::TestParamInfo<FareCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+TEST_F(TaxiSim, FilesAConfigNamesAreReadFromItsFolderBoundedAndNeverEchoed) {
+  // The second analytics service's "General_Values" comes from a file; the package logs only its length.
+  ::setenv("TAXI_TEST_SECRET", "do-not-trace-me", 1);
+  const fs::path folder = dir_ / "configs";
+  fs::create_directories(folder);
+  const std::string document = R"({"EnableAds": false})";
+  std::ofstream(folder / "general.json") << document;
+  struct Case {
+    std::string file;
+    std::string logged;  // a log line holding this
+  };
+  const Case cases[] = {
+      {"general.json", "General_Values received: " + std::to_string(document.size()) + " bytes"},
+      {"/proc/self/environ", "General_Values received: "},
+      {"/proc/self/mem", "cannot be read"},
+      {"/dev/zero", "is not a regular file"},
+      {"missing.json", "cannot be opened"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::ofstream(folder / "config.json")
+        << R"({"secondAnalytics": {"remote": {"General_Values": {"file": ")" << c.file << R"("}}}})";
+    // Run from another folder: a relative path is the config's, not the working folder's.
+    SimRun run = Run({"--config", (folder / "config.json").string(), "--max-seconds", "6"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.trace.find("do-not-trace-me"), std::string::npos) << "a document's contents reached the trace";
+    bool found = false;
+    for (const auto& r : run.Records())
+      if (r["kind"] == "log" && r["text"].get<std::string>().find(c.logged) != std::string::npos) found = true;
+    EXPECT_TRUE(found) << "no log line with \"" << c.logged << "\"";
+  }
+  ::unsetenv("TAXI_TEST_SECRET");
+}
+
+}  // namespace

@@ -100,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, GamePlayStartByMode,
                                            ModeCase{0, true, false, true, true}, ModeCase{3, true, false, true, true},
                                            ModeCase{1, false, false, false, false},
                                            ModeCase{2, false, true, true, false},
-                                           ModeCase{5, false, false, true, false}),
+                                           // Out of range: the scene plays the nearest mode there is, offroad.
+                                           ModeCase{5, true, false, true, true}),
                          [](const ::testing::TestParamInfo<ModeCase>& info) {
                            return info.param.mode ? "Mode" + std::to_string(*info.param.mode) : std::string("NoMode");
                          });

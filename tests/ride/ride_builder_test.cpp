@@ -74,6 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, BrokenLevelsDocument,
     ::testing::Values(
         BrokenCase{"NotJson", "{\"levels\": [", "not JSON"}, BrokenCase{"Empty", "", "not JSON"},
+        // A number too large for a double is as unreadable as a broken text: refused the same way.
+        BrokenCase{"NumberOverflows", "[1e400]", "not JSON"},
+        BrokenCase{"CoinOverflows", WithKey(R"("coins": [[1e400, 0, 0]])"), "not JSON"},
         BrokenCase{"NotAnObject", "[1, 2]", "document: expected an object"},
         BrokenCase{"NoLevels", "{}", "missing \"levels\""},
         BrokenCase{"NoLevelAtAll", "{\"levels\": []}", "at least one level"},

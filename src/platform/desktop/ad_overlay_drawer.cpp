@@ -114,6 +114,22 @@ void AdOverlayDrawer::Draw(const AdOverlay& overlay, int windowWidth, int window
   batch_.End();
 }
 
+void AdOverlayDrawer::DrawNotice(const std::string& text, int windowWidth, int windowHeight) {
+  if (text.empty() || windowWidth <= 0 || windowHeight <= 0 || !Ready()) return;
+  height_ = windowHeight;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  batch_.Begin(windowWidth, windowHeight);
+  const float ppd = AdPixelsPerDp(windowWidth, windowHeight);
+  const float pixels = 16 * ppd;
+  const float w = static_cast<float>(windowWidth);
+  // As wide as its text, so that the buttons in the screen's top corners stay in sight.
+  const float textWidth = TextWidth(text, pixels);
+  const float boxWidth = std::min(w, textWidth + 2 * pixels);
+  Solid({(w - boxWidth) * 0.5f, 0, boxWidth, pixels * 2.2f}, Color{0.55f, 0.08f, 0.08f, 0.92f});
+  Text((w - textWidth) * 0.5f, pixels * 1.45f, text, pixels, kWhite);
+  batch_.End();
+}
+
 void AdOverlayDrawer::DrawFullScreen(const AdOverlay::View& view) {
   const services::ScreenAd& ad = *view.ad;
   const float w = static_cast<float>(view.width), h = static_cast<float>(view.height);

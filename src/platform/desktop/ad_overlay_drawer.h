@@ -24,6 +24,9 @@ class AdOverlayDrawer {
   AdOverlayDrawer& operator=(const AdOverlayDrawer&) = delete;
 
   void Draw(const AdOverlay& overlay, int windowWidth, int windowHeight);
+  // One line for the player over everything else (progress that could not be saved), on a dark box at the middle of
+  // the window's top edge.
+  void DrawNotice(const std::string& text, int windowWidth, int windowHeight);
   // Why it cannot draw, once; empty otherwise.
   std::string TakeNote();
 

@@ -1,5 +1,8 @@
 #include "platform/desktop/desktop_app.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/ui/hit_test.h"
 
 #include <algorithm>
@@ -61,6 +64,11 @@ class DesktopSession {
   DesktopSession(const DesktopOptions& options, GameWindow& window, AudioOutput& audio, FrameDrawer& drawer,
                  std::ostream& err)
       : options_(options), window_(window), audio_(audio), drawer_(drawer), err_(err) {}
+
+  static std::string SaveNotice(const StoredSettings::SaveOutcome& failure) {
+    return failure.diskFull ? std::string("Progress could not be saved: the disk is full")
+                            : "Progress could not be saved: " + failure.reason;
+  }
 
   headless::RunHooks Hooks() {
     headless::RunHooks hooks;
@@ -359,6 +367,8 @@ class DesktopSession {
     ads_.Update(services::ServiceHub::Of(rt).Sim(), w, h);
     drawer_.Draw(rt, w, h);
     DrawAds(rt, w, h);
+    // Until a later save succeeds, the player is told that progress is not reaching the disk.
+    if (rt.SavesFailing()) adDrawer_.DrawNotice(SaveNotice(rt.LastSaveFailure()), w, h);
     // The game's sound pauses under a full-screen ad, as on a phone, and comes back with it gone.
     audio_.SetMuted(!rt.Device().focused || ads_.FullScreenShowing());
     audio_.Submit(rt);
@@ -376,7 +386,9 @@ class DesktopSession {
       firstFrameLogged_ = true;
       const auto ms =
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - options_.launched);
-      rt.Log("taxi: first frame drawn " + std::to_string(ms.count()) + " ms after launch");
+      const std::string line = "taxi: first frame drawn " + std::to_string(ms.count()) + " ms after launch";
+      rt.Log(line);
+      if (options_.verbose) err_ << line << "\n";
     }
   }
 
@@ -395,6 +407,8 @@ class DesktopSession {
     window_.DrawableSize(&w, &h);
     drawer_.Draw(rt, w, h);
     DrawAds(rt, w, h);
+    // Until a later save succeeds, the player is told that progress is not reaching the disk.
+    if (rt.SavesFailing()) adDrawer_.DrawNotice(SaveNotice(rt.LastSaveFailure()), w, h);
     return WritePng(path, w, h, drawer_.ReadPixels(w, h), error);
   }
 
@@ -526,7 +540,7 @@ std::optional<std::filesystem::path> DefaultDataDir(const std::function<const ch
 std::string DesktopUsage() {
   return "usage: taxi [--scene NAME] [--data DIR] [--config FILE] [--pref KEY=VALUE]... [--seed N]\n"
          "            [--script FILE] [--trace FILE] [--screenshot FILE] [--max-seconds S]\n"
-         "            [--size WIDTHxHEIGHT] [--fullscreen] [--no-vsync]\n"
+         "            [--size WIDTHxHEIGHT] [--fullscreen] [--no-vsync] [--verbose]\n"
          "  --scene NAME        start in this scene instead of the splash\n"
          "  --data DIR          data folder (default $XDG_DATA_HOME/taxi, else ~/.local/share/taxi)\n"
          "  --config FILE       simulated services' configuration (JSON)\n"
@@ -539,12 +553,14 @@ std::string DesktopUsage() {
          "  --size WxH          window size in pixels (default 1280x720)\n"
          "  --fullscreen        start fullscreen (F11 toggles)\n"
          "  --no-vsync          do not wait for the display's refresh\n"
+         "  --verbose           also print the first frame's time to standard error\n"
          "Keys: W/Up throttle, S/Down or Space brake, A/Left and D/Right steer, C camera view, Escape pause or\n"
          "resume, F2 sound settings, F3 diagnostics, F4 ad inspector, F11 fullscreen. Gamepad: right trigger\n"
          "throttle, left trigger brake, left stick steer, A or Y camera view, Start pause, Back diagnostics.\n"
          "Ads: click a full-screen ad's X to close it (no reward), its body to click it; once its countdown has\n"
          "ended a click collects the reward. Click a banner to click it.\n"
-         "Exit codes: 0 ok, 1 a script check failed, 2 bad input, 3 internal error, 4 no display, 5 no OpenGL 3.3.\n";
+         "Exit codes: 0 ok, 1 a script check failed, 2 bad input, 3 internal error, 4 no display, 5 no OpenGL 3.3,\n"
+         "6 progress could not be saved.\n";
 }
 
 DesktopCommandLine ParseDesktopCommandLine(const std::vector<std::string>& args,
@@ -560,6 +576,8 @@ DesktopCommandLine ParseDesktopCommandLine(const std::vector<std::string>& args,
     }
     if (arg == "--fullscreen") {
       o.fullscreen = true;
+    } else if (arg == "--verbose") {
+      o.verbose = true;
     } else if (arg == "--no-vsync") {
       o.vsync = false;
     } else if (arg == "--fps") {
@@ -598,6 +616,30 @@ DesktopCommandLine ParseDesktopCommandLine(const std::vector<std::string>& args,
   return cl;
 }
 
+// Standard error goes nowhere while the libraries start, so that what they print on their own does not bury the
+// game's one line about the same failure. Restored when it goes; only the main thread runs meanwhile.
+class QuietLibraries {
+ public:
+  QuietLibraries() {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+  }
+  ~QuietLibraries() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  QuietLibraries(const QuietLibraries&) = delete;
+  QuietLibraries& operator=(const QuietLibraries&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 int RunDesktop(const DesktopOptions& options, const headless::GameEntry& game, std::ostream& err,
                std::unique_ptr<FrameDrawer> drawer) {
   if (options.screenshot) {
@@ -617,7 +659,13 @@ int RunDesktop(const DesktopOptions& options, const headless::GameEntry& game, s
   windowOptions.fullscreen = options.fullscreen;
   windowOptions.vsync = options.vsync;
   std::string error;
-  switch (window.Open(windowOptions, &error)) {
+  GameWindow::Status opened;
+  {
+    // SDL's video backends print their own lines when they find no display; the game says it in one line below.
+    QuietLibraries quiet;
+    opened = window.Open(windowOptions, &error);
+  }
+  switch (opened) {
     case GameWindow::Status::NoDisplay:
       err << kProgram << ": no display to open a window on (" << error
           << "); run it in a desktop session, or play headless with taxi-sim\n";
@@ -631,7 +679,13 @@ int RunDesktop(const DesktopOptions& options, const headless::GameEntry& game, s
   // A machine without gamepad support still plays with the keyboard.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   AudioOutput audio;
-  if (!audio.Open(&error)) err << kProgram << ": no sound: " << error << "\n";
+  bool sound;
+  {
+    // The sound library prints a page of its own lines when there is no device: one line says it here.
+    QuietLibraries quiet;
+    sound = audio.Open(&error);
+  }
+  if (!sound) err << kProgram << ": no sound (" << error << "); the game plays silent\n";
   if (!drawer) drawer = std::make_unique<ClearColorDrawer>();
   int code;
   {

@@ -16,7 +16,7 @@ namespace engine::desktop {
 // The desktop game's command line:
 //   taxi [--scene NAME] [--data DIR] [--config FILE] [--pref KEY=VALUE]... [--seed N]
 //        [--script FILE] [--trace FILE] [--screenshot FILE] [--max-seconds S]
-//        [--size WIDTHxHEIGHT] [--fullscreen] [--no-vsync]
+//        [--size WIDTHxHEIGHT] [--fullscreen] [--no-vsync] [--verbose]
 struct DesktopOptions {
   headless::RunOptions run;  // --fps is not taken: frames come as fast as the display shows them
   std::optional<std::filesystem::path> screenshot;
@@ -24,6 +24,7 @@ struct DesktopOptions {
   int height = 720;
   bool fullscreen = false;
   bool vsync = true;
+  bool verbose = false;  // --verbose: also print the log lines a person starting the game wants (the first frame)
   // When the program started (its command line read): the first frame's log line counts from here.
   std::chrono::steady_clock::time_point launched = std::chrono::steady_clock::now();
 };
