@@ -10,6 +10,7 @@
 #include <ostream>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 #include <SDL.h>
 #include <nlohmann/json.hpp>
@@ -238,10 +239,8 @@ class DesktopSession {
     int w, h;
     ToPixels(x, y, px, py, w, h);
     // Ads lie over the game's UI: a press on one is the ad's alone.
-    if (ads_.Takes(px, py)) {
-      adPress_ = {px, py};
-      return;
-    }
+    press_ = ads_.PressAt(px, py);
+    if (press_.onOverlay) return;
     ui::Rect rect;
     if (ui::Slider* slider = SliderHitTest(rt, px, py, w, h, &rect)) {
       slider_ = slider;
@@ -267,17 +266,17 @@ class DesktopSession {
   void PointerUp(Runtime& rt, int x, int y) {
     dragging_ = false;
     slider_ = nullptr;
-    if (adPress_) {
+    const AdOverlay::Press press = std::exchange(press_, AdOverlay::Press{});
+    if (press.onOverlay) {
       float px, py;
       int w, h;
       ToPixels(x, y, px, py, w, h);
-      ads_.Release(services::ServiceHub::Of(rt).Sim(), adPress_->x, adPress_->y, px, py);
-      adPress_.reset();
+      ads_.Release(services::ServiceHub::Of(rt).Sim(), press, px, py);
       return;
     }
     ui::Button* pressed = pressed_.Get();
     pressed_ = nullptr;
-    if (!pressed) return;
+    if (!pressed || !ads_.GameTakesRelease(press)) return;
     float px, py;
     int w, h;
     ToPixels(x, y, px, py, w, h);
@@ -448,10 +447,7 @@ class DesktopSession {
   Ref<ui::Button> pressed_;
   AdOverlay ads_;
   AdOverlayDrawer adDrawer_;
-  struct Point {
-    float x, y;
-  };
-  std::optional<Point> adPress_;
+  AdOverlay::Press press_;  // the pointer's last press, as the ads saw it
   Ref<ui::Slider> slider_;
   ui::Rect sliderRect_;
   bool dragging_ = false;
