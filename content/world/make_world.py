@@ -718,7 +718,7 @@ def main():
     offroad_terrain_mesh(CONTENT / "meshes" / "offroad_terrain.glb")
     offroad_tracks_mesh(CONTENT / "meshes" / "offroad_tracks.glb", off)
     write_json(CONTENT / "levels" / "offroad.json",
-               make_levels(off, rng, OFF_PLACES, lambda p: True, offroad_ground, other_paces={9: 36.0}))
+               make_levels(off, rng, OFF_PLACES, lambda p: True, offroad_ground))
 
 
 if __name__ == "__main__":

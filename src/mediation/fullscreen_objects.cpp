@@ -8,16 +8,44 @@
 #include "platform/runtime.h"
 #include "platform/scene_object.h"
 #include "platform/ui/button.h"
+#include "platform/ui/image.h"
 #include "platform/ui/label.h"
+#include "platform/ui/screen_layer.h"
+#include "platform/ui/ui_build.h"
 
 namespace quantora {
 
+namespace {
+
+// The offer panel lies over every screen of the game (the loading overlay included) and under the full-screen ads.
+constexpr int kOfferPanelLayer = 800;
+
+}  // namespace
+
 void AddRewardedInterstitialObjects(engine::Runtime& rt, engine::SceneObject& root, Quantora& q) {
+  using engine::ui::AddBox;
+  using engine::ui::AddLabel;
   engine::SceneObject& panelObject = rt.CreateObject("RVInterPanel", &root, false);
+  panelObject.AddComponent<engine::ui::ScreenLayer>(kOfferPanelLayer);
+  // A dimmed screen behind the panel takes the clicks meant for the screen under it: an offer is answered, not
+  // clicked through.
+  engine::SceneObject& backdrop = engine::ui::AddFill(rt, panelObject, "Backdrop");
+  backdrop.AddComponent<engine::ui::Image>("", engine::Color{0, 0, 0, 0.6f});
+  backdrop.AddComponent<engine::ui::Button>();
+  engine::SceneObject& card = AddBox(rt, panelObject, "Card", {0.5f, 0.5f}, {900, 460});
+  card.AddComponent<engine::ui::Image>("", engine::Color{0.1f, 0.12f, 0.16f, 0.95f});
+
   auto& panel = panelObject.AddComponent<RewardedInterPanel>();
-  panel.msg = &rt.CreateObject("msg", &panelObject).AddComponent<engine::ui::Label>("5");
-  panel.RewardMsg = &rt.CreateObject("RewardMsg", &panelObject).AddComponent<engine::ui::Label>();
-  rt.CreateObject("NoThanks", &panelObject).AddComponent<engine::ui::Button>().AddBinding(panel, "Nothanks");
+  panel.RewardMsg = &AddLabel(rt, panelObject, "RewardMsg", "", {0.5f, 0.5f}, {860, 90}, 52, {0, 150});
+  panel.RewardMsg->SetColor(engine::Color::White());
+  AddLabel(rt, panelObject, "Note", "The advertisement starts in", {0.5f, 0.5f}, {860, 60}, 36, {0, 70})
+      .SetColor(engine::Color::White());
+  panel.msg = &AddLabel(rt, panelObject, "msg", "5", {0.5f, 0.5f}, {200, 120}, 96, {0, -20});
+  panel.msg->SetColor(engine::Color{1, 0.85f, 0.1f, 1});
+  engine::SceneObject& noThanks = AddBox(rt, panelObject, "NoThanks", {0.5f, 0.5f}, {360, 100}, true, {0, -160});
+  noThanks.AddComponent<engine::ui::Image>("", engine::Color{0.3f, 0.3f, 0.3f, 1});
+  noThanks.AddComponent<engine::ui::Button>().AddBinding(panel, "Nothanks");
+  AddLabel(rt, noThanks, "Label", "No thanks", {0.5f, 0.5f}, {360, 100}, 40).SetColor(engine::Color::White());
   q.RewardPanel = &panel;
 
   engine::SceneObject& rvInter = rt.CreateObject("RVInterObj", &root, false);

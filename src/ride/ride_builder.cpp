@@ -30,6 +30,7 @@
 #include "ride/coin_collector.h"
 #include "ride/collision_detection_trafic.h"
 #include "ride/customer_handler.h"
+#include "ride/fleeing_car_pace.h"
 #include "ride/level_controller.h"
 #include "ride/level_model.h"
 #include "ride/parking_manager_controller.h"
@@ -93,9 +94,10 @@ struct SecondCar {
   const char* mesh;
   float cruiseKmh;
   float cornerKmh;
+  bool chasesTheTaxi;
 };
-constexpr std::array<SecondCar, 2> kSecondCars{{{"PoliceCar", "police_car", "taxi", "police_car", 30, 14},
-                                                {"OtherCar", "other_car", "traffic_car", "other_car", 60, 22}}};
+constexpr std::array<SecondCar, 2> kSecondCars{{{"PoliceCar", "police_car", "taxi", "police_car", 30, 14, true},
+                                                {"OtherCar", "other_car", "traffic_car", "other_car", 60, 22, false}}};
 
 // The vehicle manager's lists, filled before the manager is added so that it starts with them complete.
 struct ManagerLists {
@@ -352,6 +354,7 @@ void BuildSecondCar(engine::Runtime& rt, const SecondCar& data, engine::SceneObj
   pace.cruiseKmh = data.cruiseKmh;
   pace.cornerKmh = data.cornerKmh;
   driver.SetSettings(pace);
+  if (!data.chasesTheTaxi) car.AddComponent<FleeingCarPace>();
   if (options.roads) driver.SetRoadNetwork(options.roads);
   AddMeshIfPresent(rt, car, data.mesh, {0, kGroundBelowOrigin, 0});
   manager.vehicles.push_back(&car);

@@ -10,6 +10,7 @@
 #include "platform/stored_settings.h"
 #include "presentation/gpui_controller.h"
 #include "ride/customer_handler.h"
+#include "ride/fleeing_car_pace.h"
 #include "ride/ride_objects.h"
 #include "ride/towards_car.h"
 #include "state/game_delegates.h"
@@ -193,13 +194,20 @@ void VehicleManagerController::InstantiateOtherVehicle(engine::SceneObject& othe
   ride::PlaceAt(otherVehicle, start->WorldPosition(), start->WorldRotation());
   if (auto* driver = otherVehicle.GetComponent<engine::AIDriver>()) {
     const LevelModel* model = levelModel.Get();
-    driver->SetChase(model && model->isCriminal);
+    const bool police = model && model->isCriminal;
+    // The spy's and the criminal's car lead the way to the drop-off at the taxi's pace (FleeingCarPace), so that a
+    // taxi heading there keeps it in sight; fleeing from the taxi from the start took it off where no fare goes.
+    engine::SceneObject* dropoffs = police ? nullptr : level->Child(2);
+    engine::SceneObject* dropoff = dropoffs ? dropoffs->Child(0) : nullptr;
+    auto* pace = otherVehicle.GetComponent<FleeingCarPace>();
+    if (pace) pace->taxi = currentTaxiGO.Get();
+    driver->SetChase(police || (pace && dropoff));
     if (model && model->otherCruiseKmh > 0) {
       engine::AIDriver::Settings pace = driver->GetSettings();
       pace.cruiseKmh = model->otherCruiseKmh;
       driver->SetSettings(pace);
     }
-    driver->SetTarget(currentTaxiGO.Get());
+    driver->SetTarget(pace && dropoff ? dropoff : currentTaxiGO.Get());
   }
   otherVehicle.SetActive(true);
 }

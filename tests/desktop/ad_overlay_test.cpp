@@ -141,7 +141,7 @@ class OverlayTest : public ::testing::Test {
   AdAction ClickAt(float x, float y) {
     overlay_.Update(sim_, 1280, 720);
     EXPECT_TRUE(overlay_.Takes(x, y));
-    return overlay_.Release(sim_, x, y, x, y);
+    return overlay_.Release(sim_, overlay_.PressAt(x, y), x, y);
   }
 
   engine::Runtime rt_;
@@ -180,7 +180,7 @@ TEST_F(OverlayTest, APressOnTheCloseButtonLetGoOnTheBodyDoesNothing) {
   PresentAd(5);
   overlay_.Update(sim_, 1280, 720);
   const AdRect close = CloseButtonRect(1280, 720);
-  EXPECT_EQ(overlay_.Release(sim_, close.x + 2, close.y + 2, 640, 360), AdAction::None);
+  EXPECT_EQ(overlay_.Release(sim_, overlay_.PressAt(close.x + 2, close.y + 2), 640, 360), AdAction::None);
   Advance(0.02);
   EXPECT_TRUE(events_.empty());
   EXPECT_TRUE(sim_.AdOnScreen());
@@ -209,6 +209,42 @@ TEST_F(OverlayTest, BannersAreLaidOutAndClickedOnTheirNetworkUnderTheFullScreenA
   PresentAd(5);
   EXPECT_EQ(ClickAt(640, 50), AdAction::Click);
   EXPECT_EQ(clicked.size(), 2u);
+}
+
+// A press that went down before the full-screen ad appeared, let go on it: on the game's UI, on a banner, or on an
+// earlier full-screen ad that has closed since.
+TEST_F(OverlayTest, AFullScreenAdTakesNoClickStartedBeforeItAppeared) {
+  sim_.AddBannerSource("A",
+                       {[] {
+                          return std::vector<engine::services::ScreenBanner>{{"A", "banner", "test-a-banner", "top"}};
+                        },
+                        [](std::string_view) { return true; }});
+  overlay_.Update(sim_, 1280, 720);
+  const AdOverlay::Press onGame = overlay_.PressAt(640, 360);
+  const AdOverlay::Press onBanner = overlay_.PressAt(640, 50);
+  ASSERT_FALSE(onGame.onOverlay);
+  ASSERT_TRUE(onBanner.onOverlay);
+  EXPECT_TRUE(overlay_.GameTakesRelease(onGame)) << "no ad came: the game's button takes its click";
+
+  PresentAd(5);
+  overlay_.Update(sim_, 1280, 720);
+  EXPECT_FALSE(overlay_.GameTakesRelease(onGame)) << "the button pressed now lies under the ad";
+  EXPECT_EQ(overlay_.Release(sim_, onGame, 640, 360), AdAction::None);
+  EXPECT_EQ(overlay_.Release(sim_, onBanner, 640, 50), AdAction::None);
+  const AdOverlay::Press onFirstAd = overlay_.PressAt(640, 360);
+  Advance(0.02);
+  EXPECT_TRUE(events_.empty());
+
+  // The ad closes and another comes up before the release.
+  ASSERT_EQ(ClickAt(CloseButtonRect(1280, 720).x + 2, CloseButtonRect(1280, 720).y + 2), AdAction::Close);
+  Advance(0.5);
+  PresentAd(5);
+  overlay_.Update(sim_, 1280, 720);
+  events_.clear();
+  EXPECT_EQ(overlay_.Release(sim_, onFirstAd, 640, 360), AdAction::None);
+  Advance(0.02);
+  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(ClickAt(640, 360), AdAction::Click) << "a press and release on the ad on screen is its click";
 }
 
 // ---- the inspector ----

@@ -453,6 +453,40 @@ TEST_F(Window, F4ShowsTheInspectorAndAClickOnCloseEndsTheAdWithoutReward) {
   EXPECT_FALSE(rewarded);
 }
 
+// The garage's offer of a locked taxi for a rewarded advertisement is a panel a person sees and answers: declined
+// by a click on "No thanks", it shows no advertisement and unlocks nothing.
+TEST_F(Window, TheGaragesOfferPanelIsDrawnAndItsNoThanksDeclinesIt) {
+  const fs::path shot = dir_ / "offer.png", trace = dir_ / "trace.jsonl";
+  const Finished run = Run({"--data", Data(), "--size", "640x360", "--script",
+                            Script("until scene name=MainMenu how=activate within 10\nwait 1\n"
+                                   "press MainMenuController.PlayButtonClicked\nwait 4\n"
+                                   "press VehicleSelectionController.RightArrowButton\nwait 2.5\nscreenshot " +
+                                   shot.string() + "\nclick RewardedInterPanel.Nothanks\nwait 6\n")
+                                .string(),
+                            "--trace", trace.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Picture p = Picture::Load(shot);
+  ASSERT_EQ(p.width, 640);
+  // The panel's dark card in the middle, its countdown in yellow.
+  EXPECT_GT(p.Share(175, 108, 215, 250, [](int r, int g, int b) { return r < 60 && g < 60 && b < 70; }), 0.8);
+  EXPECT_GT(p.Share(305, 170, 335, 204, [](int r, int g, int b) { return r > 200 && g > 170 && b < 90; }), 0.05);
+  std::vector<nlohmann::json> records;
+  std::istringstream in(ReadFile(trace));
+  for (std::string line; std::getline(in, line);) records.push_back(nlohmann::json::parse(line));
+  bool offered = false, clicked = false, shown = false, unlocked = false;
+  for (const nlohmann::json& r : records) {
+    const bool rvInter = r["kind"] == "ad" && r.value("format", "") == "rewardedInterstitial";
+    if (rvInter && r.value("action", "") == "deferred") offered = true;
+    if (r["kind"] == "click") clicked = offered;
+    if (rvInter && r.value("action", "") == "show") shown = true;
+    if (r["kind"] == "pref" && r.value("key", "") == "Unlocked_Taxis1") unlocked = true;
+  }
+  EXPECT_TRUE(offered);
+  EXPECT_TRUE(clicked) << "the click came while the offer counted down";
+  EXPECT_FALSE(shown) << "a declined offer shows no advertisement";
+  EXPECT_FALSE(unlocked);
+}
+
 TEST_F(Window, ThrottleMovesTheTaxi) {
   const fs::path trace = dir_ / "trace.jsonl";
   const Finished run =

@@ -172,4 +172,38 @@ TEST_F(Cutscenes, TheTutorialShowsOnTheFirstActivationAfterInstallationAndNeverA
   EXPECT_FALSE(second.First("pref", "key", "TutorialFirstTime"));
 }
 
+struct HintCase {
+  const char* name;
+  const char* script;
+  bool upAtTheLastLook;  // the hint, at the script's last inspection of it
+  const char* why;       // the log line's reason when it went; empty: it is still up
+};
+
+class TutorialHint : public Cutscenes, public ::testing::WithParamInterface<HintCase> {};
+
+TEST_P(TutorialHint, GoesOnceThePlayerHasDrivenAndSteeredOrAfterSixSeconds) {
+  const HintCase& c = GetParam();
+  const Trace run = Play(c.script, 1, 0);
+  ASSERT_NO_FATAL_FAILURE(Played(run));
+  const std::vector<Json> looks = run.Objects("GPUI/DriveCanvas/Tutorial");
+  ASSERT_GE(looks.size(), 2u);
+  EXPECT_EQ(looks.front()["active"], true) << "the hint rides on the first controls";
+  EXPECT_EQ(looks.back()["active"], c.upAtTheLastLook);
+  bool gone = false;
+  for (const Json& r : run.records)
+    if (r["kind"] == "log" && r["text"].get<std::string>().rfind("Tutorial: the hint goes", 0) == 0) {
+      EXPECT_EQ(r["text"], std::string("Tutorial: the hint goes, ") + c.why);
+      gone = true;
+    }
+  EXPECT_EQ(gone, *c.why != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, TutorialHint,
+                         ::testing::Values(HintCase{"DrivenAndSteered", "cutscene_tutorial_driven.txt", false,
+                                                    "the player has driven and steered"},
+                                           HintCase{"DrivenStraight", "cutscene_tutorial_straight.txt", true, ""},
+                                           HintCase{"LeftStanding", "cutscene_tutorial_idle.txt", false,
+                                                    "its time on screen is over"}),
+                         [](const ::testing::TestParamInfo<HintCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -183,6 +183,10 @@ TEST_P(HitLimit, FifthAndSixthHitsBustTheLevelAndNothingWinsIt) {
   const auto dialog = run.First(Object("GPUI/LevelCompleteDialog"));
   ASSERT_TRUE(dialog);
   EXPECT_EQ(run.records[*dialog]["active"], false);
+  const auto failed = run.First(Object("GPUI/LevelFailDialog"));
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(run.records[*failed]["active"], true) << "a busted fare is a failed level";
+  EXPECT_EQ(run.All(Hub("LevelFailSound", Json::array({true}))).size(), 1u) << "opened once, not again by the repeat";
 }
 
 INSTANTIATE_TEST_SUITE_P(SpecialLevels, HitLimit,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ride/customer_handler.h"
+#include "ride/fleeing_car_pace.h"
 #include "ride_scene_fixture.h"
 
 namespace taxi::ridetest {
@@ -84,7 +85,8 @@ struct KindCase {
   std::vector<std::string> cues;  // sound events at boarding, in order
   int secondCar;                  // vehicles entry brought in, -1 for none
   bool chases;
-  float cruiseKmh;  // the second car's pace: the level's own when it gives one, else the car's
+  bool leads;       // drives ahead to the drop-off (else after the taxi)
+  float cruiseKmh;  // the second car's (top) pace: the level's own when it gives one, else the car's
 };
 
 class LevelFlowByKind : public RideScene, public ::testing::WithParamInterface<KindCase> {};
@@ -111,8 +113,15 @@ TEST_P(LevelFlowByKind, BoardingPlaysTheKindsCuesAndBringsItsSecondCar) {
     EXPECT_LT(engine::Vec3::Distance(car.WorldPosition(), Level(c.level).Child(3)->WorldPosition()), 1.0f);
     auto* driver = car.GetComponent<engine::AIDriver>();
     EXPECT_EQ(driver->Chase(), c.chases);
-    EXPECT_EQ(driver->Target(), Taxi());
-    EXPECT_EQ(driver->GetSettings().cruiseKmh, c.cruiseKmh);
+    EXPECT_EQ(driver->Target(), c.leads ? &Point(c.level, 2, 0) : Taxi());
+    if (auto* pace = car.GetComponent<FleeingCarPace>()) {
+      EXPECT_TRUE(c.leads);
+      EXPECT_EQ(pace->taxi.Get(), Taxi());
+      EXPECT_EQ(pace->TopKmh(), c.cruiseKmh);
+    } else {
+      EXPECT_FALSE(c.leads);
+      EXPECT_EQ(driver->GetSettings().cruiseKmh, c.cruiseKmh);
+    }
   }
 }
 
@@ -123,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "spy",
                                {"KeepQuiteSound", "GamePlayNormalSound:off", "GamePlayCriminalChaseSound:on"},
                                9,
-                               false,
+                               true,
+                               true,
                                36},
                       KindCase{"Criminal",
                                3,
@@ -131,15 +141,17 @@ INSTANTIATE_TEST_SUITE_P(
                                {"GoGoSound", "GamePlayNormalSound:off", "GamePlayPoliceChaseSound:on"},
                                8,
                                true,
+                               false,
                                30},
                       KindCase{"Cop",
                                4,
                                "cop",
                                {"CatchCarSound", "GamePlayNormalSound:off", "GamePlayCriminalChaseSound:on"},
                                9,
-                               false,
+                               true,
+                               true,
                                60},
-                      KindCase{"NoKindFlag", 6, "", {}, -1, false, 0}),
+                      KindCase{"NoKindFlag", 6, "", {}, -1, false, false, 0}),
     [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
 
 struct ReasonCase {

@@ -164,7 +164,7 @@ void VehicleSelectionController::btnSelection() {
     return;
   }
   Show(Buy, true);
-  Show(Rewared_Button, false);
+  Show(Rewared_Button, true);
   Show(btnSelect, false);
   MakeOffer(CarNumber);
 }

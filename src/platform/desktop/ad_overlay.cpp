@@ -163,7 +163,15 @@ int AdOverlay::TargetAt(float x, float y) const {
 
 bool AdOverlay::Takes(float x, float y) const { return TargetAt(x, y) != -2; }
 
-AdAction AdOverlay::Release(services::Simulation& sim, float pressX, float pressY, float x, float y) {
+AdOverlay::Press AdOverlay::PressAt(float x, float y) const {
+  return {x, y, Takes(x, y), view_.ad ? view_.ad->shownAt : -1};
+}
+
+AdAction AdOverlay::Release(services::Simulation& sim, const Press& press, float x, float y) {
+  if (!press.onOverlay) return AdAction::None;
+  // The full-screen ad on screen now is not the one (or the none) that was up at the press.
+  if ((view_.ad ? view_.ad->shownAt : -1) != press.fullScreenShownAt) return AdAction::None;
+  const float pressX = press.x, pressY = press.y;
   const int target = TargetAt(x, y);
   if (target == -2 || target != TargetAt(pressX, pressY)) return AdAction::None;
   if (target >= 0) {

@@ -116,8 +116,21 @@ class AdOverlay {
 
   // True when a press at (x, y) lands on the overlay, which then takes the click from the game's UI.
   bool Takes(float x, float y) const;
-  // The release of a press that Takes: acts on the ad under it, when it is the one pressed. Returns what it did.
-  AdAction Release(services::Simulation& sim, float pressX, float pressY, float x, float y);
+
+  // A pointer press as the overlay saw it when it went down: where, whether it landed on the overlay, and which
+  // full-screen ad (by the time it was shown; negative: none) was up then.
+  struct Press {
+    float x = 0, y = 0;
+    bool onOverlay = false;
+    double fullScreenShownAt = -1;
+  };
+  Press PressAt(float x, float y) const;
+  // The release of `press` at (x, y): acts on the ad under it when the press was the overlay's and landed on that
+  // same ad, so that a full-screen ad takes no click started before it appeared. Returns what it did.
+  AdAction Release(services::Simulation& sim, const Press& press, float x, float y);
+  // Whether the game's UI may take the release of `press`: only a press that was its own, with no full-screen ad
+  // over the game now (one that appeared meanwhile covers the button that was pressed).
+  bool GameTakesRelease(const Press& press) const { return !press.onOverlay && !view_.ad; }
 
   AdInspector& Inspector() { return inspector_; }
   const AdInspector& Inspector() const { return inspector_; }

@@ -14,6 +14,7 @@
 #include <ostream>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 #include <SDL.h>
 #include <nlohmann/json.hpp>
@@ -279,10 +280,8 @@ class DesktopSession {
     int w, h;
     ToPixels(x, y, px, py, w, h);
     // Ads lie over the game's UI: a press on one is the ad's alone.
-    if (ads_.Takes(px, py)) {
-      adPress_ = {px, py};
-      return;
-    }
+    press_ = ads_.PressAt(px, py);
+    if (press_.onOverlay) return;
     ui::Rect rect;
     if (ui::Slider* slider = SliderHitTest(rt, px, py, w, h, &rect)) {
       slider_ = slider;
@@ -310,18 +309,20 @@ class DesktopSession {
   void PointerUp(Runtime& rt, int x, int y) {
     dragging_ = false;
     slider_ = nullptr;
-    if (adPress_) {
+    const AdOverlay::Press press = std::exchange(press_, AdOverlay::Press{});
+    if (press.onOverlay) {
       float px, py;
       int w, h;
       ToPixels(x, y, px, py, w, h);
-      ads_.Release(services::ServiceHub::Of(rt).Sim(), adPress_->x, adPress_->y, px, py);
-      adPress_.reset();
+      ads_.Release(services::ServiceHub::Of(rt).Sim(), press, px, py);
       return;
     }
     ui::Button* pressed = pressed_.Get();
     pressed_ = nullptr;
     if (!pressed) return;
+    // A held pedal is let go whatever the release lands on; a click needs the game to take the release.
     if (pressed->Held()) rt.Dispatch(pressed, "pointer release", [&] { pressed->Release(); });
+    if (!ads_.GameTakesRelease(press)) return;
     float px, py;
     int w, h;
     ToPixels(x, y, px, py, w, h);
@@ -499,10 +500,7 @@ class DesktopSession {
   std::map<SDL_FingerID, Ref<ui::Button>> fingers_;
   AdOverlay ads_;
   AdOverlayDrawer adDrawer_;
-  struct Point {
-    float x, y;
-  };
-  std::optional<Point> adPress_;
+  AdOverlay::Press press_;  // the pointer's last press, as the ads saw it
   Ref<ui::Slider> slider_;
   ui::Rect sliderRect_;
   bool dragging_ = false;

@@ -268,8 +268,10 @@ TEST_F(GarageScene, WithAdsOffTheVideoButtonUnlocksAtOnceAndNoOfferIsMade) {
   ASSERT_TRUE(Press("RightArrowButton"));
   Run(1.5);
   EXPECT_EQ(gate.Count("rv inter offer"), 0);
-  G().Unlock_Car_By_Rewarded();
+  EXPECT_TRUE(Shown(G().Rewared_Button)) << "a locked taxi shows its video button beside Buy";
+  ASSERT_TRUE(Press("Unlock_Car_By_Rewarded"));
   EXPECT_TRUE(Owned(1));
+  EXPECT_FALSE(Shown(G().Rewared_Button));
   EXPECT_EQ(gate.Count("rewarded"), 0);
   EXPECT_TRUE(Shown(G().btnSelect));
   EXPECT_FALSE(Shown(G().Buy));
@@ -280,7 +282,7 @@ TEST_F(GarageScene, TheVideoButtonUnlocksOnlyOnceTheRewardedVideoIsWatched) {
   RecordingGate& gate = Controller();
   Open();
   ASSERT_TRUE(Press("RightArrowButton"));
-  G().Unlock_Car_By_Rewarded();
+  ASSERT_TRUE(Press("Unlock_Car_By_Rewarded"));
   EXPECT_EQ(gate.Count("rewarded Reward"), 1);
   EXPECT_EQ(gate.Count("rewarded Reward +failed"), 0);
   EXPECT_EQ(gate.Count("event Unlock_Car_By_Ad_btn_pressed"), 1);
