@@ -289,9 +289,9 @@ TEST_F(Window, AfterBoardingTheKeysDriveAndReverseAndEscapePauses) {
       "wait 3\n"
       "inspect Taxi_2\n"
       "key S up\n";
-  const Finished run = Run({"--data", Data(), "--scene", "GamePlay", "--size", "640x360", "--pref", "Reload=1",
-                            "--pref", "IsFirstTimeUser=1", "--script", Script(script).string(), "--trace",
-                            trace.string()});
+  const Finished run =
+      Run({"--data", Data(), "--scene", "GamePlay", "--size", "640x360", "--pref", "Reload=1", "--pref",
+           "IsFirstTimeUser=1", "--script", Script(script).string(), "--trace", trace.string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::vector<nlohmann::json> taxi;
   std::istringstream in(ReadFile(trace));
