@@ -335,15 +335,20 @@ TEST_F(Window, TheSplashVideoPlaysInTheWindowAndAClickCancelsIt) {
 }
 
 TEST_F(Window, NoSoundDeviceIsOneLineAndVerboseAddsTheFirstFrame) {
-  // The sound library asked for a device the machine may not have; the game plays either way.
+  // The sound library asked for a device without its configuration; the game plays either way. A leak checker's
+  // summary of the suppressions it used is not the game's either.
+  const char* lsan = std::getenv("LSAN_OPTIONS");
+  const std::string quietLsan = "LSAN_OPTIONS=" + std::string(lsan ? lsan : "") + ":print_suppressions=0";
   const Finished run = Run({"--data", Data(), "--scene", "GamePlay", "--size", "320x200", "--verbose", "--script",
                             Script("wait 0.2\n").string()},
-                           false, {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=/nonexistent"});
+                           false, {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=/nonexistent", quietLsan});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ExpectOnlyOwnLines(run.err);
   EXPECT_NE(run.err.find("taxi: first frame drawn "), std::string::npos) << run.err;
+  // With no configuration the library finds no device on any machine, and says so in several lines of its own.
   const std::size_t sound = run.err.find("taxi: no sound");
-  if (sound != std::string::npos) EXPECT_EQ(run.err.find("taxi: no sound", sound + 1), std::string::npos) << run.err;
+  ASSERT_NE(sound, std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("taxi: no sound", sound + 1), std::string::npos) << run.err;
 }
 
 bool NoticeRed(int r, int g, int b) { return r > 110 && g < 60 && b < 60; }
