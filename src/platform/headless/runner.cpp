@@ -678,6 +678,7 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err, con
       return kExitBadInput;
     }
     config.values = std::move(*parsed);
+    config.given = true;
   }
 
   const std::string scene = options.scene.empty() ? game.firstScene : options.scene;
