@@ -1,5 +1,6 @@
 // The interstitial decision: what one request costs when the interval refuses it and when a loaded unit accepts it,
-// with the package's objects, simulated networks and built-in configuration of a real launch (logs off, no trace).
+// with the package's objects, simulated networks and built-in configuration of a real launch (logs off as shipped, no
+// trace), beside the floor of the same rules on plain fields.
 #include <benchmark/benchmark.h>
 
 #include "mediation/interstitials.h"
@@ -21,7 +22,6 @@ struct Package {
 
   Package() {
     quantora::PackageSceneValues scene;
-    scene.configure = [](quantora::Quantora& c) { c.EnableLogs = false; };
     rt.Scenes().Register("Splash", [scene](engine::Runtime& r) { quantora::BuildPackageObjects(r, scene); });
     rt.Scenes().Register("MainMenu", [](engine::Runtime& r) { r.CreateObject("MainMenuRoot"); });
     rt.Scenes().Load("Splash");
@@ -66,6 +66,39 @@ void BM_InterstitialRefusedDecision(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(p.manager->Decide());
 }
 BENCHMARK(BM_InterstitialRefusedDecision);
+
+// The floor: the same rules (record switch, first session, double-ad unit, interval, a loaded unit) on plain fields,
+// with the clock already read. The decision above should stay within 20x of it with the logs off, as shipped.
+struct PlainRules {
+  bool enabled = true;
+  int startFromSession = 1;
+  int session = 2;
+  bool doubleAd = false;
+  double lastShown = 0;
+  double interval = 30;
+  bool ready = true;
+};
+
+InterestitialDecision::Outcome DecidePlain(const PlainRules& r, double now) {
+  using O = InterestitialDecision::Outcome;
+  if (!r.enabled || r.session < r.startFromSession) return O::Refused;
+  if (r.doubleAd) return r.ready ? O::ShowDoubleAd : O::Refused;
+  if (!(now - r.lastShown > r.interval)) return O::Refused;
+  return r.ready ? O::ShowNetworkB : O::NotLoaded;
+}
+
+void BM_InterstitialRulesOnPlainFields(benchmark::State& state) {
+  PlainRules rules;
+  double now = 60;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(&rules);
+    benchmark::DoNotOptimize(now);
+    benchmark::DoNotOptimize(DecidePlain(rules, now));
+    benchmark::ClobberMemory();
+  }
+  if (DecidePlain(rules, now) != InterestitialDecision::Outcome::ShowNetworkB) state.SkipWithError("not accepted");
+}
+BENCHMARK(BM_InterstitialRulesOnPlainFields);
 
 }  // namespace
 

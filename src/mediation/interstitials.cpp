@@ -27,6 +27,7 @@ void InterestitialsManager::DescribeOperations(engine::Operations<Interestitials
 }
 
 void InterestitialsManager::OnCreated() {
+  services_ = &ServiceHub::Of(RT());
   main_ = MainThreadCalls<InterestitialsManager>(*this);
   engine::services::FullScreenHandlersB h;
   using M = InterestitialsManager;
@@ -98,8 +99,7 @@ InterestitialDecision InterestitialsManager::Decide() {
   if (showDoubleAd || inter.Network == kNetworkBSecondInterstitial) {
     d.doubleAdPath = true;
     d.networkA = false;
-    if (ServiceHub::Of(RT()).NetworkB().IsReady(AdFormatB::Interstitial,
-                                                q->NetworkBInterestitialUnitIDWithoutNetworkA)) {
+    if (services_->NetworkB().IsReady(AdFormatB::Interstitial, q->NetworkBInterestitialUnitIDWithoutNetworkA)) {
       d.outcome = InterestitialDecision::Outcome::ShowDoubleAd;
     } else {
       q->log("Double Ad is Not Loaded.");
@@ -116,7 +116,7 @@ InterestitialDecision InterestitialsManager::Decide() {
     const bool ready = NetworkAInterestitialAd && NetworkAInterestitialAd->CanShowAd();
     d.outcome = ready ? InterestitialDecision::Outcome::ShowNetworkA : InterestitialDecision::Outcome::NotLoaded;
   } else {
-    const bool ready = ServiceHub::Of(RT()).NetworkB().IsReady(AdFormatB::Interstitial, q->NetworkBInterestitialUnitID);
+    const bool ready = services_->NetworkB().IsReady(AdFormatB::Interstitial, q->NetworkBInterestitialUnitID);
     d.outcome = ready ? InterestitialDecision::Outcome::ShowNetworkB : InterestitialDecision::Outcome::NotLoaded;
   }
   if (d.outcome == InterestitialDecision::Outcome::NotLoaded) d.reason = "not loaded";

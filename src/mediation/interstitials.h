@@ -10,6 +10,7 @@
 #include "platform/component.h"
 #include "platform/services/ad_network_a.h"
 #include "platform/services/ad_network_b.h"
+#include "platform/services/service_hub.h"
 
 namespace quantora {
 
@@ -90,6 +91,7 @@ class InterestitialsManager final : public engine::ComponentOf<InterestitialsMan
 
   MainThreadCalls<InterestitialsManager> main_;
   int subscription_ = 0;
+  engine::services::ServiceHub* services_ = nullptr;  // the runtime's, which outlives this manager
 };
 
 }  // namespace quantora

@@ -4,8 +4,10 @@
 
 #include "analytics/orbisk_helper.h"
 #include "analytics/telemetra_manager.h"
+#include "mediation/deployment_settings.h"
 #include "mediation/no_internet_dialog.h"
 #include "platform/runtime.h"
+#include "platform/service_config.h"
 #include "platform/services/service_hub.h"
 
 namespace quantora {
@@ -44,6 +46,7 @@ Quantora* Quantora::Instance() {
 // ---- Lifecycle ----
 
 void Quantora::OnCreated() {
+  services_ = &ServiceHub::Of(RT());
   mainThread_ = RT().HandOver();
   mainThreadId_ = std::this_thread::get_id();
   ControllerSlot& slot = RT().Statics<ControllerSlot>();
@@ -78,8 +81,13 @@ void Quantora::OnCreated() {
   }
 }
 
+bool Quantora::LogsForcedOn() {
+  engine::Runtime& rt = RT();
+  return rt.Statics<engine::ServiceConfig>().given || DeploymentSettings::Of(rt).Get("package.logs") == "on";
+}
+
 void Quantora::ApplyPackageSettings(const PackageSettings& s) {
-  EnableLogs = s.EnableLogs;
+  EnableLogs = s.EnableLogs || LogsForcedOn();
   DoubleBannerAds = s.DoubleBannerAds;
   EnableQualityControl = s.EnableQualityControl;
   adTimerInter = s.adTimerInter;
@@ -305,6 +313,14 @@ void Quantora::log(const std::string& msg) {
     logOnce = false;
     RT().Log("Quantora: All Logs are Disabled");
   }
+}
+
+void Quantora::log(const char* msg) {
+  // No text is made while the logs are off: the request paths log on every decision.
+  if (EnableLogs)
+    log(std::string(msg));
+  else if (logOnce)
+    log(std::string());
 }
 
 void Quantora::LogException(const std::exception* e, const std::string& msg) {

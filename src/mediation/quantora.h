@@ -19,6 +19,7 @@
 #include "platform/services/ad_network_a.h"
 #include "platform/services/ad_network_b.h"
 #include "platform/services/device_services.h"
+#include "platform/services/service_hub.h"
 
 namespace quantora {
 
@@ -235,8 +236,13 @@ class Quantora final : public engine::ComponentOf<Quantora>, public engine::Fram
   bool isInternetAvailable();
   void disableNoInternetDialog();
   void setMainmenuScene();
-  // The package's debug log: "Quantora: MESSAGE" while EnableLogs, else one notice per run.
+  // The package's debug log: "Quantora: MESSAGE" while EnableLogs, else one notice per run. Build a message only
+  // when EnableLogs is on (or pass a literal): a request path logs on every decision.
   void log(const std::string& msg);
+  void log(const char* msg);
+  // The logs are on whatever the configuration document says: the run was given a --config (a configured
+  // simulation), or the deployment value "package.logs" is "on".
+  bool LogsForcedOn();
   void LogException(const std::exception* e, const std::string& msg);
   void _ShowAndroidToastMessage(const std::string& message);
 
@@ -353,6 +359,7 @@ class Quantora final : public engine::ComponentOf<Quantora>, public engine::Fram
   std::shared_ptr<engine::HandOverQueue> mainThread_;
   std::thread::id mainThreadId_;
   bool sceneListening_ = false;
+  engine::services::ServiceHub* services_ = nullptr;  // the runtime's, which outlives this controller
 };
 
 }  // namespace quantora

@@ -69,13 +69,12 @@ bool Quantora::isInterestitialAvailable(Placeholders placeholder) {
 }
 
 bool Quantora::canShowInterBecauseOfTimeCheck() {
-  const double elapsed =
-      engine::services::SecondsBetween(lastAdShownTime, engine::services::ServiceHub::Of(RT()).UtcClock().UtcNow());
-  tempBoolForTimeCheckInter = elapsed > adTimerInter;
-  // Built only when it will be printed: the decision runs on every request.
+  const UtcTime now = services_->UtcClock().UtcNow();
+  // On the clock's own ticks: the decision runs on every request, and no seconds are made unless they are logged.
+  tempBoolForTimeCheckInter = now - lastAdShownTime > std::chrono::seconds(adTimerInter);
   if (EnableLogs)
-    log("LastAdShow Time: " + std::to_string(elapsed) + "/" + std::to_string(adTimerInter) +
-        " So Returning: " + (tempBoolForTimeCheckInter ? "True" : "False"));
+    log("LastAdShow Time: " + std::to_string(engine::services::SecondsBetween(lastAdShownTime, now)) + "/" +
+        std::to_string(adTimerInter) + " So Returning: " + (tempBoolForTimeCheckInter ? "True" : "False"));
   return tempBoolForTimeCheckInter;
 }
 

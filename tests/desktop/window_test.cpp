@@ -51,7 +51,7 @@ class Window : public ::testing::Test {
   }
 
   // Runs taxi with `args`; `dropDisplay` takes DISPLAY and WAYLAND_DISPLAY out of its environment, `extraEnv`
-  // entries ("NAME=VALUE") are added to it.
+  // entries ("NAME=VALUE") are added to it, each in place of an inherited one of that name.
   Finished Run(const std::vector<std::string>& args, bool dropDisplay = false,
                const std::vector<std::string>& extraEnv = {}) {
     std::vector<std::string> argv{TAXI_PATH};
@@ -517,6 +517,69 @@ TEST_F(Window, ThrottleMovesTheTaxi) {
   // Frames took real time: the script's 2.5 s of waits span about as much of the trace's clock.
   EXPECT_GE(lastT - firstT, 2.4);
   EXPECT_LT(lastT - firstT, 10.0);
+}
+
+// The desktop opens addresses through the system's opener: Rate on the main menu hands the store page to the
+// `xdg-open` first on PATH (here a stub that records its argument vector), as its one argument.
+TEST_F(Window, RateOpensTheStorePageThroughTheSystemOpener) {
+  const fs::path bin = dir_ / "bin", opened = dir_ / "opened.txt";
+  fs::create_directories(bin);
+  std::ofstream(bin / "xdg-open") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << opened.string()
+                                  << "'; done\necho end >> '" << opened.string() << "'\n";
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  const Finished run =
+      Run({"--data", Data(), "--size", "640x360", "--script",
+           Script("until scene name=MainMenu how=activate within 10\nclick MainMenuController.RateUsButtonClicked\n"
+                  "wait 1\n")
+               .string()},
+          false, {"PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFile(opened), "market://details?id=com.example.taxi.test\nend\n");
+}
+
+// The package's own dialogs in the window: the no-internet dialog (offline, its check on) with its message and
+// buttons, Retry clicked once back online; then the rate dialog, five stars clicked and submitted.
+TEST_F(Window, TheNoInternetAndRateDialogsAreDrawnAndClickable) {
+  const fs::path offline = dir_ / "offline.png", rate = dir_ / "rate.png", trace = dir_ / "trace.jsonl";
+  const fs::path doc = dir_ / "ads.json";
+  nlohmann::json ads = nlohmann::json::parse(ReadFile(fs::path(std::getenv("TAXI_CONTENT_DIR")) / "AdsConfig.json"));
+  ads["Configs"]["Config"]["SDKEnableNoInternetCheck"] = true;
+  ads["Configs"]["Config"]["byPassCutomRateUsDialog"] = false;
+  std::ofstream(doc) << ads.dump();
+  const nlohmann::json config = {{"desktop", {{"reachability", "simulated"}}},
+                                 {"analytics", {{"remote", {{"AdsConfig", {{"file", doc.string()}}}}}}}};
+  std::ofstream(dir_ / "config.json") << config.dump();
+  const Finished run =
+      Run({"--data", Data(), "--size", "640x360", "--config", (dir_ / "config.json").string(), "--trace",
+           trace.string(), "--script",
+           Script("until scene name=MainMenu how=activate within 10\nwait 0.5\nnetwork off\n"
+                  "package ShowInterestitial Menu\nwait 0.3\nscreenshot " +
+                  offline.string() +
+                  "\nclick NoInternetDialog.retry\nnetwork on\nclick NoInternetDialog.retry\n"
+                  "package ShowRateUsDialog 3\nwait 0.3\nclick RateUSManager.onRateClicked 5\nwait 0.2\n"
+                  "screenshot " +
+                  rate.string() + "\nclick RateUSManager.closeButtonPressed\nwait 0.5\n")
+               .string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string records = ReadFile(trace);
+  EXPECT_NE(records.find("\"name\":\"RetryInternetCheck\""), std::string::npos) << "the first Retry, offline";
+  EXPECT_NE(records.find("\"kind\":\"timescale\",\"value\":1"), std::string::npos) << "the second, online";
+  EXPECT_NE(records.find("\"name\":\"GoodRatingGiven\""), std::string::npos);
+
+  auto panel = [](int r, int g, int b) {
+    return std::abs(r - 31) < 14 && std::abs(g - 36) < 14 && std::abs(b - 51) < 14;
+  };
+  auto button = [](int r, int g, int b) { return b > 170 && b > r + 90 && g > r + 30; };
+  const Picture a = Picture::Load(offline);
+  ASSERT_EQ(a.width, 640);
+  EXPECT_GT(a.Share(200, 120, 440, 240, panel), 0.3) << "the dialog's panel";
+  EXPECT_GT(a.Share(120, 220, 520, 280, button), 0.1) << "its Retry and Quit buttons";
+  EXPECT_GT(a.Share(150, 100, 490, 160, White), 0.01) << "its message";
+  const Picture b = Picture::Load(rate);
+  ASSERT_EQ(b.width, 640);
+  EXPECT_GT(b.Share(170, 160, 470, 200, Yellow), 0.2) << "five filled stars";
+  EXPECT_GT(b.Share(260, 230, 380, 260, button), 0.3) << "the submit button";
 }
 
 }  // namespace

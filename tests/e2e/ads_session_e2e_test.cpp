@@ -23,8 +23,10 @@ class AdsSession : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = e2e::FreshTestDir("taxi-ads-session");
-    const std::vector<std::string> args{"--data", (dir_ / "data").string(), "--script",
-                                        std::string(E2E_SCRIPTS_DIR) + "/front_three_levels_with_ads.txt"};
+    // A configured simulation (all services on their defaults), so that the package logs what it does.
+    const std::vector<std::string> args{"--data",   (dir_ / "data").string(),
+                                        "--config", std::string(E2E_SCRIPTS_DIR) + "/simulated_defaults.json",
+                                        "--script", std::string(E2E_SCRIPTS_DIR) + "/front_three_levels_with_ads.txt"};
     e2e::Finished done = e2e::WaitSim(e2e::StartSim(args, dir_ / "out", dir_ / "err"));
     exitCode_ = done.exitCode;
     err_ = done.err;

@@ -61,7 +61,9 @@ class PackageStartUp : public ::testing::Test {
 
 TEST_F(PackageStartUp, AFreshInstallReachesTheMainMenuAsSessionOneAndItsNextLaunchIsSessionTwo) {
   const fs::path data = dir_ / "install";
-  SimRun first = Sim({"--data", data.string(), "--script", Script("package_start.txt")});
+  // A configured simulation: the package logs what it does (as shipped, its logs are off).
+  SimRun first = Sim({"--data", data.string(), "--config", Script("simulated_defaults.json"), "--script",
+                      Script("package_start.txt")});
   ASSERT_EQ(first.exitCode, 0) << first.err;
   EXPECT_TRUE(first.HasLog("Quantora: User Session No is 1"));
   EXPECT_TRUE(first.HasLog("package getSessionNumber: 1"));
@@ -114,7 +116,8 @@ TEST_F(PackageStartUp, AFreshInstallReachesTheMainMenuAsSessionOneAndItsNextLaun
     }
   EXPECT_TRUE(startTimeSent);
 
-  SimRun second = Sim({"--data", data.string(), "--script", Script("package_start.txt")});
+  SimRun second = Sim({"--data", data.string(), "--config", Script("simulated_defaults.json"), "--script",
+                       Script("package_start.txt")});
   ASSERT_EQ(second.exitCode, 0) << second.err;
   EXPECT_TRUE(second.HasLog("package getSessionNumber: 2"));
   EXPECT_EQ(second.records.back()["values"]["SDKsessionNumber"], 2);

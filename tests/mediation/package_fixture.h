@@ -60,6 +60,8 @@ struct PackageOptions {
   std::function<void(engine::Runtime&)> buildSplash;
   // Extra objects of "MainMenu" (registered empty otherwise).
   std::function<void(engine::Runtime&)> buildMainMenu;
+  // A configured simulation, as a run under --config is (the package's logs are on); false: the shipped set-up.
+  bool configured = true;
 };
 
 class PackageTest : public ::testing::Test {
@@ -90,6 +92,7 @@ class PackageTest : public ::testing::Test {
     ro.settings = engine::StoredSettings::Open(dataDir_ / "settings.db", nullptr);
     rt_ = std::make_unique<engine::Runtime>(std::move(ro));
     rt_->Statics<engine::ServiceConfig>().values = options_.services;
+    rt_->Statics<engine::ServiceConfig>().given = options_.configured;
     for (const auto& [key, value] : options_.intPrefs) rt_->Settings().SetInt(key, value);
     const PackageOptions& o = options_;
     rt_->Scenes().Register(o.scene.SplashSceneName, [&o](engine::Runtime& rt) {

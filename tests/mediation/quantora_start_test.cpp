@@ -4,6 +4,7 @@
 
 #include "analytics/orbisk_helper.h"
 #include "analytics/telemetra_manager.h"
+#include "mediation/deployment_settings.h"
 #include "mediation/package_fixture.h"
 
 namespace packagetest {
@@ -176,6 +177,34 @@ TEST_F(ControllerStart, LogsDisabledGiveExactlyOneNotice) {
   Controller().log("dropped");
   EXPECT_EQ(LogLinesContaining("Quantora: All Logs are Disabled"), 1);
   EXPECT_EQ(LogLinesContaining("dropped"), 0);
+}
+
+// The shipped set-up keeps the package's logs off (its document says so); a configured simulation (--config) or the
+// deployment value "package.logs" "on" turns them on.
+TEST_F(ControllerStart, LogsAreOffAsShippedAndOnUnderAConfigurationOrTheDeploymentValue) {
+  struct Case {
+    const char* name;
+    bool configured;
+    const char* deploymentLogs;
+    bool on;
+  };
+  const Case cases[] = {{"shipped", false, "off", false},
+                        {"under --config", true, "off", true},
+                        {"deployment value on", false, "on", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PackageOptions o;
+    o.configured = c.configured;
+    const std::string logs = c.deploymentLogs;
+    o.buildSplash = [logs](engine::Runtime& rt) {
+      const_cast<quantora::DeploymentSettings&>(quantora::DeploymentSettings::Of(rt)).Set("package.logs", logs);
+    };
+    Launch(o);
+    ASSERT_TRUE(RunUntil([&] { return MainMenuActive(); }, 10));
+    EXPECT_EQ(Controller().EnableLogs, c.on);
+    EXPECT_EQ(LogLinesContaining("Quantora: Telemetra is ready"), c.on ? 1 : 0);
+    EXPECT_EQ(LogLinesContaining("Quantora: All Logs are Disabled"), c.on ? 0 : 1);
+  }
 }
 
 TEST_F(ControllerStart, InitialisingTwiceDoesNothingTheSecondTime) {

@@ -78,7 +78,12 @@ class DesktopSession {
     hooks.input = [this](Runtime& rt) { Input(rt); };
     hooks.present = [this](Runtime& rt) { Present(rt); };
     hooks.ended = [this](Runtime& rt) { Ended(rt); };
-    hooks.started = [this](Runtime& rt) { video::FullScreenVideo::Of(rt).SetPresenter(video_); };
+    hooks.started = [this](Runtime& rt) {
+      video::FullScreenVideo::Of(rt).SetPresenter(video_);
+      // A desktop opens addresses, tells the time and sees the network as the system does (unless the
+      // configuration keeps a simulation).
+      services::ServiceHub::Of(rt).UseSystemParties();
+    };
     hooks.window = [this](Runtime& rt, const headless::ScriptCommand& cmd) { return WindowCommand(rt, cmd); };
     hooks.untilQuit = true;
     hooks.discardTrace = true;

@@ -722,6 +722,7 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err, con
       configFolder = options.configFile->parent_path();
       if (configFolder.empty()) configFolder = ".";
     }
+    config.given = true;
   }
 
   const std::string scene = options.scene.empty() ? game.firstScene : options.scene;

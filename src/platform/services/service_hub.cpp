@@ -36,6 +36,15 @@ void ServiceHub::Build(Runtime& rt) {
     android_ = std::make_unique<SimAndroidBridge>(*sim_, device);
   }
   clock_ = std::make_unique<SimWallClock>(*sim_, root.Child("clock"));
+  {
+    ConfigReader desktop = root.Child("desktop");
+    auto simulated = [&desktop](const char* party) {
+      return desktop.Choice(party, {"system", "simulated"}, "system") == "simulated";
+    };
+    simulatedReach_ = simulated("reachability");
+    simulatedClock_ = simulated("clock");
+    simulatedUrls_ = simulated("urls");
+  }
   urls_ = std::make_unique<SimUrlOpener>(*sim_);
   networkA_ = std::make_shared<SimAdNetworkA>(*sim_, root.Child("adNetworkA"),
                                               [this]() -> const ScreenOrientation& { return Screen(); });
@@ -79,9 +88,9 @@ WallClock& ServiceHub::UtcClock() { return clockOverride_ ? *clockOverride_ : *c
 UrlOpener& ServiceHub::Urls() { return urlsOverride_ ? *urlsOverride_ : *urls_; }
 
 void ServiceHub::UseSystemParties() {
-  Replace(std::unique_ptr<Reachability>(std::make_unique<SystemReachability>()));
-  Replace(std::unique_ptr<WallClock>(std::make_unique<SystemWallClock>()));
-  Replace(std::unique_ptr<UrlOpener>(std::make_unique<SystemUrlOpener>()));
+  if (!simulatedReach_) Replace(std::unique_ptr<Reachability>(std::make_unique<SystemReachability>()));
+  if (!simulatedClock_) Replace(std::unique_ptr<WallClock>(std::make_unique<SystemWallClock>()));
+  if (!simulatedUrls_) Replace(std::unique_ptr<UrlOpener>(std::make_unique<SystemUrlOpener>()));
 }
 
 }  // namespace engine::services

@@ -91,8 +91,9 @@ class ServiceHub {
   void Replace(std::unique_ptr<WallClock> party) { clockOverride_ = std::move(party); }
   void Replace(std::unique_ptr<UrlOpener> party) { urlsOverride_ = std::move(party); }
   void Replace(std::unique_ptr<AnalyticsService> party) { analyticsOverride_ = std::move(party); }
-  // The desktop's real parties: reachability from the system's network interfaces, the system's UTC clock and the
-  // desktop's address opener.
+  // The desktop's real parties: reachability from the system (its interfaces and the kernel's default route, asked
+  // off the main thread), the system's UTC clock and the desktop's address opener (xdg-open). Each is kept
+  // simulated when the configuration's "desktop" member says "simulated" for it (CONFIG.md).
   void UseSystemParties();
 
  private:
@@ -119,6 +120,8 @@ class ServiceHub {
   std::unique_ptr<UrlOpener> urlsOverride_;
   std::unique_ptr<AnalyticsService> analyticsOverride_;
   Ref<ServiceStep> step_;
+  // The configuration's choice for UseSystemParties: true keeps that party's simulation.
+  bool simulatedReach_ = false, simulatedClock_ = false, simulatedUrls_ = false;
 };
 
 }  // namespace engine::services

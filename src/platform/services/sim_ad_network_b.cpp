@@ -203,7 +203,7 @@ void SimAdNetworkB::Load(AdFormatB format, const std::string& unit) {
 }
 
 bool SimAdNetworkB::IsReady(AdFormatB format, const std::string& unit) const {
-  auto it = units_.find({format, unit});
+  auto it = units_.find(std::pair<AdFormatB, std::string_view>(format, unit));
   return it != units_.end() && it->second == UnitState::Ready;
 }
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,15 @@ class SimAdNetworkB : public AdNetworkB, public std::enable_shared_from_this<Sim
  private:
   enum class UnitState { Idle, Loading, Ready };
   using Key = std::pair<AdFormatB, std::string>;
+  // Orders keys and (format, unit view) pairs alike, so that asking whether a unit is ready copies no text.
+  struct KeyLess {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      if (a.first != b.first) return a.first < b.first;
+      return std::string_view(a.second) < std::string_view(b.second);
+    }
+  };
   struct BannerState {
     BannerPositionB position = BannerPositionB::TopCenter;
     bool loaded = false;
@@ -95,7 +105,7 @@ class SimAdNetworkB : public AdNetworkB, public std::enable_shared_from_this<Sim
   CallbackThread initThread_ = CallbackThread::Main;
   Settings settings_;
   bool initialized_ = false;
-  std::map<Key, UnitState> units_;
+  std::map<Key, UnitState, KeyLess> units_;
   std::map<Key, BannerState> banners_;
   std::vector<Subscription> subscriptions_;
   int nextSubscription_ = 1;

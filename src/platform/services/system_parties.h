@@ -1,7 +1,11 @@
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/services/device_services.h"
@@ -23,19 +27,41 @@ struct NetworkInterface {
 };
 
 // Reachability from the system: reachable (as a local-area network) when an interface other than the loopback is
-// up and running with an address. Read at every call, so a cable pulled shows at the next ask.
+// up and running with an address and the kernel holds a default route. The system is asked on a thread of its
+// own, once at construction and then every kProbeSeconds, so that Current (any thread) never waits: a cable pulled
+// shows within that time.
 class SystemReachability : public Reachability {
  public:
   using InterfaceSource = std::function<std::vector<NetworkInterface>()>;
-  // `source` lists the interfaces; by default the system's (getifaddrs).
-  explicit SystemReachability(InterfaceSource source = SystemInterfaces);
+  using RouteSource = std::function<bool()>;
+  static constexpr double kProbeSeconds = 1.0;
+
+  // `source` lists the interfaces, by default the system's (getifaddrs); `routes` says whether a default route
+  // exists, by default the kernel's (/proc/net/route, /proc/net/ipv6_route). Both run on the probing thread.
+  explicit SystemReachability(InterfaceSource source = SystemInterfaces, RouteSource routes = SystemHasDefaultRoute);
+  ~SystemReachability() override;
+  SystemReachability(const SystemReachability&) = delete;
+  SystemReachability& operator=(const SystemReachability&) = delete;
   NetworkReachability Current() const override;
 
   static std::vector<NetworkInterface> SystemInterfaces();
   static bool AnyUsable(const std::vector<NetworkInterface>& interfaces);
+  // A default route (IPv4 0.0.0.0/0 up, or IPv6 ::/0 not on the loopback) in the kernel's tables.
+  static bool SystemHasDefaultRoute();
+  // The same, from the texts of /proc/net/route and /proc/net/ipv6_route.
+  static bool HasDefaultRoute(const std::string& ipv4Table, const std::string& ipv6Table);
 
  private:
+  bool Probe() const;
+  void ProbeLoop();
+
   InterfaceSource source_;
+  RouteSource routes_;
+  std::atomic<bool> reachable_{false};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread thread_;
 };
 
 // Opens addresses with the desktop's opener (xdg-open), the address passed as its one argument: no shell ever sees

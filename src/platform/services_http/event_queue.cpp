@@ -117,7 +117,10 @@ EventQueue::EventQueue(std::filesystem::path file, Reporter report)
   if (!report_) report_ = [](const std::string&) {};
 }
 
-EventQueue::~EventQueue() { sqlite3_close_v2(db_); }
+EventQueue::~EventQueue() {
+  insert_.reset();
+  sqlite3_close_v2(db_);
+}
 
 void EventQueue::OpenFile() {
   const std::string where = "analytics: the event queue \"" + file_.filename().string() + "\" ";
@@ -165,8 +168,10 @@ bool EventQueue::WriteUnstored() {
   if (unstored_.empty()) return true;
   if (!db_) return false;
   try {
+    if (!insert_) insert_ = std::make_unique<Statement>(db_, "INSERT OR IGNORE INTO events (id, body) VALUES (?1, ?2)");
+    Statement& insert = *insert_;
     auto insertAll = [&] {
-      Statement insert(db_, "INSERT OR IGNORE INTO events (id, body) VALUES (?1, ?2)");
+      insert.Reset();  // after a failed step too
       for (const Entry& e : unstored_) {
         insert.Bind(1, e.id);
         insert.Bind(2, e.body);

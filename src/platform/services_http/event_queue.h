@@ -11,6 +11,10 @@
 
 struct sqlite3;
 
+namespace engine::sqlite {
+class Statement;
+}  // namespace engine::sqlite
+
 namespace engine::services {
 
 // The analytics events waiting for the endpoint, oldest first, in one SQLite file (write-ahead log). An event is
@@ -55,6 +59,8 @@ class EventQueue {
   Reporter report_;
   std::mutex mutex_;
   sqlite3* db_ = nullptr;
+  // The insert, prepared once: every logged event runs it on the game's thread.
+  std::unique_ptr<sqlite::Statement> insert_;
   bool persistent_ = false;
   bool writeFailing_ = false;   // reported once per spell
   std::deque<Entry> unstored_;  // newer than every row, waiting for a write to succeed

@@ -257,6 +257,7 @@ struct HttpAnalytics::Core {
   bool stopping = false;
   bool newEvents = false;
   bool sendNow = false;
+  bool awaitingEvents = false;  // the sender sleeps until an event comes: only then does an event wake it
   std::deque<std::function<void()>> jobs;
   RemoteCache cache;
   std::optional<Values> pending;  // fetched, not yet activated
@@ -458,7 +459,9 @@ void HttpAnalytics::Core::RunSender() {
     lock.lock();
     if (stopping) return;
     if (idle) {
+      awaitingEvents = true;
       sendWake.wait(lock, [&] { return stopping || newEvents || sendNow; });
+      awaitingEvents = false;
       // Let a burst gather into one batch, unless told to send now.
       if (!stopping && !sendNow && settings.gatherDelay.count() > 0) {
         sendWake.wait_for(lock, settings.gatherDelay, [&] { return stopping || sendNow; });
@@ -623,11 +626,14 @@ void HttpAnalytics::LogEvent(const std::string& name, const std::vector<Paramete
     return;
   }
   c.queue->Push(id, body);
+  // The sender is woken once per gathering, by the first event that finds it asleep; the others it finds queued.
+  bool wake;
   {
     std::lock_guard lock(c.mutex);
+    wake = c.awaitingEvents && !c.newEvents;
     c.newEvents = true;
   }
-  c.sendWake.notify_one();
+  if (wake) c.sendWake.notify_one();
 }
 
 void HttpAnalytics::SendNow() {

@@ -1,3 +1,8 @@
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "platform/services/device_services.h"
 #include "platform/services/sim_parties.h"
 #include "platform/services/system_parties.h"
@@ -80,8 +85,10 @@ TEST(SystemReachabilityTest, OnlyAnInterfaceOtherThanTheLoopbackThatIsUpWithAnAd
       {"up", {{"lo", true, true, true}, {"wlan0", true, false, true}}, true},
   };
   for (const Case& c : cases) {
-    SystemReachability reach([&] { return c.interfaces; });
+    SystemReachability reach([&] { return c.interfaces; }, [] { return true; });
     EXPECT_EQ(reach.Reachable(), c.reachable) << c.name;
+    SystemReachability noRoute([&] { return c.interfaces; }, [] { return false; });
+    EXPECT_FALSE(noRoute.Reachable()) << c.name << ", without a default route";
   }
   // The system's own list holds at least the loopback on any machine that runs these tests.
   const auto system = SystemReachability::SystemInterfaces();
@@ -93,7 +100,61 @@ TEST_F(ServicesTest, TheDesktopsRealPartiesReplaceTheSimulatedClockAndReachabili
   hub.UseSystemParties();
   const double sinceSimulatedStart = SecondsBetween(*ParseUtc("2001-01-01T00:00:00Z"), hub.UtcClock().UtcNow());
   EXPECT_GT(sinceSimulatedStart, 365.0 * 24 * 3600);
-  EXPECT_EQ(hub.NetworkReach().Reachable(), SystemReachability::AnyUsable(SystemReachability::SystemInterfaces()));
+  EXPECT_EQ(hub.NetworkReach().Reachable(), SystemReachability::AnyUsable(SystemReachability::SystemInterfaces()) &&
+                                                SystemReachability::SystemHasDefaultRoute());
+}
+
+TEST_F(ServicesTest, TheConfigurationKeepsTheSimulationsOnTheDesktopPartyByParty) {
+  ServiceHub& hub =
+      Services({{"clock", {{"start", "2001-01-01T00:00:00Z"}}},
+                {"device", {{"network", "none"}}},
+                {"desktop", {{"reachability", "simulated"}, {"clock", "simulated"}, {"urls", "simulated"}}}});
+  hub.UseSystemParties();
+  EXPECT_LT(SecondsBetween(*ParseUtc("2001-01-01T00:00:00Z"), hub.UtcClock().UtcNow()), 60);
+  EXPECT_FALSE(hub.NetworkReach().Reachable()) << "the simulated device is offline";
+  EXPECT_TRUE(hub.Urls().Open("https://example.test/store"));
+  EXPECT_EQ(hub.SimulatedUrls().Opened(), (std::vector<std::string>{"https://example.test/store"}));
+}
+
+TEST(SystemReachabilityTest, ADefaultRouteIsReadFromTheKernelsTables) {
+  const std::string v4Header = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\n";
+  const std::string v6Default =
+      "00000000000000000000000000000000 00 00000000000000000000000000000000 00 fd000000000000000000000000000001 "
+      "00000400 00000003 00000000 00000003     eth0\n";
+  struct Case {
+    const char* name;
+    std::string v4, v6;
+    bool route;
+  };
+  const Case cases[] = {
+      {"none", v4Header, "", false},
+      {"ipv4 default", v4Header + "eth0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\n", "", true},
+      {"ipv4 default down", v4Header + "eth0\t00000000\t010200C0\t0002\t0\t0\t0\t00000000\n", "", false},
+      {"ipv4 subnet only", v4Header + "eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\n", "", false},
+      {"ipv6 default", v4Header, v6Default, true},
+      {"ipv6 default on the loopback", v4Header,
+       "00000000000000000000000000000000 00 00000000000000000000000000000000 00 00000000000000000000000000000000 "
+       "ffffffff 00000001 00000000 00200201       lo\n",
+       false},
+      {"garbage", "x", "y z", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SystemReachability::HasDefaultRoute(c.v4, c.v6), c.route) << c.name;
+}
+
+TEST(SystemReachabilityTest, AChangeOfTheSystemShowsWithinAProbeAndIsNeverWaitedFor) {
+  auto up = std::make_shared<std::atomic<bool>>(true);
+  SystemReachability reach(
+      [] {
+        return std::vector<NetworkInterface>{{"eth0", true, false, true}};
+      },
+      [up] { return up->load(); });
+  EXPECT_TRUE(reach.Reachable());
+  up->store(false);
+  // Bounded: the answer changes within a few probes.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (reach.Reachable() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(reach.Reachable());
 }
 
 TEST_F(ServicesTest, ToastsAreTracedAndStayOnScreenForTheirLength) {
