@@ -149,6 +149,17 @@ class Component {
   template <class, class>
   friend class ComponentOf;
 
+  // Which contact calls its type overrides (bits of ContactCall), so that a delivery passes over components that
+  // would only run the empty defaults. A type whose overrides ComponentOf cannot see counts as hearing every call.
+  enum ContactCall : unsigned {
+    kHearsTriggerEntered = 1,
+    kHearsTriggerStayed = 2,
+    kHearsTriggerExited = 4,
+    kHearsCollisionStarted = 8,
+    kHearsEveryContact = 15
+  };
+  virtual unsigned ContactCalls() const { return kHearsEveryContact; }
+
   // Set by ComponentOf from the type's bases: the per-step interfaces this component takes part in.
   virtual FrameCalls* AsFrameCalls() { return nullptr; }
   virtual LateFrameCalls* AsLateFrameCalls() { return nullptr; }
@@ -201,6 +212,40 @@ class ComponentOf : public Base {
  private:
   template <class, class>
   friend class ComponentOf;
+
+  // A callback counts as heard unless the type is seen to inherit Component's own empty one: only then does naming
+  // it through the type give a pointer to a member of Component. An override kept out of reach counts as heard.
+  template <class Member>
+  static constexpr unsigned HeardUnlessInherited(unsigned bit) {
+    return std::is_same_v<Member, void (Component::*)(Collider&)> ||
+                   std::is_same_v<Member, void (Component::*)(const Collision&)>
+               ? 0u
+               : bit;
+  }
+  static constexpr unsigned SeenContactCalls() {
+    unsigned calls = 0;
+    if constexpr (requires { &Derived::OnTriggerEntered; })
+      calls |= HeardUnlessInherited<decltype(&Derived::OnTriggerEntered)>(Component::kHearsTriggerEntered);
+    else
+      calls |= Component::kHearsTriggerEntered;
+    if constexpr (requires { &Derived::OnTriggerStayed; })
+      calls |= HeardUnlessInherited<decltype(&Derived::OnTriggerStayed)>(Component::kHearsTriggerStayed);
+    else
+      calls |= Component::kHearsTriggerStayed;
+    if constexpr (requires { &Derived::OnTriggerExited; })
+      calls |= HeardUnlessInherited<decltype(&Derived::OnTriggerExited)>(Component::kHearsTriggerExited);
+    else
+      calls |= Component::kHearsTriggerExited;
+    if constexpr (requires { &Derived::OnCollisionStarted; })
+      calls |= HeardUnlessInherited<decltype(&Derived::OnCollisionStarted)>(Component::kHearsCollisionStarted);
+    else
+      calls |= Component::kHearsCollisionStarted;
+    return calls;
+  }
+  unsigned ContactCalls() const override {
+    static constexpr unsigned kCalls = SeenContactCalls();
+    return kCalls;
+  }
 
   FrameCalls* AsFrameCalls() override {
     if constexpr (std::is_base_of_v<FrameCalls, Derived>)

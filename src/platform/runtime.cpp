@@ -568,7 +568,7 @@ SceneObject& Runtime::CopyTree(const SceneObject& original, SceneObject* parent,
                                std::map<std::uint64_t, ObjectRef>& objects,
                                std::map<std::uint64_t, ComponentRefBase>& components) {
   SceneObject& copy = CreateObject(original.name_, parent, original.activeSelf_);
-  copy.tag_ = original.tag_;
+  copy.tag_ = original.runtime_ == this ? original.tag_ : TagNumber(original.Tag());
   copy.layer_ = original.layer_;
   copy.SetLocal(original.transform_);
   objects[original.sequence_] = ObjectRef(&copy);
@@ -592,9 +592,19 @@ Component* Runtime::FindFirstActiveByTypeName(const std::string& typeName) const
 }
 
 SceneObject* Runtime::FindWithTag(const std::string& tag) const {
+  const auto it = tagNumbers_.find(tag);
+  if (it == tagNumbers_.end()) return nullptr;  // no object was ever given it
+  const std::uint32_t number = it->second;
   for (SceneObject* object : objects_)
-    if (!object->dead_ && !object->destroyPending_ && object->tag_ == tag && object->ActiveInHierarchy()) return object;
+    if (!object->dead_ && !object->destroyPending_ && object->tag_ == number && object->ActiveInHierarchy())
+      return object;
   return nullptr;
+}
+
+std::uint32_t Runtime::TagNumber(const std::string& tag) {
+  const auto [it, added] = tagNumbers_.try_emplace(tag, static_cast<std::uint32_t>(tagTexts_.size()));
+  if (added) tagTexts_.push_back(tag);
+  return it->second;
 }
 
 SceneObject* Runtime::FindByName(const std::string& name) const {

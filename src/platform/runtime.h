@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -154,6 +155,10 @@ class Runtime {
   // First active, enabled component whose type is named `typeName`.
   Component* FindFirstActiveByTypeName(const std::string& typeName) const;
   SceneObject* FindWithTag(const std::string& tag) const;
+  // Objects keep their tag as a number: the tags used in this runtime, each text once (0 is "Untagged"). The text
+  // of a number stays valid for the runtime's life.
+  std::uint32_t TagNumber(const std::string& tag);
+  const std::string& TagText(std::uint32_t number) const { return tagTexts_[number]; }
   SceneObject* FindByName(const std::string& name) const;
   // The object at a path of names from a root, "Root/Child/Grandchild": the first root of that name (the active
   // scene's, then persistent ones, in creation order), then children by name; inactive objects count. nullptr when
@@ -318,6 +323,8 @@ class Runtime {
   std::thread::id thread_;
   int dispatchDepth_ = 0;
   Clock clock_;
+  std::deque<std::string> tagTexts_{"Untagged"};
+  std::unordered_map<std::string, std::uint32_t> tagNumbers_{{"Untagged", 0}};
   std::vector<ObjectSlot> objectSlots_;
   std::vector<std::uint32_t> freeObjectSlots_;
   std::vector<ComponentSlot> componentSlots_;

@@ -21,6 +21,10 @@ SceneObject* ObjectRef::Get() const {
 
 SceneObject::~SceneObject() = default;
 
+const std::string& SceneObject::Tag() const { return runtime_->TagText(tag_); }
+
+void SceneObject::SetTag(const std::string& tag) { tag_ = runtime_->TagNumber(tag); }
+
 void SceneObject::RefreshActiveInHierarchy() {
   for (std::vector<SceneObject*> stack{this}; !stack.empty();) {
     SceneObject* o = stack.back();

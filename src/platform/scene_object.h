@@ -30,8 +30,9 @@ class SceneObject {
 
   const std::string& Name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
-  const std::string& Tag() const { return tag_; }
-  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  // Default "Untagged".
+  const std::string& Tag() const;
+  void SetTag(const std::string& tag);
   int Layer() const { return layer_; }
   void SetLayer(int layer) { layer_ = layer; }
 
@@ -156,6 +157,7 @@ class SceneObject {
   mutable bool versionRead_ = false;  // TransformVersion was read since the version last changed
   std::uint32_t transformVersion_ = 0;
   Transform transform_;
+  std::uint32_t tag_ = 0;  // the runtime's number for the tag's text; 0 is "Untagged"
   SceneObject* parent_ = nullptr;
   std::vector<SceneObject*> children_;
   mutable Vec3 worldPosition_;
@@ -168,7 +170,6 @@ class SceneObject {
   std::uint32_t generation_ = 0;
   std::uint64_t sequence_ = 0;
   std::string name_;
-  std::string tag_ = "Untagged";
 };
 
 }  // namespace engine

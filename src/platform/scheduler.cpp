@@ -275,23 +275,23 @@ void Scheduler::RunDue() {
   for (std::size_t i = 0; i < count; ++i) {
     RoutineState& state = *routines_[i];
     if (state.finished || state.stopped || state.running || state.waitSequence >= limit) continue;
-    if (ownerGone(state)) continue;
+    // The clock first: most waits are not over, and looking the owner up costs more than comparing times.
     switch (state.wait) {
       case RoutineState::Wait::Scaled:
-        if (clock.time + kEpsilon >= state.due)
+        if (clock.time + kEpsilon >= state.due && !ownerGone(state))
           ready.push_back(
               {FractionInFrame(state.due, clock.time - clock.deltaTime, clock.time), state.waitSequence, &state, 0});
         break;
       case RoutineState::Wait::Real:
-        if (clock.realTime + kEpsilon >= state.due)
+        if (clock.realTime + kEpsilon >= state.due && !ownerGone(state))
           ready.push_back({FractionInFrame(state.due, clock.realTime - clock.unscaledDeltaTime, clock.realTime),
                            state.waitSequence, &state, 0});
         break;
       case RoutineState::Wait::Frame:
-        if (clock.frame >= state.resumeFrame) ready.push_back({0, state.waitSequence, &state, 0});
+        if (clock.frame >= state.resumeFrame && !ownerGone(state)) ready.push_back({0, state.waitSequence, &state, 0});
         break;
       case RoutineState::Wait::Until:
-        if (clock.frame >= state.resumeFrame && state.until && ConditionHolds(state))
+        if (clock.frame >= state.resumeFrame && state.until && !ownerGone(state) && ConditionHolds(state))
           ready.push_back({0, state.waitSequence, &state, 0});
         break;
       case RoutineState::Wait::None:

@@ -104,6 +104,20 @@ TEST_F(Finding, TagsNamesAndLayers) {
   EXPECT_EQ(rt.FindByName("park"), nullptr) << "destroyed objects are not found";
 }
 
+TEST_F(Finding, ATagReadStaysValidWhileManyMoreAreMadeAndRetaggingMovesTheObject) {
+  taxi->SetTag("Player");
+  const std::string& read = taxi->Tag();
+  // Every object of a large world with a tag of its own: the text read first must not move.
+  for (int i = 0; i < 2000; ++i) rt.CreateObject("prop").SetTag("Prop" + std::to_string(i));
+  EXPECT_EQ(read, "Player");
+  EXPECT_EQ(rt.FindWithTag("Prop1999")->Tag(), "Prop1999");
+  taxi->SetTag("Untagged");
+  EXPECT_EQ(taxi->Tag(), "Untagged");
+  EXPECT_EQ(rt.FindWithTag("Player"), nullptr) << "a tag nobody has any more finds nothing";
+  park->SetTag("Player");
+  EXPECT_EQ(rt.FindWithTag("Player"), park);
+}
+
 TEST_F(Finding, FirstActiveComponentSkipsInactiveObjectsDisabledAndDestroyedComponents) {
   Probe& onBus = AddProbe(*driver, "driver");
   Probe& disabled = AddProbe(*park, "park");

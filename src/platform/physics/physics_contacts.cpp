@@ -366,6 +366,8 @@ void WorldImpl::Deliver(const ContactEvent& e) {
                      : e.kind == ContactEvent::Kind::Stay ? "OnTriggerStayed"
                      : e.kind == ContactEvent::Kind::Exit ? "OnTriggerExited"
                                                           : "OnCollisionStarted";
+  // Components whose type leaves the call to the empty default are passed over.
+  const int heard = static_cast<int>(e.kind);
   // Deliveries never nest (Drain holds the ones asked for meanwhile), so one list serves them all.
   std::vector<ComponentRefBase>& recipients = recipientScratch;
   for (int side = 0; side < 2; ++side) {
@@ -376,7 +378,8 @@ void WorldImpl::Deliver(const ContactEvent& e) {
     const SceneObject* bodyObject = self.bodyObject.Get();
     for (const SceneObject* o : {own, bodyObject == own ? nullptr : bodyObject})
       if (o)
-        for (const auto& c : o->Components()) recipients.emplace_back(c.get());
+        for (const auto& c : o->Components())
+          if (PhysicsWorld::Hears(*c, heard)) recipients.emplace_back(c.get());
     for (const ComponentRefBase& ref : recipients) {
       Component* c = ref.GetComponent();
       Collider* otherCollider = other.collider.Get();

@@ -167,7 +167,7 @@ struct ContactSide {
 };
 
 struct ContactEvent {
-  enum class Kind : std::uint8_t { Enter, Stay, Exit, CollisionStarted };
+  enum class Kind : std::uint8_t { Enter, Stay, Exit, CollisionStarted };  // in PhysicsWorld::Hears' order
   Kind kind = Kind::Enter;
   std::uint64_t key = 0;
   ContactSide a, b;  // a joined the simulation first

@@ -159,6 +159,8 @@ class PhysicsWorld final : public PhysicsSimulation {
   static void CallTriggerStayed(Component& c, Collider& other) { c.OnTriggerStayed(other); }
   static void CallTriggerExited(Component& c, Collider& other) { c.OnTriggerExited(other); }
   static void CallCollisionStarted(Component& c, const Collision& collision) { c.OnCollisionStarted(collision); }
+  // Whether `c`'s type overrides the call of `kind`: 0 trigger entered, 1 stayed, 2 exited, 3 collision started.
+  static bool Hears(const Component& c, int kind) { return (c.ContactCalls() >> kind) & 1u; }
 
   std::unique_ptr<physics_detail::WorldImpl> impl_;
 };

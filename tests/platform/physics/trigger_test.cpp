@@ -100,6 +100,51 @@ INSTANTIATE_TEST_SUITE_P(Rates, TriggerStayRate,
                                            RateCase{"TwentyFiveFps", 0.04, 30}, RateCase{"Stepped", 0.02, 40}),
                          [](const ::testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
 
+// Component types that hear trigger calls from overrides in every place a type can keep them: public, private, in an
+// intermediate base, and a type of that base that adds nothing; and one that hears nothing, on the same object.
+class PublicHearer : public engine::ComponentOf<PublicHearer> {
+ public:
+  static constexpr const char* kTypeName = "PublicHearer";
+  explicit PublicHearer(Log* log) : log_(log) {}
+  void OnTriggerEntered(engine::Collider&) override { log_->push_back("public:enter"); }
+  void OnTriggerExited(engine::Collider&) override { log_->push_back("public:exit"); }
+
+ private:
+  Log* log_;
+};
+
+class PrivateHearer : public engine::ComponentOf<PrivateHearer> {
+ public:
+  static constexpr const char* kTypeName = "PrivateHearer";
+  explicit PrivateHearer(Log* log) : log_(log) {}
+
+ private:
+  void OnTriggerStayed(engine::Collider&) override { log_->push_back("private:stay"); }
+  Log* log_;
+};
+
+class HearingBase : public engine::ComponentOf<HearingBase> {
+ public:
+  static constexpr const char* kTypeName = "HearingBase";
+  explicit HearingBase(Log* log) : log_(log) {}
+
+ protected:
+  void OnTriggerEntered(engine::Collider&) override { log_->push_back(label + ":enter"); }
+  std::string label = "base";
+  Log* log_;
+};
+
+class InheritsHearing : public engine::ComponentOf<InheritsHearing, HearingBase> {
+ public:
+  static constexpr const char* kTypeName = "InheritsHearing";
+  explicit InheritsHearing(Log* log) : ComponentOf(log) { label = "inherited"; }
+};
+
+class HearsNothing : public engine::ComponentOf<HearsNothing> {
+ public:
+  static constexpr const char* kTypeName = "HearsNothing";
+};
+
 using Triggers = PhysicsTest;
 
 TEST_F(Triggers, BetweenPlainShapesHoldUntilTwoCentimetresApart) {
@@ -120,6 +165,29 @@ TEST_F(Triggers, BetweenPlainShapesHoldUntilTwoCentimetresApart) {
     for (const std::string& entry : Matching(Frame(), "Wall:")) got.push_back(entry.substr(5, entry.rfind(':') - 5));
     EXPECT_EQ(got, calls) << "at x = " << x;
   }
+}
+
+TEST_F(Triggers, ReachEveryComponentThatOverridesACallWhereverItsTypeKeepsTheOverride) {
+  engine::SceneObject& zone = Object("Zone", {0, 0, 0});
+  zone.AddComponent<engine::BoxCollider>(engine::Vec3{2, 2, 2}, engine::Vec3{}, true);
+  zone.AddComponent<HearsNothing>();
+  zone.AddComponent<PublicHearer>(&log);
+  zone.AddComponent<PrivateHearer>(&log);
+  zone.AddComponent<HearingBase>(&log);
+  zone.AddComponent<InheritsHearing>(&log);
+  engine::SceneObject& ball = Mover("Ball", {kFar, 0, 0});
+  Run(1);
+  log.clear();
+  ball.SetLocalPosition({0, 0, 0});
+  EXPECT_THAT(Matching(Frame(), "Ball:"), ElementsAre("Ball:enter:Zone"));
+  EXPECT_THAT(log, ElementsAre("public:enter", "base:enter", "inherited:enter", "Ball:enter:Zone"));
+  log.clear();
+  Frame();
+  EXPECT_THAT(log, ElementsAre("private:stay", "Ball:stay:Zone"));
+  log.clear();
+  ball.SetLocalPosition({kFar, 0, 0});
+  Frame();
+  EXPECT_THAT(log, ElementsAre("public:exit", "Ball:exit:Zone"));
 }
 
 TEST_F(Triggers, AreDeliveredAfterTheStepNeverDuringIt) {
