@@ -231,6 +231,12 @@ class Runtime {
     }
     return *static_cast<T*>(slot.get());
   }
+  // The same when it was made already, else nullptr (creates nothing).
+  template <class T>
+  T* FindStatics() const {
+    const std::size_t index = StaticsIndex<T>();
+    return index < statics_.size() ? static_cast<T*>(statics_[index].get()) : nullptr;
+  }
 
   // Internal to the engine: handle resolution and lifecycle.
   SceneObject* ResolveObject(std::uint32_t index, std::uint32_t generation) const;
