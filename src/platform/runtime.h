@@ -46,6 +46,8 @@ struct InputState {
   float steering = 0;
   float brake = 0;
   bool nextCameraView = false;
+  // The horn held this frame (H, a gamepad's left shoulder); the car's sound reads it, the driving does not.
+  bool horn = false;
 };
 
 // The device as the game sees it.

@@ -46,19 +46,20 @@ TEST(KeyMap, EveryBoundKeyAndSomeUnbound) {
       {SDLK_c, Action::CameraView},   {SDLK_ESCAPE, Action::Pause},   {SDLK_F2, Action::Settings},
       {SDLK_F3, Action::Diagnostics}, {SDLK_F11, Action::Fullscreen}, {SDLK_F4, Action::AdInspector},
       {SDLK_q, std::nullopt},         {SDLK_RETURN, std::nullopt},    {SDLK_F1, std::nullopt},
-      {SDLK_LSHIFT, std::nullopt},
+      {SDLK_LSHIFT, std::nullopt},    {SDLK_h, Action::Horn},
   };
   for (const KeyCase& c : cases) EXPECT_EQ(engine::desktop::ActionForKey(c.key), c.action) << SDL_GetKeyName(c.key);
 }
 
-TEST(KeyMap, OnlyDrivingIsHeldAndGamepadButtonsMap) {
-  for (Action a : {Action::Throttle, Action::Brake, Action::SteerLeft, Action::SteerRight})
+TEST(KeyMap, OnlyDrivingAndTheHornAreHeldAndGamepadButtonsMap) {
+  for (Action a : {Action::Throttle, Action::Brake, Action::SteerLeft, Action::SteerRight, Action::Horn})
     EXPECT_TRUE(engine::desktop::IsHeld(a));
   for (Action a : {Action::CameraView, Action::Pause, Action::Diagnostics, Action::Settings, Action::Fullscreen})
     EXPECT_FALSE(engine::desktop::IsHeld(a));
   EXPECT_EQ(engine::desktop::ActionForControllerButton(SDL_CONTROLLER_BUTTON_START), Action::Pause);
   EXPECT_EQ(engine::desktop::ActionForControllerButton(SDL_CONTROLLER_BUTTON_A), Action::CameraView);
   EXPECT_EQ(engine::desktop::ActionForControllerButton(SDL_CONTROLLER_BUTTON_B), std::nullopt);
+  EXPECT_EQ(engine::desktop::ActionForControllerButton(SDL_CONTROLLER_BUTTON_LEFTSHOULDER), Action::Horn);
 }
 
 // ---- pointer hits ----
@@ -134,6 +135,23 @@ TEST(DrivingInput, HandsChangesOnlyAndLeavesOtherHoldsAlone) {
   input.Apply(rt);
   EXPECT_FALSE(controls.Held(Control::Throttle));
   EXPECT_FALSE(controls.Held(Control::Left));
+}
+
+TEST(DrivingInput, TheHornIsHeldByTheKeyOrTheShoulderAndLetGoWithFocus) {
+  engine::Runtime rt;
+  engine::desktop::DrivingInput input;
+  input.SetKey(Action::Horn, true);
+  input.Apply(rt);
+  EXPECT_TRUE(rt.Input().horn);
+  input.SetButton(Action::Horn, true);
+  input.SetKey(Action::Horn, false);
+  rt.Input().horn = false;
+  input.Apply(rt);
+  EXPECT_TRUE(rt.Input().horn);  // the shoulder still holds it
+  input.ReleaseAll();
+  rt.Input().horn = false;
+  input.Apply(rt);
+  EXPECT_FALSE(rt.Input().horn);
 }
 
 // ---- pause and resume by the buttons' bindings ----

@@ -43,10 +43,12 @@ int DrivingInput::Index(Action action) {
 }
 
 void DrivingInput::SetKey(Action action, bool down) {
+  if (action == Action::Horn) hornKey_ = down;
   if (int i = Index(action); i >= 0) keys_[static_cast<std::size_t>(i)] = down;
 }
 
 void DrivingInput::SetButton(Action action, bool down) {
+  if (action == Action::Horn) hornButton_ = down;
   if (int i = Index(action); i >= 0) buttons_[static_cast<std::size_t>(i)] = down;
 }
 
@@ -59,6 +61,7 @@ void DrivingInput::SetAnalog(float throttle, float brake, float steering) {
 void DrivingInput::ReleaseAll() {
   keys_ = {};
   buttons_ = {};
+  hornKey_ = hornButton_ = false;
   throttle_ = brake_ = steering_ = 0;
 }
 
@@ -68,6 +71,7 @@ void DrivingInput::Apply(Runtime& rt) {
   if (std::fabs(throttle_) > std::fabs(input.throttle)) input.throttle = throttle_;
   if (brake_ > input.brake) input.brake = brake_;
   if (std::fabs(steering_) > std::fabs(input.steering)) input.steering = steering_;
+  input.horn = input.horn || hornKey_ || hornButton_;
 
   OnScreenDrivingControls* controls = rt.FindFirstActive<OnScreenDrivingControls>();
   if (controls != controls_.Get()) {

@@ -32,6 +32,7 @@ class DrivingInput {
   std::array<bool, 4> keys_{};
   std::array<bool, 4> buttons_{};
   std::array<bool, 4> applied_{};
+  bool hornKey_ = false, hornButton_ = false;
   Ref<OnScreenDrivingControls> controls_;
   float throttle_ = 0, brake_ = 0, steering_ = 0;
 };

@@ -18,18 +18,20 @@ enum class Action {
   Settings,     // pressed: the sound settings panel on or off
   Fullscreen,   // pressed: fullscreen on or off
   AdInspector,  // pressed: the ad inspector on or off
+  Horn,         // held: the car's horn
 };
 
 // Held actions follow the key (down and up); the others act once per press.
 constexpr bool IsHeld(Action action) {
   return action == Action::Throttle || action == Action::Brake || action == Action::SteerLeft ||
-         action == Action::SteerRight;
+         action == Action::SteerRight || action == Action::Horn;
 }
 
-// W/Up throttle, S/Down and Space brake, A/Left and D/Right steering, C camera, Escape pause, F2 settings,
+// W/Up throttle, S/Down and Space brake, A/Left and D/Right steering, H horn, C camera, Escape pause, F2 settings,
 // F3 diagnostics, F4 ad inspector, F11 fullscreen; nullopt for any other key.
 std::optional<Action> ActionForKey(SDL_Keycode key);
-// A camera, Start pause, Back diagnostics; the triggers and the left stick are analog and read apart.
+// A camera, Start pause, Back diagnostics, left shoulder horn; the triggers and the left stick are analog and read
+// apart.
 std::optional<Action> ActionForControllerButton(SDL_GameControllerButton button);
 
 }  // namespace engine::desktop

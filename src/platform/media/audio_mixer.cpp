@@ -45,6 +45,16 @@ bool MixOne(MixVoice& v, float* out, int frames, int channels, int outputRate) {
   const float fromRight = v.lastRight < 0 ? toRight : v.lastRight;
   const float glideLeft = (toLeft - fromLeft) / static_cast<float>(frames);
   const float glideRight = (toRight - fromRight) / static_cast<float>(frames);
+  if (toLeft == 0 && toRight == 0 && fromLeft == 0 && fromRight == 0) {
+    // Silent through the block (out of earshot, faded out): it only moves on.
+    v.frame += step * frames;
+    v.lastLeft = v.lastRight = 0;
+    if (v.loop) {
+      v.frame = std::fmod(v.frame, static_cast<double>(length));
+      return true;
+    }
+    return v.frame < static_cast<double>(length);
+  }
   const int second = clip.Channels() == 1 ? 0 : 1;
   bool ended = false;
   for (int i = 0; i < frames; ++i) {
