@@ -489,7 +489,7 @@ std::optional<std::filesystem::path> DefaultDataDir(const std::function<const ch
 std::string DesktopUsage() {
   return "usage: taxi [--scene NAME] [--data DIR] [--config FILE] [--pref KEY=VALUE]... [--seed N]\n"
          "            [--script FILE] [--trace FILE] [--screenshot FILE] [--max-seconds S]\n"
-         "            [--size WIDTHxHEIGHT] [--fullscreen] [--no-vsync]\n"
+         "            [--size WIDTHxHEIGHT] [--fullscreen] [--no-vsync] [--audio-out FILE.wav]\n"
          "  --scene NAME        start in this scene instead of the splash\n"
          "  --data DIR          data folder (default $XDG_DATA_HOME/taxi, else ~/.local/share/taxi)\n"
          "  --config FILE       simulated services' configuration (JSON)\n"
@@ -502,9 +502,11 @@ std::string DesktopUsage() {
          "  --size WxH          window size in pixels (default 1280x720)\n"
          "  --fullscreen        start fullscreen (F11 toggles)\n"
          "  --no-vsync          do not wait for the display's refresh\n"
-         "Keys: W/Up throttle, S/Down or Space brake, A/Left and D/Right steer, C camera view, Escape pause or\n"
-         "resume, F2 sound settings, F3 diagnostics, F4 ad inspector, F11 fullscreen. Gamepad: right trigger\n"
-         "throttle, left trigger brake, left stick steer, A or Y camera view, Start pause, Back diagnostics.\n"
+         "  --audio-out FILE    also write what the mixer plays into FILE (WAV, stereo, 48 kHz)\n"
+         "Keys: W/Up throttle, S/Down or Space brake, A/Left and D/Right steer, H horn, C camera view, Escape pause\n"
+         "or resume, F2 sound settings, F3 diagnostics, F4 ad inspector, F11 fullscreen. Gamepad: right trigger\n"
+         "throttle, left trigger brake, left stick steer, left shoulder horn, A or Y camera view, Start pause, Back\n"
+         "diagnostics.\n"
          "Ads: click a full-screen ad's X to close it (no reward), its body to click it; once its countdown has\n"
          "ended a click collects the reward. Click a banner to click it.\n"
          "Exit codes: 0 ok, 1 a script check failed, 2 bad input, 3 internal error, 4 no display, 5 no OpenGL 3.3.\n";
