@@ -24,7 +24,7 @@ constexpr double kSquealLag = 0.08;
 // Contacts of one crash arrive over a few steps: one thump for them.
 constexpr double kImpactGap = 0.08;
 
-float Follow(float value, float target, double seconds, double lag) {
+float Approach(float value, float target, double seconds, double lag) {
   if (!(seconds > 0)) return value;
   return value + (target - value) * static_cast<float>(1 - std::exp(-seconds / lag));
 }
@@ -110,13 +110,13 @@ void VehicleSound::Loop(media::AudioSource* source, bool on) {
 }
 
 void VehicleSound::OnFrame() {
-  Follow(RT().Time().unscaledDeltaTime);
+  Update(RT().Time().unscaledDeltaTime);
   if (HornFromPlayerInput) hornOn_ = RT().Input().horn;
   Loop(Horn.Get(), hornOn_);
   Loop(Siren.Get(), sirenOn_);
 }
 
-void VehicleSound::Follow(double seconds) {
+void VehicleSound::Update(double seconds) {
   const SceneObject& object = Object();
   float throttle = CruiseLoad, grip = 1, topKmh = 140, reverseTopKmh = 30;
   if (const VehicleBody* body = object.GetComponent<VehicleBody>()) {
@@ -150,10 +150,10 @@ void VehicleSound::Follow(double seconds) {
   const bool reversing = speedKmh_ < -kStandingKmh;
   const EngineState target = EngineFor(speedKmh_, throttle, topKmh, reverseTopKmh, IdleRpm, RedlineRpm, Gears);
   gear_ = target.gear;
-  rpm_ = rpm_ <= 0 ? target.rpm : ::engine::Follow(rpm_, target.rpm, seconds, kRpmLag);
+  rpm_ = rpm_ <= 0 ? target.rpm : Approach(rpm_, target.rpm, seconds, kRpmLag);
   // Backwards the throttle is below zero: pulling back is the load then.
   const float pull = reversing ? -throttle : throttle;
-  load_ = ::engine::Follow(load_, std::clamp(pull, 0.0f, 1.0f), seconds, kLoadLag);
+  load_ = Approach(load_, std::clamp(pull, 0.0f, 1.0f), seconds, kLoadLag);
 
   const std::vector<float> weights = LayerWeights(EngineLayers, rpm_, load_, IdleRpm);
   for (std::size_t i = 0; i < EngineLayers.size(); ++i) {
@@ -174,7 +174,7 @@ void VehicleSound::Follow(double seconds) {
     Loop(squeal, true);
     const float slip = 1 - std::clamp(grip, 0.0f, 1.0f);
     const float want = std::fabs(speedKmh_) > kSquealKmh ? std::clamp((slip - kSlipGive) / 0.5f, 0.0f, 1.0f) : 0.0f;
-    squeal_ = ::engine::Follow(squeal_, want, seconds, kSquealLag);
+    squeal_ = Approach(squeal_, want, seconds, kSquealLag);
     squeal->SetVolume(squeal_);
     squeal->SetPitch(0.9f + 0.3f * slip);
   }

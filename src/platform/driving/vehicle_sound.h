@@ -25,9 +25,8 @@ namespace engine {
 // shoulder). Siren: a loop while SetSiren(true).
 //
 // The sources are scene data (the builder makes them, usually on the car's object, spatial); a missing one is left
-// out. Per frame, late in the frame's every-frame calls, it starts the engine loops once and sets their volume and
-// pitch; volumes and pitches are not traced, starts and stops of the horn and siren and every thump are (as "audio"
-// records of their sources).
+// out. Every frame (frame step 6) it starts the engine loops once and sets their volume and pitch; volumes and pitches
+// are not traced, starts and stops of the horn and siren and every thump are (as "audio" records of their sources).
 class VehicleSound : public ComponentOf<VehicleSound>, public FrameCalls {
  public:
   static constexpr const char* kTypeName = "VehicleSound";
@@ -87,7 +86,8 @@ class VehicleSound : public ComponentOf<VehicleSound>, public FrameCalls {
   void VisitRefs(RefVisitor& visitor) override;
 
  private:
-  void Follow(double seconds);
+  // Reads the car and sets the loops; `seconds` of real time since the last frame.
+  void Update(double seconds);
   void Loop(media::AudioSource* source, bool on);
 
   float rpm_ = 0;
