@@ -15,6 +15,7 @@
 #include "platform/json_depth.h"
 #include "platform/media/animation.h"
 #include "platform/media/audio_clip.h"
+#include "platform/media/audio_listener.h"
 #include "platform/media/audio_source.h"
 #include "platform/media/waypoint_path_mover.h"
 #include "platform/physics/physics_body.h"
@@ -166,7 +167,8 @@ StartingCutScene* BuildOpeningCallScene(engine::Runtime& rt, const HudParts& hud
 
   SceneObject& root = rt.CreateObject("StartingCutScene", hud.cutsceneParent);
   auto& scene = root.AddComponent<StartingCutScene>();
-  root.AddComponent<engine::media::AudioSource>();  // both spoken lines play here
+  // Both spoken lines play here, in the voice group: the music ducks under them.
+  root.AddComponent<engine::media::AudioSource>().SetGroup(engine::media::AudioSource::Group::Voice);
   // The driving camera stays off until the controls appear (their layer switches it back on).
   if (hud.driveCamera) root.AddComponent<CameraOff>().Camera = hud.driveCamera;
 
@@ -176,6 +178,7 @@ StartingCutScene* BuildOpeningCallScene(engine::Runtime& rt, const HudParts& hud
   auto& camera = cameraObject.AddComponent<engine::graphics::Camera>();
   camera.SetFarClipPlane(1500);
   camera.SetDepth(2);
+  cameraObject.AddComponent<engine::media::AudioListener>();  // heard from where it is seen
   scene.CameraCutScene = &cameraObject;
   SceneObject& stations = rt.CreateObject("CameraPositions", &root);
   for (std::size_t i = 0; i < layout.stations.size(); ++i) {
@@ -332,7 +335,8 @@ CutSceneHandler* BuildCallSceneTwo(engine::Runtime& rt, const HudParts& hud, con
 
   SceneObject& root = rt.CreateObject("CutSceneHandler", hud.cutsceneParent);
   auto& scene = root.AddComponent<CutSceneHandler>();
-  root.AddComponent<engine::media::AudioSource>();  // both spoken lines play here
+  // Both spoken lines play here, in the voice group: the music ducks under them.
+  root.AddComponent<engine::media::AudioSource>().SetGroup(engine::media::AudioSource::Group::Voice);
 
   SceneObject& cameraObject = rt.CreateObject("StartCAm1", &root);
   cameraObject.SetWorldPosition(layout.camera.position);
@@ -340,6 +344,7 @@ CutSceneHandler* BuildCallSceneTwo(engine::Runtime& rt, const HudParts& hud, con
   auto& camera = cameraObject.AddComponent<engine::graphics::Camera>();
   camera.SetFarClipPlane(1500);
   camera.SetDepth(2);
+  cameraObject.AddComponent<engine::media::AudioListener>();  // heard from where it is seen
   scene.StartCAm1 = &cameraObject;
 
   SceneObject& driver = rt.CreateObject("Driver", &root);

@@ -11,6 +11,7 @@
 #include "platform/graphics/camera.h"
 #include "platform/graphics/mesh_renderer.h"
 #include "platform/json_depth.h"
+#include "platform/media/audio_listener.h"
 #include "platform/physics/box_collider.h"
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
@@ -143,6 +144,7 @@ void FillScene(engine::Runtime& rt, SceneObject& scene, const Volume& volume) {
   auto& camera = cameraObject.AddComponent<engine::graphics::Camera>();
   camera.SetFarClipPlane(1500);
   camera.SetDepth(2);
+  cameraObject.AddComponent<engine::media::AudioListener>();  // heard from where it is seen
 }
 
 }  // namespace

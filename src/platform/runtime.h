@@ -54,6 +54,8 @@ struct InputState {
   // A press this frame asking for the player's car to be put back on the road (from the gamepad when the flag says).
   bool resetVehicle = false;
   bool resetFromGamepad = false;
+  // The horn held this frame (H, a gamepad's left shoulder); the car's sound reads it, the driving does not.
+  bool horn = false;
 };
 
 // The device as the game sees it.
@@ -260,6 +262,12 @@ class Runtime {
       staticsOrder_.push_back(index);
     }
     return *static_cast<T*>(slot.get());
+  }
+  // The same when it was made already, else nullptr (creates nothing).
+  template <class T>
+  T* FindStatics() const {
+    const std::size_t index = StaticsIndex<T>();
+    return index < statics_.size() ? static_cast<T*>(statics_[index].get()) : nullptr;
   }
 
   // Internal to the engine: handle resolution and lifecycle.

@@ -6,6 +6,7 @@
 #include "platform/driving/chase_camera.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/mini_map.h"
+#include "platform/media/audio_listener.h"
 #include "platform/media/audio_source.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/screen_layer.h"
 #include "platform/ui/ui_build.h"
 #include "platform/ui/ui_rect.h"
+#include "presentation/ambience_beds.h"
 #include "presentation/camera_on.h"
 #include "presentation/coinsanim.h"
 #include "presentation/day_night_manager.h"
@@ -26,6 +28,7 @@ namespace taxi {
 namespace {
 
 using engine::SceneObject;
+using Group = engine::media::AudioSource::Group;
 using engine::ui::AddBox;
 using engine::ui::AddLabel;
 using engine::ui::Vec2;
@@ -123,30 +126,52 @@ SoundController& BuildSound(engine::Runtime& rt, SceneObject& root) {
     const char* name;
     const char* clip;
     bool loop;
+    Group group;
   };
   const Cue cues[] = {
-      {&sound.gamePlaySound_Normal, "gamePlaySound_Normal", "music_normal", true},
-      {&sound.gamePlaySound_PoliceChase, "gamePlaySound_PoliceChase", "music_police_chase", true},
-      {&sound.gamePlaySound_CriminalChase, "gamePlaySound_CriminalChase", "music_criminal_chase", true},
-      {&sound.buttonClick, "buttonClick", "button_click", false},
-      {&sound.levelCompleteSound, "levelCompleteSound", "jingle_level_complete", false},
-      {&sound.levelFailSound, "levelFailSound", "jingle_level_fail", false},
-      {&sound.goGoGo, "goGoGo", "voice_go_go_go", false},
-      {&sound.catchCar, "catchCar", "voice_catch_car", false},
-      {&sound.inHurry, "inHurry", "voice_in_hurry", false},
-      {&sound.keepQuite, "keepQuite", "voice_keep_quiet", false},
-      {&sound.warningSound, "warningSound", "warning", false},
-      {&sound.CoinSound, "CoinSound", "coin", false},
-      {&sound.CoinAddUpSound, "CoinAddUpSound", "coin_add_up", false},
+      {&sound.gamePlaySound_Normal, "gamePlaySound_Normal", "music_normal", true, Group::Music},
+      {&sound.gamePlaySound_PoliceChase, "gamePlaySound_PoliceChase", "music_police_chase", true, Group::Music},
+      {&sound.gamePlaySound_CriminalChase, "gamePlaySound_CriminalChase", "music_criminal_chase", true, Group::Music},
+      {&sound.buttonClick, "buttonClick", "button_click", false, Group::Effects},
+      {&sound.levelCompleteSound, "levelCompleteSound", "jingle_level_complete", false, Group::Music},
+      {&sound.levelFailSound, "levelFailSound", "jingle_level_fail", false, Group::Music},
+      {&sound.goGoGo, "goGoGo", "voice_go_go_go", false, Group::Voice},
+      {&sound.catchCar, "catchCar", "voice_catch_car", false, Group::Voice},
+      {&sound.inHurry, "inHurry", "voice_in_hurry", false, Group::Voice},
+      {&sound.keepQuite, "keepQuite", "voice_keep_quiet", false, Group::Voice},
+      {&sound.warningSound, "warningSound", "warning", false, Group::Effects},
+      {&sound.CoinSound, "CoinSound", "coin", false, Group::Effects},
+      {&sound.CoinAddUpSound, "CoinAddUpSound", "coin_add_up", false, Group::Effects},
   };
   for (const Cue& cue : cues) {
     auto& source = rt.CreateObject(cue.name, &object).AddComponent<engine::media::AudioSource>();
     // A missing file is logged by the clip cache; the cue then stays silent.
     source.SetClip(std::string("audio/") + cue.clip);
     source.SetLoop(cue.loop);
+    source.SetGroup(cue.group);
     *cue.field = &source;
   }
   return sound;
+}
+
+// The beds of every place, each a looping source of its own; the component picks the level's place.
+AmbienceBeds& BuildAmbience(engine::Runtime& rt, SceneObject& root, DayNightManager& days) {
+  SceneObject& object = rt.CreateObject("AmbienceBeds", &root);
+  auto& beds = object.AddComponent<AmbienceBeds>();
+  beds.Days = &days;
+  beds.Volume = 0.8f;
+  const std::pair<engine::Ref<engine::media::AudioSource>*, const char*> clips[] = {
+      {&beds.Traffic, "bed_city_traffic"},   {&beds.Birds, "bed_birds"},
+      {&beds.Crickets, "bed_crickets"},      {&beds.Wind, "bed_offroad_wind"},
+      {&beds.ParkingLot, "bed_parking_lot"},
+  };
+  for (const auto& [field, clip] : clips) {
+    auto& source = rt.CreateObject(clip, &object).AddComponent<engine::media::AudioSource>();
+    source.SetClip(std::string("audio/") + clip);
+    source.SetLoop(true);
+    *field = &source;
+  }
+  return beds;
 }
 
 DayNightManager& BuildDayNight(engine::Runtime& rt, SceneObject& root, const HudOptions& options) {
@@ -181,6 +206,8 @@ HudParts BuildHud(engine::Runtime& rt, SceneObject* parent, const HudOptions& op
   SceneObject& driveCamera = rt.CreateObject("Camera", &rig);
   auto& camera = driveCamera.AddComponent<engine::graphics::Camera>();
   camera.SetFarClipPlane(1500);
+  // The player hears the world from the driving camera: the taxi close behind, traffic as it passes.
+  driveCamera.AddComponent<engine::media::AudioListener>();
   hud.DriveCamera = &rig;
   parts.driveCamera = &rig;
 
@@ -256,6 +283,7 @@ HudParts BuildHud(engine::Runtime& rt, SceneObject* parent, const HudOptions& op
 
   DayNightManager& days = BuildDayNight(rt, root, options);
   parts.dayNight = &days;
+  parts.ambience = &BuildAmbience(rt, root, days);
   hud.dnmanager = &days;
   hud.citysun = options.citySun;
   hud.offroadsun = options.offroadSun;

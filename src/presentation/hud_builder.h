@@ -17,6 +17,7 @@ namespace taxi {
 class GPUIController;
 class SoundController;
 class DayNightManager;
+class AmbienceBeds;
 class MapCameraController;
 
 // What the gameplay scene's builder passes in.
@@ -45,13 +46,15 @@ struct HudParts {
   engine::SceneObject* pauseDialog = nullptr;
   SoundController* sound = nullptr;
   DayNightManager* dayNight = nullptr;
+  AmbienceBeds* ambience = nullptr;
 };
 
 // Builds the HUD under `parent` (a root when null): the driving-controls layer with its key buttons, camera and
 // pause buttons; the coin bar; the pause, complete and fail dialogs; the map loading overlay; the minimap with its
 // two map cameras; the driving camera rig; the sound controller with one audio source per cue (a missing sound file
-// is logged and leaves that cue silent); the day-night cycle. Every button is bound to a HUD operation, so that
-// `press GPUIController.<Operation>` finds it.
+// is logged and leaves that cue silent; music and jingles in the music group, the boarding lines in the voice group,
+// so that they duck the music); the day-night cycle; the ambience beds; the listener on the driving camera. Every
+// button is bound to a HUD operation, so that `press GPUIController.<Operation>` finds it.
 HudParts BuildHud(engine::Runtime& rt, engine::SceneObject* parent, const HudOptions& options);
 
 // Puts the on-screen driving controls on the HUD's driving-controls layer, driving the chase camera's player car.

@@ -38,6 +38,7 @@
 #include "ride/towards_car.h"
 #include "ride/traffic_car_controller.h"
 #include "ride/vehicle_manager_controller.h"
+#include "ride/vehicle_sound_builder.h"
 
 namespace taxi::ride_builder {
 namespace {
@@ -307,6 +308,7 @@ void BuildTaxi(engine::Runtime& rt, int number, engine::SceneObject& parent, Man
   reset.SetRoadNetwork(options.resetRoads);
   reset.fallLimitY = options.fallLimitY;
   AddMeshIfPresent(rt, taxi, "taxi_" + n, {0, kGroundBelowOrigin, 0});
+  AddVehicleSound(taxi, CarSound::Taxi);
 
   engine::SceneObject& hitVolume = Child(rt, "MyCar_Trig", taxi);
   hitVolume.SetTag("MyCar_Trig");
@@ -357,6 +359,7 @@ void BuildSecondCar(engine::Runtime& rt, const SecondCar& data, engine::SceneObj
   if (!data.chasesTheTaxi) car.AddComponent<FleeingCarPace>();
   if (options.roads) driver.SetRoadNetwork(options.roads);
   AddMeshIfPresent(rt, car, data.mesh, {0, kGroundBelowOrigin, 0});
+  AddVehicleSound(car, data.name == std::string("PoliceCar") ? CarSound::Police : CarSound::OtherCar);
   manager.vehicles.push_back(&car);
 }
 
@@ -438,6 +441,7 @@ void AddTrafficCarBehaviour(engine::SceneObject& car) {
   engine::ObjectRef* tyres[] = {&wheels.tyre_1, &wheels.tyre_2, &wheels.tyre_3, &wheels.tyre_4};
   for (int i = 0; i < 4; ++i) *tyres[i] = car.FindChild("Tyre_" + std::to_string(i + 1));
   car.AddComponent<CollisionDetectionTrafic>();
+  AddVehicleSound(car, CarSound::Traffic);
 }
 
 void AddPedestrianBehaviour(engine::SceneObject& spot) { spot.AddComponent<CharacterManagerController>(); }

@@ -87,6 +87,11 @@ engine::Ref<engine::media::AudioSource> ClickSound(engine::Runtime& rt) {
   auto& source = rt.CreateObject("buttonSound", &sounds).AddComponent<engine::media::AudioSource>();
   // A missing file is logged by the clip cache; the click then stays silent.
   source.SetClip(std::string("audio/button_click"));
+  // The menu's theme loops under every menu screen from the scene's start.
+  auto& music = rt.CreateObject("menuMusic", &sounds).AddComponent<engine::media::AudioSource>();
+  music.SetGroup(engine::media::AudioSource::Group::Music);
+  music.SetLoop(true);
+  if (music.SetClip(std::string("audio/music_menu"))) music.Play();
   return engine::Ref<engine::media::AudioSource>(&source);
 }
 

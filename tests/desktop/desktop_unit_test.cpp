@@ -1,4 +1,4 @@
-// The desktop's pieces that need no display or sound device: key mapping, mixing, pointer hits, command line.
+// The desktop's pieces that need no display or sound device: key mapping, pointer hits, command line.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -46,13 +46,14 @@ TEST(KeyMap, EveryBoundKeyAndSomeUnbound) {
       {SDLK_RIGHT, Action::SteerRight}, {SDLK_c, Action::CameraView},    {SDLK_ESCAPE, Action::Pause},
       {SDLK_F2, Action::Settings},      {SDLK_F3, Action::Diagnostics},  {SDLK_F11, Action::Fullscreen},
       {SDLK_F4, Action::AdInspector},   {SDLK_q, std::nullopt},          {SDLK_RETURN, std::nullopt},
-      {SDLK_F1, std::nullopt},          {SDLK_LSHIFT, std::nullopt},
+      {SDLK_F1, std::nullopt},          {SDLK_LSHIFT, std::nullopt},  {SDLK_h, Action::Horn},
   };
   for (const KeyCase& c : cases) EXPECT_EQ(engine::desktop::ActionForKey(c.key), c.action) << SDL_GetKeyName(c.key);
 }
 
-TEST(KeyMap, OnlyDrivingIsHeldAndGamepadButtonsMap) {
-  for (Action a : {Action::Throttle, Action::Brake, Action::Handbrake, Action::SteerLeft, Action::SteerRight})
+TEST(KeyMap, OnlyDrivingAndTheHornAreHeldAndGamepadButtonsMap) {
+  for (Action a :
+       {Action::Throttle, Action::Brake, Action::Handbrake, Action::SteerLeft, Action::SteerRight, Action::Horn})
     EXPECT_TRUE(engine::desktop::IsHeld(a));
   for (Action a :
        {Action::CameraView, Action::Pause, Action::Diagnostics, Action::Settings, Action::Fullscreen, Action::Reset})
@@ -61,135 +62,7 @@ TEST(KeyMap, OnlyDrivingIsHeldAndGamepadButtonsMap) {
   EXPECT_EQ(engine::desktop::ActionForControllerButton(SDL_CONTROLLER_BUTTON_START), Action::Pause);
   EXPECT_EQ(engine::desktop::ActionForControllerButton(SDL_CONTROLLER_BUTTON_A), Action::CameraView);
   EXPECT_EQ(engine::desktop::ActionForControllerButton(SDL_CONTROLLER_BUTTON_B), std::nullopt);
-}
-
-// ---- mixing ----
-
-std::shared_ptr<const engine::media::AudioClip> Clip(int channels, int rate, std::vector<float> samples) {
-  return std::make_shared<engine::media::AudioClip>("test", channels, rate, std::move(samples));
-}
-
-TEST(MixVoices, TwoVoicesAddAtTheirGains) {
-  // A mono clip at 0.5 and a stereo clip at (0.2, -0.4), played at 0.5 and 0.25.
-  std::vector<engine::desktop::MixVoice> voices{
-      {Clip(1, 48000, std::vector<float>(64, 0.5f)), 0, 0.5f, false},
-      {Clip(2, 48000,
-            [] {
-              std::vector<float> s;
-              for (int i = 0; i < 64; ++i) s.insert(s.end(), {0.2f, -0.4f});
-              return s;
-            }()),
-       0, 0.25f, false},
-  };
-  std::vector<float> out(32 * 2, 0.0f);
-  engine::desktop::MixVoices(voices, out.data(), 32, 2, 48000);
-  for (int i = 0; i < 32; ++i) {
-    EXPECT_FLOAT_EQ(out[i * 2], 0.5f * 0.5f + 0.2f * 0.25f) << i;
-    EXPECT_FLOAT_EQ(out[i * 2 + 1], 0.5f * 0.5f - 0.4f * 0.25f) << i;
-  }
-  ASSERT_EQ(voices.size(), 2u);
-  EXPECT_DOUBLE_EQ(voices[0].frame, 32);
-}
-
-TEST(MixVoices, AOneShotEndsAndALoopWraps) {
-  std::vector<engine::desktop::MixVoice> voices{{Clip(1, 48000, std::vector<float>(10, 1.0f)), 0, 1, false}};
-  std::vector<float> out(16, 0.0f);
-  engine::desktop::MixVoices(voices, out.data(), 16, 1, 48000);
-  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(out[i], i < 10 ? 1.0f : 0.0f) << i;
-  EXPECT_TRUE(voices.empty());
-
-  voices = {{Clip(1, 48000, {0.1f, 0.2f, 0.3f, 0.4f}), 0, 1, true}};
-  std::fill(out.begin(), out.end(), 0.0f);
-  engine::desktop::MixVoices(voices, out.data(), 10, 1, 48000);
-  const float expected[] = {0.1f, 0.2f, 0.3f, 0.4f, 0.1f, 0.2f, 0.3f, 0.4f, 0.1f, 0.2f};
-  for (int i = 0; i < 10; ++i) EXPECT_FLOAT_EQ(out[i], expected[i]) << i;
-  ASSERT_EQ(voices.size(), 1u);
-  EXPECT_DOUBLE_EQ(voices[0].frame, 2);
-}
-
-TEST(MixVoices, ResamplesToTheOutputRate) {
-  // A 24 kHz ramp played at 48 kHz takes twice the frames, halfway values between its samples.
-  std::vector<engine::desktop::MixVoice> voices{{Clip(1, 24000, {0.0f, 0.2f, 0.4f, 0.6f}), 0, 1, false}};
-  std::vector<float> out(10, 0.0f);
-  engine::desktop::MixVoices(voices, out.data(), 10, 1, 48000);
-  const float expected[] = {0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.6f, 0.0f, 0.0f};
-  for (int i = 0; i < 10; ++i) EXPECT_NEAR(out[i], expected[i], 1e-6) << i;
-  EXPECT_TRUE(voices.empty());
-}
-
-// ---- hand-over to the audio thread ----
-
-class VoiceMixerTest : public ::testing::Test {
- protected:
-  // A ramp: sample i is i / 48000, so a sample's value tells where in the clip it came from.
-  std::shared_ptr<const engine::media::AudioClip> ramp_ = [] {
-    std::vector<float> s(48000);
-    for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<float>(i) / 48000.0f;
-    return Clip(1, 48000, std::move(s));
-  }();
-  int sourceA_ = 0, sourceB_ = 0;  // identities only
-  engine::desktop::VoiceMixer mixer_{48000, 1};
-  std::vector<float> out_ = std::vector<float>(480);
-
-  void Render() { mixer_.Render(out_.data(), static_cast<int>(out_.size())); }
-};
-
-TEST_F(VoiceMixerTest, AVoiceThatGoesOnKeepsTheAudioThreadsPosition) {
-  mixer_.Hand({{&sourceA_, ramp_, 0.0, 1, false}}, {}, false);
-  Render();
-  // The game's clock says 0.012 s; the audio thread is at 0.010 s (480 frames): it plays on from its own place.
-  mixer_.Hand({{&sourceA_, ramp_, 0.012, 1, false}}, {}, false);
-  Render();
-  EXPECT_NEAR(out_[0], 480.0f / 48000, 1e-6);
-  // Far from it (a restart): the game's position wins.
-  mixer_.Hand({{&sourceA_, ramp_, 0.5, 1, false}}, {}, false);
-  Render();
-  EXPECT_NEAR(out_[0], 0.5f, 1e-6);
-  // Gone from the hand-over: silent.
-  mixer_.Hand({}, {}, false);
-  Render();
-  EXPECT_FLOAT_EQ(out_[0], 0.0f);
-}
-
-TEST_F(VoiceMixerTest, MusicAndEffectsVolumesAndMute) {
-  auto constant = Clip(1, 48000, std::vector<float>(48000, 0.8f));
-  const engine::desktop::Volumes volumes{0.5f, 0.5f, 0.25f};
-  // A looping source counts as music, a one-shot as an effect.
-  mixer_.Hand({{&sourceA_, constant, 0.0, 1, true}}, volumes, false);
-  Render();
-  EXPECT_FLOAT_EQ(out_[10], 0.8f * 0.5f * 0.5f);
-  mixer_.Hand({{&sourceB_, constant, 0.0, 0.5f, false}}, volumes, false);
-  Render();
-  EXPECT_FLOAT_EQ(out_[10], 0.8f * 0.5f * 0.5f * 0.25f);
-  mixer_.Hand({{&sourceA_, constant, 0.02, 1, true}, {&sourceB_, constant, 0.02, 1, false}}, volumes, true);
-  Render();
-  EXPECT_FLOAT_EQ(out_[10], 0.0f);
-}
-
-TEST_F(VoiceMixerTest, ALoudMixIsClamped) {
-  auto loud = Clip(1, 48000, std::vector<float>(4800, 0.9f));
-  mixer_.Hand({{&sourceA_, loud, 0.0, 1, false}, {&sourceB_, loud, 0.0, 1, false}}, {}, false);
-  Render();
-  EXPECT_FLOAT_EQ(out_[0], 1.0f);
-}
-
-TEST_F(VoiceMixerTest, HandOverFromAnotherThread) {
-  // The main thread hands over while the audio thread renders, as SDL's callback does; ThreadSanitizer watches it.
-  auto constant = Clip(1, 48000, std::vector<float>(48000, 0.5f));
-  std::atomic<bool> done{false};
-  std::thread audio([&] {
-    std::vector<float> buffer(256);
-    while (!done) {
-      mixer_.Render(buffer.data(), 256);
-      for (float v : buffer) ASSERT_TRUE(v == 0.0f || v == 0.5f || v == 0.25f) << v;
-    }
-  });
-  for (int i = 0; i < 2000; ++i) mixer_.Hand({{&sourceA_, constant, 0.0, i % 2 ? 1.0f : 0.5f, false}}, {}, false);
-  done = true;
-  audio.join();
-  mixer_.Hand({{&sourceA_, constant, 0.0, 1, false}}, {}, false);
-  Render();
-  EXPECT_FLOAT_EQ(out_[0], 0.5f);
+  EXPECT_EQ(engine::desktop::ActionForControllerButton(SDL_CONTROLLER_BUTTON_LEFTSHOULDER), Action::Horn);
 }
 
 // ---- pointer hits ----
@@ -297,6 +170,23 @@ TEST(DrivingInput, AnalogPadAndResetPressAndLettingAllGo) {
   input.Apply(rt);
   EXPECT_EQ(rt.Input().throttle, 0.0f);
   EXPECT_EQ(rt.Input().gamepadThrottle, 0.0f);
+}
+
+TEST(DrivingInput, TheHornIsHeldByTheKeyOrTheShoulderAndLetGoWithFocus) {
+  engine::Runtime rt;
+  engine::desktop::DrivingInput input;
+  input.SetKey(Action::Horn, true);
+  input.Apply(rt);
+  EXPECT_TRUE(rt.Input().horn);
+  input.SetButton(Action::Horn, true);
+  input.SetKey(Action::Horn, false);
+  rt.Input().horn = false;
+  input.Apply(rt);
+  EXPECT_TRUE(rt.Input().horn);  // the shoulder still holds it
+  input.ReleaseAll();
+  rt.Input().horn = false;
+  input.Apply(rt);
+  EXPECT_FALSE(rt.Input().horn);
 }
 
 // ---- pause and resume by the buttons' bindings ----

@@ -351,9 +351,9 @@ TEST_F(Runner, InspectReadsTheVelocityAndTheKinematicSwitchOfAPhysicsBody) {
 
 TEST(RunnerCommandLine, ParsesEveryOptionAndRejectsBadOnes) {
   CommandLine ok = ParseCommandLine(
-      {"--scene", "GamePlay",   "--data",        "/tmp/d", "--config", "c.json", "--pref",   "CurrentMode=2",
-       "--pref",  "Volume=0.5", "--seed",        "42",     "--fps",    "30",     "--script", "-",
-       "--trace", "t.jsonl",    "--max-seconds", "12.5"});
+      {"--scene", "GamePlay",   "--data",        "/tmp/d", "--config",    "c.json", "--pref",   "CurrentMode=2",
+       "--pref",  "Volume=0.5", "--seed",        "42",     "--fps",       "30",     "--script", "-",
+       "--trace", "t.jsonl",    "--max-seconds", "12.5",   "--audio-out", "run.wav"});
   ASSERT_TRUE(ok.error.empty()) << ok.error;
   EXPECT_EQ(ok.options.scene, "GamePlay");
   EXPECT_EQ(ok.options.dataDir, fs::path("/tmp/d"));
@@ -362,6 +362,8 @@ TEST(RunnerCommandLine, ParsesEveryOptionAndRejectsBadOnes) {
   EXPECT_EQ(ok.options.fps, 30);
   EXPECT_EQ(ok.options.scriptFile, std::optional<std::string>("-"));
   EXPECT_EQ(ok.options.maxSeconds, std::optional<double>(12.5));
+  EXPECT_EQ(ok.options.audioOut, std::optional<fs::path>("run.wav"));
+  EXPECT_EQ(ParseCommandLine({}).options.audioOut, std::nullopt);
 
   const std::vector<std::vector<std::string>> bad = {{"--bogus"},
                                                      {"--scene"},
@@ -375,7 +377,8 @@ TEST(RunnerCommandLine, ParsesEveryOptionAndRejectsBadOnes) {
                                                      {"--max-seconds", "0"},
                                                      {"--max-seconds", "inf"},
                                                      {"--max-seconds", "1000001"},
-                                                     {"--script", "-", "--config", "-"}};
+                                                     {"--script", "-", "--config", "-"},
+                                                     {"--audio-out"}};
   for (const auto& args : bad) EXPECT_FALSE(ParseCommandLine(args).error.empty()) << args[0];
 }
 

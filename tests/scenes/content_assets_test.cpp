@@ -83,32 +83,54 @@ TEST(TaxiMeshes, LookDifferentFromEachOther) {
 struct SoundCase {
   const char* name;
   double minSeconds, maxSeconds;
+  // Effects and voices: WAV, mono, 22,050 Hz; music and beds: Ogg (44.1 kHz stereo music, 22,050 Hz mono beds).
+  const char* ending = ".wav";
+  int channels = 1;
+  int rate = 22050;
 };
 
 class GameSound : public testing::TestWithParam<SoundCase> {};
 
-TEST_P(GameSound, IsSmallMonoAtTheGamesRateAndFitsItsUse) {
+TEST_P(GameSound, HasTheFormatOfItsKindAndFitsItsUse) {
   std::string error;
-  const auto clip = engine::media::AudioClip::LoadFile(ContentDir() / "audio" / (std::string(GetParam().name) + ".wav"),
-                                                       GetParam().name, &error);
+  const SoundCase& c = GetParam();
+  const auto clip =
+      engine::media::AudioClip::LoadFile(ContentDir() / "audio" / (std::string(c.name) + c.ending), c.name, &error);
   ASSERT_TRUE(clip) << error;
-  EXPECT_EQ(clip->Channels(), 1);
-  EXPECT_EQ(clip->SampleRate(), 22050);
-  EXPECT_GE(clip->Length(), GetParam().minSeconds);
-  EXPECT_LE(clip->Length(), GetParam().maxSeconds);
+  EXPECT_EQ(clip->Channels(), c.channels);
+  EXPECT_EQ(clip->SampleRate(), c.rate);
+  EXPECT_GE(clip->Length(), c.minSeconds);
+  EXPECT_LE(clip->Length(), c.maxSeconds);
 }
 
 const SoundCase kSounds[] = {
-    {"music_normal", 8, 20},
-    {"music_police_chase", 8, 20},
-    {"music_criminal_chase", 8, 20},
-    {"jingle_level_complete", 2, 4},
-    {"jingle_level_fail", 2, 4},
+    {"music_menu", 16, 60, ".ogg", 2, 44100},
+    {"music_normal", 16, 60, ".ogg", 2, 44100},
+    {"music_police_chase", 8, 40, ".ogg", 2, 44100},
+    {"music_criminal_chase", 8, 40, ".ogg", 2, 44100},
+    {"jingle_level_complete", 2, 7, ".ogg", 2, 44100},
+    {"jingle_level_fail", 2, 7, ".ogg", 2, 44100},
+    {"bed_city_traffic", 10, 40, ".ogg"},
+    {"bed_birds", 10, 40, ".ogg"},
+    {"bed_crickets", 10, 40, ".ogg"},
+    {"bed_offroad_wind", 10, 40, ".ogg"},
+    {"bed_parking_lot", 10, 40, ".ogg"},
     {"button_click", 0.02, 0.5},
     {"warning", 0.1, 2},
-    {"coin", 0.1, 1},
+    {"coin", 0.1, 2},
     {"coin_add_up", 0.3, 3},
     {"phone_ring", 0.5, 4},
+    {"engine_idle", 1, 3},
+    {"engine_on_low", 1, 3},
+    {"engine_on_high", 1, 3},
+    {"engine_off_low", 1, 3},
+    {"engine_off_high", 1, 3},
+    {"engine_reverse_whine", 0.5, 3},
+    {"tyre_squeal", 1, 3},
+    {"horn", 0.5, 3},
+    {"siren", 2, 6},
+    {"collision_light", 0.2, 1.5},
+    {"collision_heavy", 0.3, 2},
     {"voice_go_go_go", 0.5, 5},
     {"voice_catch_car", 0.5, 5},
     {"voice_in_hurry", 0.5, 5},

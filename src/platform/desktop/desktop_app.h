@@ -16,7 +16,7 @@ namespace engine::desktop {
 // The desktop game's command line:
 //   taxi [--scene NAME] [--data DIR] [--config FILE] [--pref KEY=VALUE]... [--seed N]
 //        [--script FILE] [--trace FILE] [--screenshot FILE] [--max-seconds S]
-//        [--size WIDTHxHEIGHT] [--fullscreen] [--no-vsync] [--verbose]
+//        [--size WIDTHxHEIGHT] [--fullscreen] [--no-vsync] [--verbose] [--audio-out FILE.wav]
 struct DesktopOptions {
   headless::RunOptions run;  // --fps is not taken: frames come as fast as the display shows them
   std::optional<std::filesystem::path> screenshot;

@@ -41,10 +41,12 @@ int DrivingInput::Index(Action action) {
 }
 
 void DrivingInput::SetKey(Action action, bool down) {
+  if (action == Action::Horn) hornKey_ = down;
   if (int i = Index(action); i >= 0) keys_[static_cast<std::size_t>(i)] = down;
 }
 
 void DrivingInput::SetButton(Action action, bool down) {
+  if (action == Action::Horn) hornButton_ = down;
   if (int i = Index(action); i >= 0) buttons_[static_cast<std::size_t>(i)] = down;
 }
 
@@ -62,6 +64,7 @@ void DrivingInput::PressReset(bool fromGamepad) {
 void DrivingInput::ReleaseAll() {
   keys_ = {};
   buttons_ = {};
+  hornKey_ = hornButton_ = false;
   throttle_ = brake_ = steering_ = 0;
   reset_ = false;
 }
@@ -84,6 +87,7 @@ void DrivingInput::Apply(Runtime& rt) {
     input.resetFromGamepad = resetFromPad_;
     reset_ = false;
   }
+  input.horn = input.horn || hornKey_ || hornButton_;
 }
 
 bool PressPauseOrResume(Runtime& rt) { return Press(rt, kResumeOperation) || Press(rt, kPauseOperation); }

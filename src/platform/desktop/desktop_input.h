@@ -31,6 +31,7 @@ class DrivingInput {
   static int Index(Action action);
   std::array<bool, 5> keys_{};
   std::array<bool, 5> buttons_{};
+  bool hornKey_ = false, hornButton_ = false;
   float throttle_ = 0, brake_ = 0, steering_ = 0;
   bool reset_ = false, resetFromPad_ = false;
 };

@@ -22,6 +22,8 @@ std::optional<Action> ActionForKey(SDL_Keycode key) {
       return Action::SteerRight;
     case SDLK_c:
       return Action::CameraView;
+    case SDLK_h:
+      return Action::Horn;
     case SDLK_ESCAPE:
       return Action::Pause;
     case SDLK_F2:
@@ -47,6 +49,8 @@ std::optional<Action> ActionForControllerButton(SDL_GameControllerButton button)
       return Action::Pause;
     case SDL_CONTROLLER_BUTTON_BACK:
       return Action::Diagnostics;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      return Action::Horn;
     case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
       return Action::SteerLeft;
     case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:

@@ -20,19 +20,20 @@ enum class Action {
   Fullscreen,   // pressed: fullscreen on or off
   AdInspector,  // pressed: the ad inspector on or off
   Reset,        // pressed: the player's car put back on the road
+  Horn,         // held: the car's horn
 };
 
 // Held actions follow the key (down and up); the others act once per press.
 constexpr bool IsHeld(Action action) {
   return action == Action::Throttle || action == Action::Brake || action == Action::Handbrake ||
-         action == Action::SteerLeft || action == Action::SteerRight;
+         action == Action::SteerLeft || action == Action::SteerRight || action == Action::Horn;
 }
 
-// W/Up throttle, S/Down brake and reverse, Space brake, A/Left and D/Right steering, R reset, C camera, Escape
-// pause, F2 settings, F3 diagnostics, F4 ad inspector, F11 fullscreen; nullopt for any other key.
+// W/Up throttle, S/Down brake and reverse, Space brake, A/Left and D/Right steering, H horn, R reset, C camera,
+// Escape pause, F2 settings, F3 diagnostics, F4 ad inspector, F11 fullscreen; nullopt for any other key.
 std::optional<Action> ActionForKey(SDL_Keycode key);
-// A camera, Y reset, Start pause, Back diagnostics, the pad's left and right steering; the triggers and the left
-// stick are analog and read apart.
+// A camera, Y reset, Start pause, Back diagnostics, left shoulder horn, the pad's left and right steering; the
+// triggers and the left stick are analog and read apart.
 std::optional<Action> ActionForControllerButton(SDL_GameControllerButton button);
 
 }  // namespace engine::desktop

@@ -16,28 +16,10 @@
 namespace engine::desktop {
 namespace {
 
-constexpr const char* kMasterKey = "Volume_Master";
-constexpr const char* kMusicKey = "Volume_Music";
-constexpr const char* kEffectsKey = "Volume_Effects";
 // Above every layer of the game's own screens.
 constexpr int kPanelSortOrder = 10000;
 
-float ReadVolume(const StoredSettings& settings, const char* key) {
-  const float v = settings.GetFloat(key, 1.0f);
-  return std::isnan(v) ? 1.0f : std::clamp(v, 0.0f, 1.0f);
-}
-
 }  // namespace
-
-Volumes LoadVolumes(const StoredSettings& settings) {
-  return {ReadVolume(settings, kMasterKey), ReadVolume(settings, kMusicKey), ReadVolume(settings, kEffectsKey)};
-}
-
-void StoreVolumes(StoredSettings& settings, const Volumes& volumes) {
-  settings.SetFloat(kMasterKey, volumes.master);
-  settings.SetFloat(kMusicKey, volumes.music);
-  settings.SetFloat(kEffectsKey, volumes.effects);
-}
 
 void SoundSettingsPanel::Build(Runtime& rt, const Volumes& volumes, std::function<void(const Volumes&)> changed) {
   SceneObject& root = rt.CreateObject("SoundSettings", nullptr, false);

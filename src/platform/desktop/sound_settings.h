@@ -12,10 +12,8 @@ class StoredSettings;
 
 namespace engine::desktop {
 
-// The stored volumes: "Volume_Master", "Volume_Music" and "Volume_Effects", floats 0..1, 1 when unset; values
-// outside are clamped and NaN reads as 1.
-Volumes LoadVolumes(const StoredSettings& settings);
-void StoreVolumes(StoredSettings& settings, const Volumes& volumes);
+using media::LoadVolumes;
+using media::StoreVolumes;
 
 // The sound settings panel: a screen layer above the game with a slider per volume. Moving a slider sets the mixer's
 // volume at once and stores it; closing the panel saves the stored settings.

@@ -11,6 +11,7 @@
 #include "platform/headless/input_file.h"
 #include "platform/headless/script.h"
 #include "platform/headless/trace_writer.h"
+#include "platform/media/audio_recorder.h"
 #include "platform/physics/physics_body.h"
 #include "platform/runtime.h"
 #include "platform/service_config.h"
@@ -113,13 +114,14 @@ class TempFolder {
 class Session {
  public:
   Session(const RunOptions& options, const GameEntry& game, const RunHooks& hooks, std::ostream& err,
-          TraceWriter& trace, Runtime& rt)
+          TraceWriter& trace, Runtime& rt, media::AudioRecorder* recorder)
       : options_(options),
         game_(game),
         hooks_(hooks),
         err_(err),
         trace_(trace),
         rt_(rt),
+        recorder_(recorder),
         frameSeconds_(1.0 / options.fps),
         realTime_(static_cast<bool>(hooks.frameSeconds)) {
     if (options.maxSeconds && !realTime_) frameLimit_ = std::llround(*options.maxSeconds * options.fps);
@@ -130,6 +132,7 @@ class Session {
     rt_.SetPresentStep([this] {
       trace_.Flush();
       if (hooks_.present) hooks_.present(rt_);
+      if (recorder_) RecordSound();
     });
   }
 
@@ -559,6 +562,13 @@ class Session {
     trace_.Close();
   }
 
+  // The volumes are read each frame, so a settings change made by the run is heard from that frame on.
+  void RecordSound() {
+    services::ServiceHub* hub = services::ServiceHub::Find(rt_);
+    const bool muted = !rt_.Device().focused || (hub && hub->Sim().FullScreenAd().has_value());
+    recorder_->Capture(rt_, media::LoadVolumes(rt_.Settings()), muted);
+  }
+
   std::string LimitText() const {
     std::ostringstream s;
     s << options_.maxSeconds.value_or(0);
@@ -571,6 +581,7 @@ class Session {
   std::ostream& err_;
   TraceWriter& trace_;
   Runtime& rt_;
+  media::AudioRecorder* recorder_;
   double frameSeconds_;
   bool realTime_;
   bool endedCalled_ = false;
@@ -601,7 +612,7 @@ class ObservedTrace : public TraceSink {
 
 std::string Usage() {
   return "usage: taxi-sim [--scene NAME] [--data DIR] [--config FILE] [--pref KEY=VALUE]... [--seed N] [--fps N]\n"
-         "                [--script FILE] [--trace FILE] [--max-seconds S]\n";
+         "                [--script FILE] [--trace FILE] [--max-seconds S] [--audio-out FILE.wav]\n";
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -613,8 +624,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       cl.help = true;
       return cl;
     }
-    static const char* const kWithValue[] = {"--scene", "--data",   "--config", "--pref",       "--seed",
-                                             "--fps",   "--script", "--trace",  "--max-seconds"};
+    static const char* const kWithValue[] = {"--scene", "--data",   "--config", "--pref",        "--seed",
+                                             "--fps",   "--script", "--trace",  "--max-seconds", "--audio-out"};
     bool known = std::find(std::begin(kWithValue), std::end(kWithValue), arg) != std::end(kWithValue);
     if (!known) {
       cl.error = "unknown option \"" + arg + "\"";
@@ -662,6 +673,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       o.scriptFile = value;
     } else if (arg == "--trace") {
       o.traceFile = value;
+    } else if (arg == "--audio-out") {
+      o.audioOut = value;
     } else if (arg == "--max-seconds") {
       double s;
       if (!ParseDouble(value, s) || s <= 0 || s > kMaxSeconds) {
@@ -736,15 +749,20 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err, con
     }
   }
 
-  if (options.traceFile) {
-    // What can be seen without creating the file; anything else shows when it is opened.
+  // What can be seen of an output file without creating it; anything else shows when it is opened.
+  const auto writable = [](const std::filesystem::path& file) {
     std::error_code ec;
-    std::filesystem::path parent = options.traceFile->parent_path();
+    std::filesystem::path parent = file.parent_path();
     if (parent.empty()) parent = ".";
-    if (std::filesystem::is_directory(*options.traceFile, ec) || !std::filesystem::is_directory(parent, ec)) {
-      err << program << ": --trace " << options.traceFile->string() << ": cannot be written\n";
-      return kExitBadInput;
-    }
+    return !std::filesystem::is_directory(file, ec) && std::filesystem::is_directory(parent, ec);
+  };
+  if (options.traceFile && !writable(*options.traceFile)) {
+    err << program << ": --trace " << options.traceFile->string() << ": cannot be written\n";
+    return kExitBadInput;
+  }
+  if (options.audioOut && !writable(*options.audioOut)) {
+    err << program << ": --audio-out " << options.audioOut->string() << ": cannot be written\n";
+    return kExitBadInput;
   }
 
   std::optional<TempFolder> temp;
@@ -812,6 +830,14 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err, con
     err << program << ": --data " << dataDir.string() << ": the stored settings cannot be kept there\n";
     return kExitBadInput;
   }
+  media::AudioRecorder recorder;
+  if (options.audioOut) {
+    std::string error;
+    if (!recorder.Open(*options.audioOut, &error)) {
+      err << program << ": --audio-out " << options.audioOut->string() << ": cannot be written: " << error << "\n";
+      return kExitBadInput;
+    }
+  }
   Runtime::Options rtOptions;
   rtOptions.seed = options.seed;
   ObservedTrace observed(trace, hooks.traced);
@@ -821,7 +847,7 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err, con
   int failedSaves = 0;
   {
     Runtime rt(std::move(rtOptions));
-    Session session(options, game, hooks, err, trace, rt);
+    Session session(options, game, hooks, err, trace, rt, recorder.IsOpen() ? &recorder : nullptr);
     try {
       for (const std::string& m : storeMessages) rt.Log(m);
       rt.Statics<ServiceConfig>() = std::move(config);
@@ -854,6 +880,10 @@ int Run(const RunOptions& options, const GameEntry& game, std::ostream& err, con
   }
   if (trace.WriteFailed()) {
     err << program << ": writing the trace failed\n";
+    if (code == kExitOk) code = kExitFailed;
+  }
+  if (std::string error; !recorder.Close(&error)) {
+    err << program << ": writing --audio-out failed: " << error << "\n";
     if (code == kExitOk) code = kExitFailed;
   }
   return code;

@@ -25,7 +25,7 @@ struct ScriptCommand;
 
 // The headless runner's command line:
 //   taxi-sim [--scene NAME] [--data DIR] [--config FILE] [--pref KEY=VALUE]... [--seed N] [--fps N]
-//            [--script FILE] [--trace FILE] [--max-seconds S]
+//            [--script FILE] [--trace FILE] [--max-seconds S] [--audio-out FILE.wav]
 struct RunOptions {
   std::string scene;                                // empty: the app's first scene
   std::optional<std::filesystem::path> dataDir;     // empty: a temporary folder removed at exit
@@ -36,6 +36,9 @@ struct RunOptions {
   std::optional<std::string> scriptFile;           // "-": standard input
   std::optional<std::filesystem::path> traceFile;  // empty: standard output
   std::optional<double> maxSeconds;                // run length without a script (default 60)
+  // What the mixer would play for the run, written there as a WAV file (media::AudioRecorder): the stored volumes
+  // apply, and the sound is muted while the app is unfocused or a full-screen ad is on screen, as in the window.
+  std::optional<std::filesystem::path> audioOut;
 };
 
 struct CommandLine {

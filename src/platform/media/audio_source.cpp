@@ -35,15 +35,47 @@ void AudioSource::SetVolume(float volume) {
 void AudioSource::SetLoop(bool loop) {
   if (loop == settings_.loop) return;
   Prune();
-  if (!loop && mainPlaying_) main_.start = Now() - Position();
+  if (!loop && mainPlaying_) {
+    main_.baseClip = Position();
+    main_.baseTime = Now();
+  }
   settings_.loop = loop;
+}
+
+void AudioSource::SetPitch(float pitch) {
+  const float next = std::isnan(pitch) ? 1.0f : std::clamp(pitch, 0.05f, 4.0f);
+  if (next == settings_.pitch) return;
+  // What played so far stays played: every sound in flight goes on from where it is at the new rate.
+  const double now = Now();
+  main_.baseClip = Played(main_);
+  main_.baseTime = now;
+  for (Sound& s : oneShots_) {
+    s.baseClip = Played(s);
+    s.baseTime = now;
+  }
+  settings_.pitch = next;
+}
+
+void AudioSource::SetSpatial(const Spatial& spatial) {
+  const Spatial defaults;
+  Spatial s = spatial;
+  s.blend = std::isnan(s.blend) ? defaults.blend : std::clamp(s.blend, 0.0f, 1.0f);
+  s.minDistance = std::isnan(s.minDistance) ? defaults.minDistance : std::max(s.minDistance, 0.01f);
+  s.maxDistance = std::isnan(s.maxDistance) ? defaults.maxDistance : s.maxDistance;
+  if (!(s.maxDistance > s.minDistance)) s.maxDistance = s.minDistance * 2;
+  s.dopplerLevel = std::isnan(s.dopplerLevel) ? defaults.dopplerLevel : std::clamp(s.dopplerLevel, 0.0f, 5.0f);
+  settings_.spatial = s;
 }
 
 double AudioSource::Now() const { return RT().Time().realTime; }
 
+double AudioSource::Played(const Sound& sound) const {
+  return sound.baseClip + std::max(Now() - sound.baseTime, 0.0) * settings_.pitch;
+}
+
 bool AudioSource::Sounding(const Sound& sound) const {
   if (!sound.clip || !(sound.clip->Length() > 0)) return false;
-  return sound.loop || Now() - sound.start + kTimeEpsilon < sound.clip->Length();
+  return sound.loop || Played(sound) + kTimeEpsilon < sound.clip->Length();
 }
 
 void AudioSource::Prune() {
@@ -75,7 +107,7 @@ void AudioSource::Play() {
   if (!CanPlay("Play", settings_.clip.get())) return;
   Prune();
   // The loop flag is the source's, read at each query, so SetLoop applies to the clip in flight.
-  main_ = {settings_.clip, Now(), 1.0f, false};
+  main_ = {settings_.clip, Now(), 0.0, 1.0f, false, ++serial_};
   mainPlaying_ = true;
   Record(settings_.clip->Name(), "play");
 }
@@ -85,7 +117,7 @@ void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> clip, float volum
   Prune();
   const std::string name = clip->Name();
   const float scale = std::isnan(volumeScale) ? 0.0f : std::max(volumeScale, 0.0f);
-  oneShots_.push_back({std::move(clip), Now(), scale, false});
+  oneShots_.push_back({std::move(clip), Now(), 0.0, scale, false, ++serial_});
   Record(name, "once");
 }
 
@@ -109,8 +141,8 @@ bool AudioSource::IsPlaying() const {
 
 double AudioSource::Position() const {
   if (!IsClipPlaying()) return 0;
-  const double elapsed = std::max(Now() - main_.start, 0.0);
-  return settings_.loop ? std::fmod(elapsed, main_.clip->Length()) : elapsed;
+  const double played = Played(main_);
+  return settings_.loop ? std::fmod(played, main_.clip->Length()) : played;
 }
 
 std::size_t AudioSource::OneShotsInFlight() const {
@@ -120,10 +152,11 @@ std::size_t AudioSource::OneShotsInFlight() const {
 
 std::vector<AudioSource::Voice> AudioSource::Voices() const {
   std::vector<Voice> out;
-  if (IsClipPlaying()) out.push_back({main_.clip, Position(), settings_.volume, settings_.loop, false});
+  if (IsClipPlaying())
+    out.push_back({main_.clip, Position(), settings_.volume, settings_.pitch, settings_.loop, false, main_.serial});
   for (const Sound& s : oneShots_)
     if (Sounding(s))
-      out.push_back({s.clip, std::max(Now() - s.start, 0.0), settings_.volume * s.volumeScale, false, true});
+      out.push_back({s.clip, Played(s), settings_.volume * s.volumeScale, settings_.pitch, false, true, s.serial});
   return out;
 }
 

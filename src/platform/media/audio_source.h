@@ -10,12 +10,17 @@
 
 namespace engine::media {
 
-// Plays clips. Headless it keeps the play state only; the desktop mixer reads Voices() every frame and sounds them.
+// Plays clips. Headless it keeps the play state only; the mixer (audio_mixer.h) reads Voices() every frame and sounds
+// them, on the desktop's device or into a file.
 //
 // Time: playback runs on the runtime's unscaled (real) frame clock, as the sound a mixer outputs does, so the time
-// scale neither slows nor freezes it (a pause at time scale 0 does not stop music). A sound started in frame N at
-// real time R is playing while the frame clock's real time is below R + its clip's length; a looping main clip plays
-// until stopped.
+// scale neither slows nor freezes it (a pause at time scale 0 does not stop music). The clip advances `pitch` clip
+// seconds per real second (a pitch change applies from the moment it is made); a sound is playing while its place in
+// the clip is below the clip's length; a looping main clip plays until stopped.
+//
+// Where it is heard: with a spatial blend above 0 the mixer places the sound at its object's world position relative
+// to the active AudioListener (distance attenuation from `minDistance` to `maxDistance`, stereo pan, a Doppler shift
+// scaled by `dopplerLevel`); at 0 (the default) it plays as is in both ears.
 //
 // Trace: every Play and PlayOneShot that starts a sound and every Stop call adds a record of kind "audio" with the
 // fields `source` (SceneObject::Path: the object's names from its root, joined by "/"), `clip` (the clip's name, "" for
@@ -26,13 +31,28 @@ class AudioSource : public ComponentOf<AudioSource> {
   static constexpr const char* kTypeName = "AudioSource";
   static void DescribeOperations(Operations<AudioSource>& ops);
 
+  // Which of the mixer's volumes a source follows: music and voice lines have their own (music is ducked while a
+  // voice line plays), everything else is an effect.
+  enum class Group { Effects, Music, Voice };
+
+  // How a spatial source is heard; every distance in metres.
+  struct Spatial {
+    float blend = 0;          // 0: as is in both ears, 1: fully placed in the world; in between a mix of both
+    float minDistance = 5;    // full volume up to here
+    float maxDistance = 300;  // silent from here; the volume falls as minDistance / distance in between
+    float dopplerLevel = 1;   // 0: no Doppler shift, 1: as sound in air, up to 5
+  };
+
   // One sound the mixer should hear now.
   struct Voice {
     std::shared_ptr<const AudioClip> clip;
     double position = 0;  // seconds into the clip
     float volume = 1;     // the source's volume times the one-shot's scale
+    float pitch = 1;      // clip seconds per real second
     bool loop = false;
     bool oneShot = false;
+    // Counts the source's starts: the same serial from frame to frame is the same sound going on.
+    std::uint64_t serial = 0;
   };
 
   AudioSource() = default;
@@ -52,6 +72,16 @@ class AudioSource : public ComponentOf<AudioSource> {
   // loop plays, the clip finishes the round under way.
   bool Loop() const { return settings_.loop; }
   void SetLoop(bool loop);
+  // Speed and pitch together: 0.05 to 4 (default 1); values outside are clamped, NaN counts as 1. Applies to sounds
+  // in flight (the main clip and one-shots) from now on.
+  float Pitch() const { return settings_.pitch; }
+  void SetPitch(float pitch);
+  const Spatial& GetSpatial() const { return settings_.spatial; }
+  // Blend clamped to 0..1, minDistance to at least 0.01, maxDistance above minDistance, dopplerLevel to 0..5; NaN
+  // fields take their defaults.
+  void SetSpatial(const Spatial& spatial);
+  Group GetGroup() const { return settings_.group; }
+  void SetGroup(Group group) { settings_.group = group; }
   // Plays the main clip each time the source becomes active and enabled (default false).
   bool PlayOnActivate() const { return settings_.playOnActivate; }
   void SetPlayOnActivate(bool on) { settings_.playOnActivate = on; }
@@ -82,17 +112,24 @@ class AudioSource : public ComponentOf<AudioSource> {
   struct Settings {
     std::shared_ptr<const AudioClip> clip;
     float volume = 1;
+    float pitch = 1;
     bool loop = false;
     bool playOnActivate = false;
+    Spatial spatial;
+    Group group = Group::Effects;
   };
   struct Sound {
     std::shared_ptr<const AudioClip> clip;
-    double start = 0;  // real time it started
+    double baseTime = 0;  // real time of baseClip
+    double baseClip = 0;  // clip seconds played (unwrapped) at baseTime; pitch changes move both
     float volumeScale = 1;
     bool loop = false;
+    std::uint64_t serial = 0;
   };
 
   double Now() const;
+  // Clip seconds played so far, unwrapped.
+  double Played(const Sound& sound) const;
   bool Sounding(const Sound& sound) const;
   void Prune();
   bool CanPlay(const char* what, const AudioClip* clip);
@@ -100,6 +137,7 @@ class AudioSource : public ComponentOf<AudioSource> {
 
   Settings settings_;
   bool mainPlaying_ = false;
+  std::uint64_t serial_ = 0;
   Sound main_;
   std::vector<Sound> oneShots_;
 };

@@ -18,6 +18,11 @@ ServiceHub& ServiceHub::Of(Runtime& rt) {
   return hub;
 }
 
+ServiceHub* ServiceHub::Find(Runtime& rt) {
+  ServiceHub* hub = rt.FindStatics<ServiceHub>();
+  return hub && hub->rt_ ? hub : nullptr;
+}
+
 ServiceHub::~ServiceHub() {
   if (sim_) sim_->Shutdown();
 }

@@ -57,6 +57,8 @@ struct ServiceConfigOrigin {
 class ServiceHub {
  public:
   static ServiceHub& Of(Runtime& rt);
+  // The hub when something has built it already, else nullptr (builds nothing, so a reader changes no run).
+  static ServiceHub* Find(Runtime& rt);
 
   ServiceHub() = default;
   ServiceHub(const ServiceHub&) = delete;
