@@ -55,7 +55,13 @@ void BM_MixerThirtyTwoVoicesTenMs(benchmark::State& state) {
     frame.time = time;
     frame.listener = {true, {0, 1.5f, static_cast<float>(time * 10)}, {1, 0, 0}, 1};
     for (int i = 0; i < kVoices; ++i) {
-      engine::media::SoundingVoice v{&ids[i], i % 4 == 3 ? stereo : mono, 0, 0.5f, true, 0.8f + 0.02f * i, 1};
+      engine::media::SoundingVoice v;
+      v.source = &ids[i];
+      v.clip = i % 4 == 3 ? stereo : mono;
+      v.volume = 0.5f;
+      v.loop = true;
+      v.pitch = 0.8f + 0.02f * i;
+      v.serial = 1;
       if (i % 4 != 3) {
         v.spatial = {1, 5, 300, 1};
         v.place = {static_cast<float>(i * 3 - 48), 0, static_cast<float>(time * (i % 7) * 4 + i)};

@@ -9,9 +9,11 @@
 #include "platform/driving/chase_camera.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/mini_map.h"
+#include "platform/media/audio_listener.h"
 #include "platform/media/audio_source.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "presentation/ambience_beds.h"
 #include "presentation/coinsanim.h"
 #include "presentation/day_night_manager.h"
 #include "presentation/hud_fixture.h"
@@ -98,6 +100,28 @@ TEST_F(HudBuilder, HudReferencesPointIntoTheBuiltHierarchy) {
   EXPECT_NE(dynamic_cast<taxi::DayNightManager*>(hud->dnmanager.GetComponent()), nullptr);
   EXPECT_FALSE(hud->CutsceneParent->ActiveSelf());
   EXPECT_FALSE(hud->FreeMode->ActiveSelf());
+}
+
+TEST_F(HudBuilder, MusicDucksUnderTheBoardingLinesAndTheDrivingCameraListens) {
+  Start();
+  using Group = engine::media::AudioSource::Group;
+  taxi::SoundController* sound = taxi::SoundController::instance();
+  ASSERT_NE(sound, nullptr);
+  for (auto* music : {&sound->gamePlaySound_Normal, &sound->gamePlaySound_PoliceChase,
+                      &sound->gamePlaySound_CriminalChase, &sound->levelCompleteSound, &sound->levelFailSound})
+    EXPECT_EQ((*music)->GetGroup(), Group::Music) << (*music)->Object().Name();
+  for (auto* line : {&sound->goGoGo, &sound->catchCar, &sound->inHurry, &sound->keepQuite})
+    EXPECT_EQ((*line)->GetGroup(), Group::Voice) << (*line)->Object().Name();
+  for (auto* cue : {&sound->buttonClick, &sound->warningSound, &sound->CoinSound, &sound->CoinAddUpSound})
+    EXPECT_EQ((*cue)->GetGroup(), Group::Effects) << (*cue)->Object().Name();
+  EXPECT_NE(Hud()->DriveCamera->GetComponentInChildren<engine::media::AudioListener>(true), nullptr);
+  ASSERT_NE(parts_.ambience, nullptr);
+  EXPECT_EQ(parts_.ambience->Days.Get(), parts_.dayNight);
+  for (auto* bed : {&parts_.ambience->Traffic, &parts_.ambience->Birds, &parts_.ambience->Crickets,
+                    &parts_.ambience->Wind, &parts_.ambience->ParkingLot}) {
+    ASSERT_TRUE(*bed);
+    EXPECT_TRUE((*bed)->Clip()) << (*bed)->Object().Name();
+  }
 }
 
 struct MapCase {

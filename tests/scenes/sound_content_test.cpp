@@ -75,6 +75,34 @@ INSTANTIATE_TEST_SUITE_P(Sounds, LoopingSound,
                                          "horn", "siren"),
                          [](const testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
+// The median pitch of a line's loud stretches: what tells its speaker apart.
+double SpeakingPitch(const std::string& name) {
+  const sound_test::Sound sound = sound_test::ReadSound(SoundFile(name));
+  EXPECT_TRUE(sound.error.empty()) << name << ": " << sound.error;
+  const std::vector<float> mono = sound_test::Mono(sound);
+  std::vector<double> pitches;
+  for (double t = 0; t + 0.05 < sound.Seconds(); t += 0.025) {
+    if (sound_test::LevelDb(mono, sound.rate, t, t + 0.05) < -35) continue;
+    const double f = sound_test::FundamentalHz(mono, sound.rate, t, 0.05, 60, 400);
+    if (f > 0) pitches.push_back(f);
+  }
+  if (pitches.empty()) return 0;
+  std::nth_element(pitches.begin(), pitches.begin() + static_cast<std::ptrdiff_t>(pitches.size() / 2), pitches.end());
+  return pitches[pitches.size() / 2];
+}
+
+TEST(SoundContent, EachSpeakerHasAVoiceOfItsOwn) {
+  // The lady's line is the voice as recorded; the men speak well below her, the girl above, the spy between.
+  const double lady = SpeakingPitch("voice_passenger_call");
+  ASSERT_GT(lady, 120);
+  for (const char* man : {"voice_driver_call", "voice_go_go_go", "voice_catch_car"})
+    EXPECT_LT(SpeakingPitch(man), 0.85 * lady) << man;
+  EXPECT_GT(SpeakingPitch("voice_in_hurry"), 1.05 * lady);
+  const double spy = SpeakingPitch("voice_keep_quiet");
+  EXPECT_LT(spy, lady);
+  EXPECT_GT(spy, SpeakingPitch("voice_go_go_go"));
+}
+
 TEST(SoundContent, AllOfItFitsInThirtyMegabytes) {
   std::uintmax_t bytes = 0;
   for (const auto& entry : fs::recursive_directory_iterator(ContentDir())) {

@@ -31,15 +31,15 @@ class AudioSource : public ComponentOf<AudioSource> {
   static constexpr const char* kTypeName = "AudioSource";
   static void DescribeOperations(Operations<AudioSource>& ops);
 
-  // Which of the mixer's volumes a source follows: music and voice lines have their own (music is ducked while a
-  // voice line plays), everything else is an effect.
+  // How the mixer treats a source: music follows the music volume and is ducked while a voice line sounds; voice
+  // lines and effects follow the effects volume.
   enum class Group { Effects, Music, Voice };
 
   // How a spatial source is heard; every distance in metres.
   struct Spatial {
     float blend = 0;          // 0: as is in both ears, 1: fully placed in the world; in between a mix of both
     float minDistance = 5;    // full volume up to here
-    float maxDistance = 300;  // silent from here; the volume falls as minDistance / distance in between
+    float maxDistance = 300;  // silent from here; in between minDistance / distance, faded out over the last fifth
     float dopplerLevel = 1;   // 0: no Doppler shift, 1: as sound in air, up to 5
   };
 

@@ -42,6 +42,24 @@ std::shared_ptr<const AudioClip> Clip(int channels, int rate, std::vector<float>
   return std::make_shared<AudioClip>("test", channels, rate, std::move(samples));
 }
 
+// A hand-over's voice: its source's identity, clip and place in it, volume, loop, pitch, start serial and group.
+SoundingVoice Sounding(const void* source, std::shared_ptr<const AudioClip> clip, double position, float volume,
+                       bool loop, float pitch = 1, std::uint64_t serial = 0, Group group = Group::Effects,
+                       const AudioSource::Spatial& spatial = {}, const Vec3& place = {}) {
+  SoundingVoice v;
+  v.source = source;
+  v.clip = std::move(clip);
+  v.position = position;
+  v.volume = volume;
+  v.loop = loop;
+  v.pitch = pitch;
+  v.serial = serial;
+  v.group = group;
+  v.spatial = spatial;
+  v.place = place;
+  return v;
+}
+
 // ---- mixing ----
 
 TEST(MixVoices, TwoVoicesAddAtTheirGains) {
@@ -196,18 +214,18 @@ class VoiceMixerTest : public ::testing::Test {
 };
 
 TEST_F(VoiceMixerTest, ASoundThatGoesOnKeepsTheMixersPositionAndANewStartJumps) {
-  mixer_.Hand({{&sourceA_, ramp_, 0.0, 1, false, 1, 1}}, {}, false);
+  mixer_.Hand({Sounding(&sourceA_, ramp_, 0.0, 1, false, 1, 1)}, {}, false);
   Render();
   // The game's clock says 0.012 s, then 0.3 s; the mixer is at 0.010 s (480 frames): the same sound plays on from
   // the mixer's own place.
-  mixer_.Hand({{&sourceA_, ramp_, 0.012, 1, false, 1, 1}}, {}, false);
+  mixer_.Hand({Sounding(&sourceA_, ramp_, 0.012, 1, false, 1, 1)}, {}, false);
   Render();
   EXPECT_NEAR(out_[0], 480.0f / 48000, 1e-6);
-  mixer_.Hand({{&sourceA_, ramp_, 0.3, 1, false, 1, 1}}, {}, false);
+  mixer_.Hand({Sounding(&sourceA_, ramp_, 0.3, 1, false, 1, 1)}, {}, false);
   Render();
   EXPECT_NEAR(out_[0], 960.0f / 48000, 1e-6);
   // A restart (the source's next serial): the game's position wins.
-  mixer_.Hand({{&sourceA_, ramp_, 0.5, 1, false, 1, 2}}, {}, false);
+  mixer_.Hand({Sounding(&sourceA_, ramp_, 0.5, 1, false, 1, 2)}, {}, false);
   Render();
   EXPECT_NEAR(out_[0], 0.5f, 1e-6);
   // Gone from the hand-over: silent.
@@ -218,13 +236,13 @@ TEST_F(VoiceMixerTest, ASoundThatGoesOnKeepsTheMixersPositionAndANewStartJumps) 
 
 TEST_F(VoiceMixerTest, AOneShotThatEndedHereDoesNotStartAgainFromTheGamesLaggingPosition) {
   auto shortClip = Clip(1, 48000, std::vector<float>(600, 0.5f));
-  mixer_.Hand({{&sourceA_, shortClip, 0.0, 1, false, 1, 7}}, {}, false);
+  mixer_.Hand({Sounding(&sourceA_, shortClip, 0.0, 1, false, 1, 7)}, {}, false);
   Render();
   Render();  // the clip's 600 frames are over within this block
   EXPECT_FLOAT_EQ(out_[0], 0.5f);
   EXPECT_FLOAT_EQ(out_[200], 0.0f);
   // The game still counts it (its clock is behind): it stays over.
-  mixer_.Hand({{&sourceA_, shortClip, 0.011, 1, false, 1, 7}}, {}, false);
+  mixer_.Hand({Sounding(&sourceA_, shortClip, 0.011, 1, false, 1, 7)}, {}, false);
   Render();
   EXPECT_FLOAT_EQ(out_[0], 0.0f);
 }
@@ -232,14 +250,15 @@ TEST_F(VoiceMixerTest, AOneShotThatEndedHereDoesNotStartAgainFromTheGamesLagging
 TEST_F(VoiceMixerTest, MusicAndEffectsVolumesAndMute) {
   auto constant = Clip(1, 48000, std::vector<float>(48000, 0.8f));
   const Volumes volumes{0.5f, 0.5f, 0.25f};
-  mixer_.Hand({{&sourceA_, constant, 0.0, 1, true, 1, 1, Group::Music}}, volumes, false);
+  mixer_.Hand({Sounding(&sourceA_, constant, 0.0, 1, true, 1, 1, Group::Music)}, volumes, false);
   Render();
   EXPECT_FLOAT_EQ(out_[10], 0.8f * 0.5f * 0.5f);
   // A looping effect (an engine) is no music: the effects volume.
-  mixer_.Hand({{&sourceB_, constant, 0.0, 0.5f, true, 1, 1, Group::Effects}}, volumes, false);
+  mixer_.Hand({Sounding(&sourceB_, constant, 0.0, 0.5f, true, 1, 1, Group::Effects)}, volumes, false);
   Render();
   EXPECT_FLOAT_EQ(out_[10], 0.8f * 0.5f * 0.5f * 0.25f);
-  mixer_.Hand({{&sourceA_, constant, 0.02, 1, true, 1, 2, Group::Music}, {&sourceB_, constant, 0.02, 1, false, 1, 2}},
+  mixer_.Hand({Sounding(&sourceA_, constant, 0.02, 1, true, 1, 2, Group::Music),
+               Sounding(&sourceB_, constant, 0.02, 1, false, 1, 2)},
               volumes, true);
   Render();
   EXPECT_FLOAT_EQ(out_[10], 0.0f);
@@ -247,7 +266,7 @@ TEST_F(VoiceMixerTest, MusicAndEffectsVolumesAndMute) {
 
 TEST_F(VoiceMixerTest, ALoudMixIsClamped) {
   auto loud = Clip(1, 48000, std::vector<float>(4800, 0.9f));
-  mixer_.Hand({{&sourceA_, loud, 0.0, 1, false}, {&sourceB_, loud, 0.0, 1, false}}, {}, false);
+  mixer_.Hand({Sounding(&sourceA_, loud, 0.0, 1, false), Sounding(&sourceB_, loud, 0.0, 1, false)}, {}, false);
   Render();
   EXPECT_FLOAT_EQ(out_[0], 1.0f);
 }
@@ -255,17 +274,17 @@ TEST_F(VoiceMixerTest, ALoudMixIsClamped) {
 TEST_F(VoiceMixerTest, MusicDucksWhileAVoiceLineSoundsAndComesBackAfter) {
   auto music = Clip(1, 48000, std::vector<float>(48000, 0.5f));
   auto words = Clip(1, 48000, std::vector<float>(48000 / 2, 0.0f));  // silent, so the music alone is measured
-  const SoundingVoice musicVoice{&sourceA_, music, 0.0, 1, true, 1, 1, Group::Music};
+  const SoundingVoice musicVoice = Sounding(&sourceA_, music, 0.0, 1, true, 1, 1, Group::Music);
   mixer_.Hand({musicVoice}, {}, false);
   Render();
   EXPECT_NEAR(Level(), 0.5f, 1e-4);
   // A line starts: within a fifth of a second the music is down to the duck gain.
-  mixer_.Hand({musicVoice, {&sourceB_, words, 0.0, 1, false, 1, 1, Group::Voice}}, {}, false);
+  mixer_.Hand({musicVoice, Sounding(&sourceB_, words, 0.0, 1, false, 1, 1, Group::Voice)}, {}, false);
   for (int i = 0; i < 20; ++i) Render();
   EXPECT_NEAR(Level(), 0.5f * engine::media::kMusicDuckGain, 0.01f);
   EXPECT_NEAR(mixer_.MusicDuck(), engine::media::kMusicDuckGain, 0.02f);
   // An effect does not duck it; the line's end brings the music back within about two seconds.
-  mixer_.Hand({musicVoice, {&sourceB_, words, 0.0, 1, false, 1, 2, Group::Effects}}, {}, false);
+  mixer_.Hand({musicVoice, Sounding(&sourceB_, words, 0.0, 1, false, 1, 2, Group::Effects)}, {}, false);
   for (int i = 0; i < 250; ++i) Render();
   EXPECT_NEAR(Level(), 0.5f, 0.01f);
 }
@@ -278,7 +297,7 @@ TEST_F(VoiceMixerTest, TheDopplerShiftComesFromTheHandedOverMotionAndATeleportIs
     engine::media::MixFrame frame;
     frame.time = time;
     frame.listener = listener;
-    frame.voices = {{&sourceA_, ramp_, 0.0, 1, false, 1, serial, Group::Effects, spatial, {0, 0, z}}};
+    frame.voices = {Sounding(&sourceA_, ramp_, 0.0, 1, false, 1, serial, Group::Effects, spatial, {0, 0, z})};
     return frame;
   };
   mixer_.HandFrame(at(0.0, 100), {}, false);
@@ -306,11 +325,11 @@ TEST_F(VoiceMixerTest, HandOverFromAnotherThread) {
   });
   // Each hand-over a new sound (a new serial), so that it starts at its own volume instead of gliding to it.
   for (int i = 0; i < 2000; ++i)
-    mixer_.Hand({{&sourceA_, constant, 0.0, i % 2 ? 1.0f : 0.5f, false, 1, static_cast<std::uint64_t>(i + 1)}}, {},
-                false);
+    mixer_.Hand({Sounding(&sourceA_, constant, 0.0, i % 2 ? 1.0f : 0.5f, false, 1, static_cast<std::uint64_t>(i + 1))},
+                {}, false);
   done = true;
   audio.join();
-  mixer_.Hand({{&sourceA_, constant, 0.0, 1, false, 1, 5000}}, {}, false);
+  mixer_.Hand({Sounding(&sourceA_, constant, 0.0, 1, false, 1, 5000)}, {}, false);
   Render();
   EXPECT_FLOAT_EQ(out_[0], 0.5f);
 }
