@@ -24,7 +24,7 @@ constexpr const char* kNoConsent = "Ads cannot be requested without the user's c
 bool RefusedOnScreen(Quantora& q, const char* format) {
   const char* holder = FullScreenHolder();
   if (!holder) return false;
-  q.log(std::string("Cannot show a ") + format + " ad: a " + holder + " ad is on screen.");
+  if (q.EnableLogs) q.log(std::string("Cannot show a ") + format + " ad: a " + holder + " ad is on screen.");
   TraceAdDecision("", format, "refused", "", "on screen");
   return true;
 }
@@ -40,7 +40,7 @@ bool Quantora::ShowInterestitial(Placeholders placeHolderName, Callback interAdC
       return false;
     }
     Placeholder_Inter = placeHolderName;
-    log(std::string("Trying to show ad for ") + PlaceholderName(placeHolderName));
+    if (EnableLogs) log(std::string("Trying to show ad for ") + PlaceholderName(placeHolderName));
     if (!AdsSDKInitialized) {
       log(kNotInitialized);
       TraceAdDecision("", "interstitial", "refused", "", "not initialised");
@@ -82,7 +82,7 @@ void Quantora::showRewardedVideoAds(Placeholders placeHolderName, Callback rewar
                                     Callback rewardedFailedCallback) {
   try {
     Placeholder_RV = placeHolderName;
-    log(std::string("Trying to show ad for ") + PlaceholderName(placeHolderName));
+    if (EnableLogs) log(std::string("Trying to show ad for ") + PlaceholderName(placeHolderName));
     if (!SDKInitCallSent) {
       log(kNotInitialized);
       TraceAdDecision("", "rewarded", "refused", "", "not initialised");
