@@ -85,13 +85,14 @@ InterestitialDecision InterestitialsManager::Decide() {
   const AdType& inter = *d.record->Inter;
   d.networkA = inter.Network == kNetworkA;
   if (!inter.Enabled) {
-    q->log("Inter are Disabled from Json for Placeholder: " + Name(placement));
+    if (q->EnableLogs) q->log("Inter are Disabled from Json for Placeholder: " + Name(placement));
     d.reason = "disabled";
     return d;
   }
   if (q->SDKsessionNumber < inter.StartFromSession) {
-    q->log("Inters Cannot be Shown Due to Session Number. " + std::to_string(inter.StartFromSession) + "/" +
-           std::to_string(q->SDKsessionNumber));
+    if (q->EnableLogs)
+      q->log("Inters Cannot be Shown Due to Session Number. " + std::to_string(inter.StartFromSession) + "/" +
+             std::to_string(q->SDKsessionNumber));
     d.reason = "session";
     return d;
   }

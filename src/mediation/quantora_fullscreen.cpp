@@ -24,7 +24,7 @@ constexpr const char* kNoConsent = "Ads cannot be requested without the user's c
 bool RefusedOnScreen(Quantora& q, const char* format) {
   const char* holder = FullScreenHolder();
   if (!holder) return false;
-  q.log(std::string("Cannot show a ") + format + " ad: a " + holder + " ad is on screen.");
+  if (q.EnableLogs) q.log(std::string("Cannot show a ") + format + " ad: a " + holder + " ad is on screen.");
   TraceAdDecision("", format, "refused", "", "on screen");
   return true;
 }
@@ -33,6 +33,7 @@ bool RefusedOnScreen(Quantora& q, const char* format) {
 
 bool Quantora::ShowInterestitial(Placeholders placeHolderName, Callback interAdClosed) {
   try {
+    // First: the ad on screen keeps its placement for the events it still reports.
     if (RefusedOnScreen(*this, "interstitial")) return false;
     if (!isInternetAvailable()) {
       log("No Internet to Show Inter Ads");
@@ -40,7 +41,7 @@ bool Quantora::ShowInterestitial(Placeholders placeHolderName, Callback interAdC
       return false;
     }
     Placeholder_Inter = placeHolderName;
-    log(std::string("Trying to show ad for ") + PlaceholderName(placeHolderName));
+    if (EnableLogs) log(std::string("Trying to show ad for ") + PlaceholderName(placeHolderName));
     if (!AdsSDKInitialized) {
       log(kNotInitialized);
       TraceAdDecision("", "interstitial", "refused", "", "not initialised");
@@ -81,15 +82,16 @@ bool Quantora::canShowInterBecauseOfTimeCheck() {
 void Quantora::showRewardedVideoAds(Placeholders placeHolderName, Callback rewardedAdCompleted,
                                     Callback rewardedFailedCallback) {
   try {
-    Placeholder_RV = placeHolderName;
-    log(std::string("Trying to show ad for ") + PlaceholderName(placeHolderName));
-    if (!SDKInitCallSent) {
-      log(kNotInitialized);
-      TraceAdDecision("", "rewarded", "refused", "", "not initialised");
+    // First: the ad on screen keeps its placement for the events it still reports.
+    if (RefusedOnScreen(*this, "rewarded")) {
       if (rewardedFailedCallback) rewardedFailedCallback();
       return;
     }
-    if (RefusedOnScreen(*this, "rewarded")) {
+    Placeholder_RV = placeHolderName;
+    if (EnableLogs) log(std::string("Trying to show ad for ") + PlaceholderName(placeHolderName));
+    if (!SDKInitCallSent) {
+      log(kNotInitialized);
+      TraceAdDecision("", "rewarded", "refused", "", "not initialised");
       if (rewardedFailedCallback) rewardedFailedCallback();
       return;
     }
@@ -121,14 +123,14 @@ bool Quantora::isRewardedVideoAvailable(Placeholders placeholder) {
 void Quantora::showRVInter(Placeholders placeHolderName, Callback rewardedAdCompleted,
                            Callback rewardedFailedCallback) {
   try {
+    if (RefusedOnScreen(*this, "rewardedInterstitial")) {
+      if (rewardedFailedCallback) rewardedFailedCallback();
+      return;
+    }
     Placeholder_RVInter = placeHolderName;
     if (!SDKInitCallSent) {
       log(kNotInitialized);
       TraceAdDecision("", "rewardedInterstitial", "refused", "", "not initialised");
-      if (rewardedFailedCallback) rewardedFailedCallback();
-      return;
-    }
-    if (RefusedOnScreen(*this, "rewardedInterstitial")) {
       if (rewardedFailedCallback) rewardedFailedCallback();
       return;
     }

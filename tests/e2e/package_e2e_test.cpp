@@ -154,4 +154,24 @@ TEST_F(PackageStartUp, AnOperationTheControllerLacksFailsItsLine) {
   EXPECT_NE(run.err.find("NoSuchOperation"), std::string::npos) << run.err;
 }
 
+TEST_F(PackageStartUp, BothDialogsArePressedFromAScript) {
+  // A fetched document that switches the internet check on and keeps the review in the game's own dialog.
+  nlohmann::json ads = nlohmann::json::parse(ReadFile(fs::path(CONTENT_DIR) / "AdsConfig.json"));
+  ads["Configs"]["Config"]["SDKEnableNoInternetCheck"] = true;
+  ads["Configs"]["Config"]["byPassCutomRateUsDialog"] = false;
+  const fs::path config = dir_ / "dialogs.json";
+  std::ofstream(config) << nlohmann::json{{"analytics", {{"remote", {{"AdsConfig", ads}}}}}}.dump();
+  SimRun run = Sim({"--config", config.string(), "--script", Script("package_dialogs.txt")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<double> scales;
+  for (const auto& r : run.Of("timescale")) scales.push_back(r["value"].get<double>());
+  EXPECT_THAT(scales, ::testing::ElementsAre(0.1, 1.0)) << "slowed by the dialog, back once it went";
+  std::vector<std::string> events;
+  for (const auto& r : run.Of("analytics"))
+    if (r["service"] == "primary") events.push_back(r["name"].get<std::string>());
+  EXPECT_THAT(events, ::testing::Contains("RetryInternetCheck"));
+  EXPECT_THAT(events, ::testing::Contains("GoodRatingGiven"));
+  EXPECT_EQ(run.Of("toast").size(), 1u);
+}
+
 }  // namespace

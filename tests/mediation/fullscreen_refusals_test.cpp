@@ -114,6 +114,13 @@ TEST_P(RefusedOverAnotherAd, NeverReachesANetworkAndItsCallerIsTold) {
   EXPECT_EQ(refused[0]["format"], c.format);
   EXPECT_EQ(NetworkActions("show"), 0) << "no network was asked";
   EXPECT_EQ(UnitOnScreen(), unit) << "the first ad stays, alone";
+  // The ad on screen keeps the placement its events are reported with.
+  const Quantora& q = Controller();
+  EXPECT_EQ(q.Placeholder_Inter,
+            onScreen.request == Request::Interstitial ? Placeholders::Selection : Placeholders::Default);
+  EXPECT_EQ(q.Placeholder_RV, onScreen.request == Request::Rewarded ? Placeholders::Reward : Placeholders::Default);
+  EXPECT_EQ(q.Placeholder_RVInter,
+            onScreen.request == Request::RewardedInterstitial ? Placeholders::Revive : Placeholders::Default);
   // Once the first ad has gone, the screen is free again.
   Sim().WatchAdToEnd();
   ASSERT_TRUE(UntilOnScreen(false));

@@ -1,6 +1,7 @@
 #include <chrono>
 
 #include "ad_formats_fixture.h"
+#include "mediation/interstitials.h"
 
 namespace adformatstest {
 namespace {
@@ -263,6 +264,36 @@ TEST_F(ResumeTest, AClosedAdIsReplacedOneSecondLaterAndSetsTheLastAdTime) {
   LeaveAndReturn();
   RunSeconds(0.5);
   EXPECT_EQ(Shows(kB), 1) << "the 30-second rule holds after an open ad too";
+}
+
+}  // namespace
+}  // namespace adformatstest
+
+namespace adformatstest {
+namespace {
+
+// The screen the package's full-screen formats share: an open ad on it keeps the other formats off, and so does one
+// being let go by a newer load (it never reports its close), until it has gone.
+TEST_F(ResumeTest, AnOpenAdHoldsTheScreenUntilItGoesEvenWhenANewerLoadLetsItGo) {
+  StartOn(kA);
+  Controller().adTimerInter = 0;
+  LeaveAndReturn();
+  RunSeconds(0.5);
+  ASSERT_TRUE(OpenAdOnScreen());
+  EXPECT_FALSE(Controller().ShowInterestitial(Placeholders::Menu));
+  bool onScreenRefusal = false;
+  for (const auto& r : Records("ad"))
+    onScreenRefusal = onScreenRefusal || (r["action"] == "refused" && r.value("reason", "") == "on screen");
+  EXPECT_TRUE(onScreenRefusal);
+  // A newer open ad loaded meanwhile replaces the one on screen.
+  quantora::NetworkAOpenAds::Instance()->LoadOpenAds();
+  RunSeconds(0.5);
+  ASSERT_FALSE(OpenAdOnScreen());
+  EXPECT_FALSE(OpenAds(kA).isShowingOpenAd);
+  ClearRecords();
+  quantora::InterestitialsManager::Instance()->loadInterestitials();
+  RunSeconds(0.5);
+  EXPECT_TRUE(Controller().ShowInterestitial(Placeholders::Menu)) << "the screen is free again";
 }
 
 }  // namespace

@@ -24,6 +24,11 @@ void NetworkAOpenAds::Forget() {
   appOpenAd->SetHandlers({});
   appOpenAd->Destroy();
   appOpenAd.reset();
+  // An ad let go while on screen never reports its close: the screen is free again.
+  if (holdsScreen) {
+    isShowingOpenAd = false;
+    ReleaseScreen();
+  }
 }
 
 void NetworkAOpenAds::ForgetUnshowableAd() { Forget(); }

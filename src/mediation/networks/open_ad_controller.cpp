@@ -248,7 +248,7 @@ void OpenAdController::showOpenAdInternal() {
     return;
   }
   if (q->OpenAdBG) q->OpenAdBG->SetActive(true);
-  TakeFullScreen("appOpen");
+  TakeScreen();
   PresentAd();
 }
 
@@ -305,7 +305,7 @@ void OpenAdController::HandleClosed() {
   if (!q) return;
   q->log("Closed app open ad");
   isShowingOpenAd = false;
-  ReleaseFullScreen("appOpen");
+  ReleaseScreen();
   q->lastAdShownTime = UtcNow();
   if (flg_temp) {
     // The start-up ad does not hold back the first interstitial by a whole interval.
@@ -321,10 +321,21 @@ void OpenAdController::HandleFailedToShow(const std::string& message) {
   if (!q) return;
   q->log("Failed to present the ad (reason: {0}) " + message);
   isShowingOpenAd = false;
-  ReleaseFullScreen("appOpen");
+  ReleaseScreen();
   RestoreBanners();
   if (SplashSceneActive()) flg_stopSceneWaitRoutines = true;
   OpenAdDismissed = true;
+}
+
+void OpenAdController::TakeScreen() {
+  TakeFullScreen("appOpen");
+  holdsScreen = true;
+}
+
+void OpenAdController::ReleaseScreen() {
+  if (!holdsScreen) return;
+  holdsScreen = false;
+  ReleaseFullScreen("appOpen");
 }
 
 void OpenAdController::RestoreBanners() {

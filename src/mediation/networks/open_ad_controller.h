@@ -25,6 +25,11 @@ class OpenAdController : public engine::Component, public engine::FrameCalls {
   static constexpr double kReloadDelaySeconds = 1;  // game time, after an ad closed
 
   bool isShowingOpenAd = false;
+  // This controller's ad holds the package's full-screen slot, from its show to its close or failure (or to being
+  // let go while up, which never reports a close).
+  bool holdsScreen = false;
+  void TakeScreen();
+  void ReleaseScreen();
   bool OpenAdDismissed = false;  // the backdrop is hidden next frame
   engine::services::UtcTime loadTime{};
   bool openAdIsShownOnceOnStart = false;  // the launch ad has been dealt with: later loads do not show themselves
