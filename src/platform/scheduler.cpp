@@ -254,9 +254,8 @@ template <class F>
 void Scheduler::ForEachCallOf(const ComponentRefBase& owner, F&& f) {
   const auto it = callsByOwner_.find(OwnerKey(owner));
   if (it == callsByOwner_.end()) return;
-  // By index on a copy: f may cancel calls, and nothing it does reaches another owner's list.
-  const std::vector<std::uint64_t> sequences = it->second;
-  for (const std::uint64_t sequence : sequences)
+  // f only marks calls cancelled: the list itself changes in Compact alone.
+  for (const std::uint64_t sequence : it->second)
     if (DelayedCall* call = CallWithSequence(sequence); call && !call->cancelled && call->owner == owner) f(*call);
 }
 
