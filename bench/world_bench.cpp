@@ -137,9 +137,17 @@ BENCHMARK(BM_UnloadLargeScene)->Unit(benchmark::kMillisecond);
 class Waiter : public engine::ComponentOf<Waiter> {
  public:
   static constexpr const char* kTypeName = "Waiter";
+  static void DescribeOperations(engine::Operations<Waiter>& ops) { ops.Add("Blink", &Waiter::Blink); }
+  void Blink() {}
+  bool byCall = false;
 
  protected:
-  void OnFirstFrame() override { StartRoutine(Wait()); }
+  void OnFirstFrame() override {
+    if (byCall)
+      CallLater("Blink", 1000);
+    else
+      StartRoutine(Wait());
+  }
 
  private:
   engine::Routine Wait() {
@@ -148,17 +156,17 @@ class Waiter : public engine::ComponentOf<Waiter> {
 };
 
 // The frame that unloads a scene of range(0) objects in blocks of ten (a root and nine children), one in ten of
-// them running a timed routine when range(1) is 1; with 0, the same world without routines: the floor, what the
-// unload costs when no routine has to be stopped.
-void BM_UnloadSceneWithRoutines(benchmark::State& state) {
+// them running a timed routine when range(1) is 1, or waiting for a delayed call when it is 2; with 0, the same
+// world with neither: the floor, what the unload costs when nothing has to be stopped.
+void BM_UnloadSceneWithWaits(benchmark::State& state) {
   const int objects = static_cast<int>(state.range(0));
-  const bool routines = state.range(1) != 0;
+  const int waits = static_cast<int>(state.range(1));
   engine::Runtime rt;
-  rt.Scenes().Register("Large", [objects, routines](engine::Runtime& r) {
+  rt.Scenes().Register("Large", [objects, waits](engine::Runtime& r) {
     for (int made = 0; made < objects;) {
       engine::SceneObject& block = r.CreateObject("Block");
-      if (routines)
-        block.AddComponent<Waiter>();
+      if (waits != 0)
+        block.AddComponent<Waiter>().byCall = waits == 2;
       else
         block.AddComponent<Prop>();
       ++made;
@@ -173,18 +181,21 @@ void BM_UnloadSceneWithRoutines(benchmark::State& state) {
     rt.Frame(kFrame);  // builds it
     rt.Frame(kFrame);  // its first frame starts the routines
     running = rt.Routines().RunningCount();
+    const engine::ComponentRefBase probe = rt.FindFirstActive<Waiter>();
     rt.Scenes().Load("Empty");
     state.ResumeTiming();
     rt.Frame(kFrame);
     if (!rt.LiveObjects().empty() || rt.Routines().RunningCount() != 0)
       state.SkipWithError("the scene or its routines outlived the unload");
+    else if (waits == 2 && rt.Routines().IsPending(probe, "Blink"))
+      state.SkipWithError("a delayed call outlived the unload");
   }
   state.counters["objects"] = objects;
   state.counters["routines"] = static_cast<double>(running);
 }
-BENCHMARK(BM_UnloadSceneWithRoutines)
-    ->ArgNames({"objects", "routines"})
-    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+BENCHMARK(BM_UnloadSceneWithWaits)
+    ->ArgNames({"objects", "waits"})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 
 // FindFirstActive of a type no object has, in a 20,000-object world: the worst case, a walk of everything.

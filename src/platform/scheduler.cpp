@@ -230,7 +230,9 @@ std::size_t Scheduler::RunningCount() const {
 }
 
 void Scheduler::CallLater(const ComponentRefBase& owner, const std::string& operation, double seconds) {
-  calls_.push_back({owner, operation, runtime_.Time().time + std::max(0.0, seconds), nextSequence_++, false});
+  const std::uint64_t sequence = nextSequence_++;
+  calls_.push_back({owner, operation, runtime_.Time().time + std::max(0.0, seconds), sequence, false});
+  callsByOwner_[OwnerKey(owner)].push_back(sequence);
   if (Component* c = owner.GetComponent()) ++c->callCount_;
 }
 
@@ -238,23 +240,42 @@ void Scheduler::DropCall(DelayedCall& call) {
   if (call.cancelled) return;
   call.cancelled = true;
   if (Component* c = call.owner.GetComponent()) --c->callCount_;
+  callOwnersToCompact_.push_back(OwnerKey(call.owner));
   dirty_ = true;
 }
 
+const Scheduler::DelayedCall* Scheduler::CallWithSequence(std::uint64_t sequence) const {
+  const auto it = std::lower_bound(calls_.begin(), calls_.end(), sequence,
+                                   [](const DelayedCall& c, std::uint64_t s) { return c.sequence < s; });
+  return it != calls_.end() && it->sequence == sequence ? &*it : nullptr;
+}
+
+template <class F>
+void Scheduler::ForEachCallOf(const ComponentRefBase& owner, F&& f) {
+  const auto it = callsByOwner_.find(OwnerKey(owner));
+  if (it == callsByOwner_.end()) return;
+  // f only marks calls cancelled: the list itself changes in Compact alone.
+  for (const std::uint64_t sequence : it->second)
+    if (DelayedCall* call = CallWithSequence(sequence); call && !call->cancelled && call->owner == owner) f(*call);
+}
+
 void Scheduler::Cancel(const ComponentRefBase& owner, const std::string& operation) {
-  for (auto& call : calls_)
-    if (call.owner == owner && call.operation == operation) DropCall(call);
+  ForEachCallOf(owner, [&](DelayedCall& call) {
+    if (call.operation == operation) DropCall(call);
+  });
 }
 
 void Scheduler::CancelAll(const ComponentRefBase& owner) {
   if (const Component* c = owner.GetComponent(); c && c->callCount_ == 0) return;
-  for (auto& call : calls_)
-    if (call.owner == owner) DropCall(call);
+  ForEachCallOf(owner, [&](DelayedCall& call) { DropCall(call); });
 }
 
 bool Scheduler::IsPending(const ComponentRefBase& owner, const std::string& operation) const {
-  return std::any_of(calls_.begin(), calls_.end(), [&](const DelayedCall& c) {
-    return !c.cancelled && c.owner == owner && c.operation == operation;
+  const auto it = callsByOwner_.find(OwnerKey(owner));
+  if (it == callsByOwner_.end()) return false;
+  return std::any_of(it->second.begin(), it->second.end(), [&](std::uint64_t sequence) {
+    const DelayedCall* call = CallWithSequence(sequence);
+    return call && !call->cancelled && call->owner == owner && call->operation == operation;
   });
 }
 
@@ -345,6 +366,20 @@ void Scheduler::Compact() {
     if (it->second.empty()) byOwner_.erase(it);
   }
   std::erase_if(routines_, [&](const auto& s) { return gone(s.get()); });
+  // The owners' lists first, while the calls can still be found.
+  std::vector<std::uint64_t> callOwners = std::move(callOwnersToCompact_);
+  callOwnersToCompact_.clear();
+  std::sort(callOwners.begin(), callOwners.end());
+  callOwners.erase(std::unique(callOwners.begin(), callOwners.end()), callOwners.end());
+  for (const std::uint64_t key : callOwners) {
+    const auto it = callsByOwner_.find(key);
+    if (it == callsByOwner_.end()) continue;
+    std::erase_if(it->second, [this](std::uint64_t sequence) {
+      const DelayedCall* call = CallWithSequence(sequence);
+      return !call || call->cancelled;
+    });
+    if (it->second.empty()) callsByOwner_.erase(it);
+  }
   std::erase_if(calls_, [](const DelayedCall& c) { return c.cancelled; });
   dirty_ = !ownersToCompact_.empty();
 }
@@ -360,6 +395,8 @@ void Scheduler::Clear() {
   routines.clear();
   byOwner_.clear();
   ownersToCompact_.clear();
+  callsByOwner_.clear();
+  callOwnersToCompact_.clear();
   calls_.clear();
 }
 

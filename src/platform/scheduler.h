@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/handle.h"
@@ -83,6 +84,13 @@ class Scheduler {
   void LogError(const RoutineState& state, std::exception_ptr error);
   void Compact();
   void DropCall(DelayedCall& call);
+  const DelayedCall* CallWithSequence(std::uint64_t sequence) const;
+  DelayedCall* CallWithSequence(std::uint64_t sequence) {
+    return const_cast<DelayedCall*>(std::as_const(*this).CallWithSequence(sequence));
+  }
+  // The pending calls of `owner`, in the order they were asked for.
+  template <class F>
+  void ForEachCallOf(const ComponentRefBase& owner, F&& f);
   void CountRoutine(const ComponentRefBase& owner, int delta);
   static std::uint64_t OwnerKey(const ComponentRefBase& owner) {
     return (std::uint64_t{owner.index} << 32) | owner.generation;
@@ -103,6 +111,10 @@ class Scheduler {
   // ones leave their list in Compact, with the owners that had one finish since the last.
   std::unordered_map<std::uint64_t, std::vector<RoutineState*>> byOwner_;
   std::vector<std::uint64_t> ownersToCompact_;
+  // Likewise each owner's delayed calls, by sequence (calls_ is in sequence order, so a call is found by a binary
+  // search); cancelled and run ones leave their list in Compact.
+  std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> callsByOwner_;
+  std::vector<std::uint64_t> callOwnersToCompact_;
   RoutineState* resuming_ = nullptr;  // innermost routine whose body is running now
   std::uint64_t nextTicket_ = 1;
   std::uint64_t nextId_ = 1;

@@ -77,6 +77,38 @@ TEST_F(DelayedCalls, CancelAllCallsCancelsEveryName) {
   EXPECT_THAT(Matching(log, "p:P"), IsEmpty());
 }
 
+TEST_F(DelayedCalls, EachOwnersCallsAreItsOwnAcrossRunsCancelsDestructionAndReusedSlots) {
+  Probe& a = MakeProbe("a");
+  Probe& b = MakeProbe("b");
+  Probe& c = MakeProbe("c");
+  // Interleaved owners; the early calls run (and are freed) before the rest are looked at.
+  for (Probe* p : {&a, &b, &c}) p->CallLater("Ping", 0);
+  for (Probe* p : {&a, &b, &c}) p->CallLater("Pong", 1);
+  for (Probe* p : {&a, &b, &c}) p->CallLater("Ping", 1);
+  Run(3);
+  EXPECT_THAT(Matching(log, "a:P"), ElementsAre("a:Ping"));
+  a.CancelCall("Ping");
+  EXPECT_TRUE(a.IsCallPending("Pong"));
+  EXPECT_FALSE(a.IsCallPending("Ping"));
+  EXPECT_TRUE(b.IsCallPending("Ping")) << "another owner's call of the same name stays";
+  engine::SceneObject& bObject = b.Object();
+  rt.Destroy(b);
+  Step();
+  // A new component may take b's freed slot: it inherits none of b's calls.
+  Probe& d = AddProbe(bObject, "d");
+  EXPECT_FALSE(d.IsCallPending("Ping"));
+  d.CallLater("Ping", 0.5);
+  c.CancelAllCalls();
+  EXPECT_FALSE(c.IsCallPending("Pong"));
+  log.clear();
+  Run(60);
+  EXPECT_THAT(Matching(log, "a:P"), ElementsAre("a:Pong"));
+  EXPECT_THAT(Matching(log, "b:P"), IsEmpty());
+  EXPECT_THAT(Matching(log, "c:P"), IsEmpty());
+  EXPECT_THAT(Matching(log, "d:P"), ElementsAre("d:Ping"));
+  EXPECT_FALSE(d.IsCallPending("Ping"));
+}
+
 TEST_F(DelayedCalls, CallsAreFrozenAtTimeScaleZero) {
   Probe& p = StampedProbe("p");
   rt.SetTimeScale(0);

@@ -98,11 +98,14 @@ inline constexpr int kLayerCount = 32;
 //
 // A pair enters when a step finds the shapes touching or overlapping, and ends when a step finds no contact between
 // them: Bullet keeps a contact while the shapes are less than 2 cm apart (for a body's colliders, only while their
-// bounding boxes still overlap), so that a resting contact does not flicker. Collision starts follow the same rule,
-// with no call while the contact lasts or when it ends. Trigger and collision calls gathered in Step are delivered
-// only by DispatchContacts, never during the step; a gathered call whose pair ended meanwhile (a collider left the
-// simulation) is skipped, and a call that has started reaches both sides. Contact calls may do anything game code
-// may: destroy, deactivate, disable, add or remove bodies and colliders, teleport objects.
+// bounding boxes still overlap; two spheres part at once), so that a resting contact does not flicker. Collision
+// starts follow the same rule, with no call while the contact lasts or when it ends. Trigger pairs are found by an
+// overlap test made for each pair of shape kinds, with no contact points, following that rule: a box's edges are
+// rounded by its collision margin (at most 4 cm) against anything but another box, as Bullet's own tests see them.
+// Trigger and collision calls gathered in Step are delivered only by DispatchContacts, never during the step; a
+// gathered call whose pair ended meanwhile (a collider left the simulation) is skipped, and a call that has started
+// reaches both sides. Contact calls may do anything game code may: destroy, deactivate, disable, add or remove bodies
+// and colliders, teleport objects.
 class PhysicsWorld final : public PhysicsSimulation {
  public:
   // The runtime's world, made and installed on first use.
