@@ -248,7 +248,7 @@ TEST_F(PersonsRoad, TheWorldHasAnEdgeAndAStuckTaxiIsPutBackOnARoad) {
       "inspect " +
       std::string(kTaxi) +
       "\n"
-      "drive pickup\n";
+      "drive pickup within 600\n";
   const SimRun run = Play(script, kRide, 1);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const auto reset = run.First(LogHas("VehicleReset on \"" + std::string(kTaxi) + "\": was stuck; put back at"));
