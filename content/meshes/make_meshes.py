@@ -11,7 +11,7 @@ textures/checker.png the 2 x 2 texture the quad's paint names
 The game's meshes (.glb), low-poly, one material per colour (no textures, no normals: the loader makes flat ones):
 taxi_1 .. taxi_8     the garage's taxis: each its own body shape, paint and stripes, all with the roof sign
 police_car           white and blue, with its light bar
-other_car, traffic_car
+other_car, traffic_car, traffic_sedan, traffic_van, traffic_wagon, traffic_coupe
                      the second car of special levels and the city's traffic (the builder tints traffic per car)
                      Cars: origin at the centre on the ground, +z forward, 4.4 m long, 1.8 m wide.
 passenger_boy, passenger_girl, passenger_lady, passenger_spy, passenger_criminal, passenger_cop, driver
@@ -599,6 +599,11 @@ def game_meshes():
     out["police_car"] = police_car()
     out["other_car"] = car((0.18, 0.18, 0.2), "sedan", (0.6, 0.05, 0.05), "line")
     out["traffic_car"] = car((0.3, 0.45, 0.75), "hatch")
+    # The city's other traffic models (the builder paints each car its own colour).
+    out["traffic_sedan"] = car((0.75, 0.15, 0.12), "sedan")
+    out["traffic_van"] = car((0.85, 0.85, 0.88), "van")
+    out["traffic_wagon"] = car((0.15, 0.35, 0.2), "wagon")
+    out["traffic_coupe"] = car((0.35, 0.35, 0.38), "coupe")
     for name, look in FIGURES.items():
         out[name] = figure(*look)
     out["phone"] = phone()

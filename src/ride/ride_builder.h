@@ -40,6 +40,7 @@ struct LevelData {
   std::vector<engine::Vec3> dropoffs;  // at least numOfCustomer
   Pose otherStart;                     // where the second car of chase levels starts
   std::vector<engine::Vec3> coins;
+  std::optional<float> timeOfDay;  // the hour the level starts at, 0 to below 24; none: the day's own start
 };
 struct LevelsDocument {
   std::vector<LevelData> levels;  // in level order
@@ -48,9 +49,10 @@ struct LevelsDocument {
 // A levels document: {"levels": [LEVEL, ...]}, LEVEL = {"isCustomer": bool, "isCriminal": bool, "isSpy": bool,
 // "isCop": bool, "numOfCustomer": int, "levelText": string, "spawn": {"position": [x, y, z], "yaw": deg},
 // "pickups": [{"position": [x, y, z], "inHurry": bool}, ...], "dropoffs": [{"position": [x, y, z]}, ...],
-// "otherStart": {"position": [x, y, z], "yaw": deg}, "coins": [[x, y, z], ...]}. The kind flags, "numOfCustomer"
-// (1), "levelText" (""), "inHurry" (false), "yaw" (0) and "coins" (none) may be left out; everything else is
-// required. A broken document gives nothing, with `error` saying where ("levels[2].spawn.position: ...").
+// "otherStart": {"position": [x, y, z], "yaw": deg}, "coins": [[x, y, z], ...], "timeOfDay": hour}. The kind flags,
+// "numOfCustomer" (1), "levelText" (""), "inHurry" (false), "yaw" (0), "coins" (none) and "timeOfDay" (none) may be
+// left out; everything else is required. A broken document gives nothing, with `error` saying where
+// ("levels[2].spawn.position: ...").
 std::optional<LevelsDocument> ParseLevelsDocument(std::string_view text, std::string* error);
 
 // The object carrying the LevelController, with one inactive child "Level_n" per level: LevelModel; child 0 the

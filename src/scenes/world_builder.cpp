@@ -17,7 +17,11 @@
 #include "platform/media/waypoint_path_mover.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/physics_body.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/triangle_mesh_collider.h"
+#include "ride/traffic_car_bumper.h"
+#include "ride/traffic_flow.h"
+#include "ride/traffic_system.h"
 #include "scenes/world_content.h"
 
 namespace taxi {
@@ -81,7 +85,7 @@ class Paints {
 // its renderer, switched off, so that what looks a prop up by name or material still finds it; the cells keep the
 // props' own (shared) materials, so a change to one (the windows lit at night) shows on the batch.
 void BatchProps(engine::Runtime& rt, SceneObject& props, SceneObject& root) {
-  constexpr float kCellMetres = 200;
+  constexpr float kCellMetres = 400;
   struct Part {
     gfx::MaterialPtr material;
     std::vector<std::uint32_t> indices;
@@ -215,11 +219,79 @@ void BuildTraffic(engine::Runtime& rt, const WorldDoc& doc, SceneObject& root, W
   }
 }
 
+// The pool's looks: its models, each car painted on its own.
+constexpr std::array<const char*, 5> kPoolModels = {"meshes/traffic_car", "meshes/traffic_sedan", "meshes/traffic_van",
+                                                    "meshes/traffic_wagon", "meshes/traffic_coupe"};
+constexpr std::array<Color, 10> kPoolPaint = {{{0.3f, 0.45f, 0.75f, 1},
+                                               {0.75f, 0.15f, 0.12f, 1},
+                                               {0.85f, 0.85f, 0.88f, 1},
+                                               {0.15f, 0.35f, 0.2f, 1},
+                                               {0.35f, 0.35f, 0.38f, 1},
+                                               {0.6f, 0.45f, 0.25f, 1},
+                                               {0.1f, 0.1f, 0.12f, 1},
+                                               {0.55f, 0.1f, 0.35f, 1},
+                                               {0.2f, 0.55f, 0.6f, 1},
+                                               {0.9f, 0.6f, 0.15f, 1}}};
+
+// Everything the pool needs is read before anything is made: a refused traffic leaves the chapter without a pool.
+bool BuildTrafficPool(engine::Runtime& rt, const WorldDoc& doc, const std::shared_ptr<const engine::RoadNetwork>& roads,
+                      SceneObject& root, WorldBuild& out) {
+  if (!doc.trafficPool) return true;
+  TrafficFlow::Settings settings;
+  settings.cars = doc.trafficPool->cars;
+  settings.laneOffset = doc.trafficPool->laneOffset;
+  settings.speedLimit = doc.trafficPool->speedLimit;
+  settings.spawnMin = doc.trafficPool->spawnMin;
+  settings.spawnMax = doc.trafficPool->spawnMax;
+  settings.removeRadius = doc.trafficPool->removeRadius;
+  settings.seed = 20270104;  // its own draws, so that the traffic leaves the game's random numbers alone
+  std::vector<TrafficFlow::Junction> junctions;
+  for (const WorldDoc::Junction& j : doc.junctions)
+    junctions.push_back(
+        {j.node,
+         j.control == WorldDoc::Control::Signals ? TrafficFlow::Control::Signals : TrafficFlow::Control::GiveWay,
+         j.major, j.reach});
+  std::string error;
+  std::unique_ptr<TrafficFlow> flow = TrafficFlow::Make(roads, junctions, settings, &error);
+  if (!flow) {
+    rt.Log("Traffic pool not built: " + error);
+    return false;
+  }
+  SceneObject& pool = Child(rt, "TrafficPool", root);
+  auto& system = pool.AddComponent<TrafficSystem>();
+  for (int i = 0; i < settings.cars; ++i) {
+    SceneObject& car = rt.CreateObject("PoolCar_" + std::to_string(i), &pool, false);
+    car.SetTag("TrafficCar");
+    car.SetLayer(kTrafficPoolLayer);
+    gfx::MeshPtr mesh = gfx::LoadMesh(rt, kPoolModels[static_cast<std::size_t>(i) % kPoolModels.size()]);
+    auto& renderer = car.AddComponent<gfx::MeshRenderer>(mesh);
+    if (!mesh->Empty()) {
+      const std::size_t body = SubmeshNamed(*mesh, "Body");
+      if (body < mesh->submeshes.size())
+        renderer.OwnMaterial(body)->SetBaseColor(kPoolPaint[static_cast<std::size_t>(i * 7) % kPoolPaint.size()]);
+    }
+    auto& rb = car.AddComponent<engine::PhysicsBody>(kTrafficMassKg, true);
+    rb.SetUseGravity(false);
+    car.AddComponent<engine::BoxCollider>(kTrafficBox, Vec3{0, kTrafficBox.y / 2, 0});
+    auto& bumper = car.AddComponent<TrafficCarBumper>();
+    bumper.traffic = pool.Handle();
+    bumper.slot = static_cast<std::size_t>(i);
+    system.cars.push_back(car.Handle());
+    out.poolCars.push_back(car.Handle());
+  }
+  system.flow = std::move(flow);
+  engine::PhysicsWorld::Of(rt).SetLayersCollide(kTrafficPoolLayer, kMarkerLayer, false);
+  engine::PhysicsWorld::Of(rt).SetLayersCollide(kTrafficPoolLayer, kWatchZoneLayer, false);
+  out.trafficPool = pool.Handle();
+  return true;
+}
+
 void BuildPedestrians(engine::Runtime& rt, const WorldDoc& doc, SceneObject& root, WorldBuild& out) {
   SceneObject& spots = Child(rt, "Pedestrians", root);
   for (std::size_t i = 0; i < doc.pedestrians.size(); ++i) {
     SceneObject& spot = Child(rt, "PedestrianSpot_" + std::to_string(i), spots, doc.pedestrians[i]);
     spot.SetTag("Pedestrian");
+    spot.SetLayer(kMarkerLayer);
     SceneObject& figure = rt.CreateObject("Figure", &spot, false);
     figure.AddComponent<gfx::MeshRenderer>(gfx::LoadMesh(rt, kFigures[i % kFigures.size()]));
     spot.AddComponent<engine::BoxCollider>(kSpotTrigger, Vec3{0, kSpotTrigger.y / 2, 0}, true);
@@ -248,6 +320,11 @@ WorldBuild BuildWorld(engine::Runtime& rt, const std::string& chapter, SceneObje
   // Everything that can refuse the chapter is read before the first object is made.
   auto roads = engine::LoadRoadNetwork(rt, doc->roadNetwork);
   if (!roads) return Refuse(rt, chapter, "road network \"" + doc->roadNetwork + "\" could not be loaded");
+  for (std::size_t i = 0; i < doc->junctions.size(); ++i)
+    if (doc->junctions[i].node >= roads->Nodes().size())
+      return Refuse(rt, chapter,
+                    "junctions[" + std::to_string(i) + "] names node " + std::to_string(doc->junctions[i].node) +
+                        ", which the road network lacks");
   gfx::MeshPtr terrain;
   if (!doc->terrainMesh.empty()) {
     terrain = gfx::LoadMesh(rt, doc->terrainMesh);
@@ -266,8 +343,13 @@ WorldBuild BuildWorld(engine::Runtime& rt, const std::string& chapter, SceneObje
   out.sun = sun.Handle();
 
   BuildTraffic(rt, *doc, root, out);
+  BuildTrafficPool(rt, *doc, out.roads, root, out);
   BuildPedestrians(rt, *doc, root, out);
 
+  out.map = doc->map;
+  out.districts = doc->districts;
+  out.junctions = doc->junctions;
+  out.trafficRules = doc->trafficPool;
   if (doc->ambient) out.ambient = *doc->ambient;
   if (doc->fogColor) {
     out.hasFog = true;

@@ -1,6 +1,7 @@
 // The content the chapters and the other builders read: handling records, meshes, sounds and world documents.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,7 @@ TEST(WorldDocuments, BothChaptersParseWithTheirParts) {
     const auto doc = ParseWorldDoc(ReadText(ContentDir() / "world" / (c.name + ".json")), &error);
     ASSERT_TRUE(doc) << error;
     EXPECT_EQ(doc->roadNetwork + ".json", c.roads);
-    EXPECT_GE(doc->traffic.size(), 2u);
+    EXPECT_TRUE(doc->traffic.size() >= 2u || doc->trafficPool) << "traffic on paths or a pool";
     EXPECT_FALSE(doc->pedestrians.empty());
     EXPECT_FALSE(doc->props.empty());
   }
@@ -136,9 +137,26 @@ TEST(WorldDocuments, CityHasItsTrafficAndOffroadItsTerrain) {
   std::string error;
   const auto city = ParseWorldDoc(ReadText(ContentDir() / "world/city.json"), &error);
   ASSERT_TRUE(city) << error;
-  EXPECT_GE(city->traffic.size(), 8u);
-  EXPECT_LE(city->traffic.size(), 12u);
+  ASSERT_TRUE(city->trafficPool);
+  EXPECT_GE(city->trafficPool->cars, 40);
+  EXPECT_LE(city->trafficPool->cars, 80);
   EXPECT_TRUE(city->ground);
+  ASSERT_TRUE(city->map);
+  EXPECT_GE(city->map->maxX - city->map->minX, 3000.0f);
+  EXPECT_GE(city->map->maxZ - city->map->minZ, 3000.0f);
+  std::set<std::string> districts;
+  for (const auto& d : city->districts) districts.insert(d.name);
+  for (const char* d : {"downtown", "residential", "industrial", "park"}) EXPECT_TRUE(districts.count(d)) << d;
+  // Both kinds of junction control, on road-network nodes only.
+  const auto roads = ReadRoads("roads/city.json");
+  ASSERT_TRUE(roads);
+  int signals = 0, giveWay = 0;
+  for (const auto& j : city->junctions) {
+    EXPECT_LT(j.node, roads->Nodes().size());
+    (j.control == WorldDoc::Control::Signals ? signals : giveWay)++;
+  }
+  EXPECT_GT(signals, 20);
+  EXPECT_GT(giveWay, 20);
   const auto offroad = ParseWorldDoc(ReadText(ContentDir() / "world/offroad.json"), &error);
   ASSERT_TRUE(offroad) << error;
   EXPECT_EQ(offroad->terrainMesh, "meshes/offroad_terrain");

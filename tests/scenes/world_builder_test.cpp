@@ -73,7 +73,8 @@ TEST_P(BuiltChapter, KeepsTheStaticWorldToAFewColliders) {
   ASSERT_NE(physics, nullptr);
   const std::size_t statics = doc_.boxes.size() + (doc_.ground ? 1 : 0) + (doc_.terrainMesh.empty() ? 0 : 1);
   EXPECT_EQ(physics->ColliderCount(), statics + doc_.traffic.size() + doc_.pedestrians.size());
-  EXPECT_LE(statics, 150u);
+  // Colliders for blocks and walls, never one per building or tree.
+  EXPECT_LT(statics, doc_.props.size() / 10);
   EXPECT_EQ(physics->BodyCount(), doc_.traffic.size());
 }
 
@@ -185,7 +186,7 @@ TEST(CityWorld, DrawsItsPropsThroughAFewBatchesThatKeepTheirTrianglesAndMaterial
   }
   engine::SceneObject* batches = world.root->FindChild("Batches");
   ASSERT_NE(batches, nullptr);
-  EXPECT_LT(batches->ChildCount(), 60u);
+  EXPECT_LT(batches->ChildCount(), world.root->FindChild("Props")->ChildCount() / 50) << "one draw for many props";
   std::size_t batchTriangles = 0;
   bool windows = false;
   engine::graphics::Bounds all;
@@ -213,7 +214,7 @@ TEST(CityWorld, DrawsItsPropsThroughAFewBatchesThatKeepTheirTrianglesAndMaterial
 
 TEST(TrafficHook, ReachesEveryLiveCarOnce) {
   engine::Runtime rt;
-  const WorldBuild world = BuildWorld(rt, "city");
+  const WorldBuild world = BuildWorld(rt, "offroad");  // the chapter whose traffic drives fixed paths
   ASSERT_TRUE(world.Ok()) << world.error;
   rt.Destroy(*world.trafficCars[0]);
   rt.Frame(1.0 / 60);
