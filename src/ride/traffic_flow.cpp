@@ -19,6 +19,7 @@ constexpr float kRestGap = 2.0f;
 constexpr float kTimeGap = 1.2f;
 // The least a car keeps to what is ahead of it, whatever the model says.
 constexpr float kMinimumGap = 0.5f;
+constexpr float kLineMargin = 0.3f;  // where a car waiting at a line stops, short of it
 // Two connectors whose paths come closer than this (centre lines, metres) cannot be driven at the same time.
 constexpr float kConflictDistance = 2.6f;
 constexpr float kBendReach = 4.0f;    // lanes stop this far from a node that is only a bend
@@ -29,7 +30,9 @@ constexpr float kEntryRoom = TrafficFlow::kCarLength + kRestGap + 1;
 // A car on a give-way road lets a car on the main road go when it is nearer its line than this or this many
 // seconds away.
 constexpr float kGiveWayDistance = 25;
-constexpr float kGiveWaySeconds = 4;
+constexpr float kGiveWaySeconds = 5;
+// A car at a give-way line only asks for the junction once it is at the line and can see the main road.
+constexpr float kGiveWayReach = 8;
 constexpr int kSpawnAttemptsPerStep = 12;
 constexpr int kConnectorPieces = 10;
 
@@ -241,9 +244,17 @@ bool TrafficFlow::MayEnter(std::size_t index) const {
   const Segment& lane = segments_[car.segment];
   if (lane.exits.empty() || car.next == car.segment) return false;
   const Segment& connector = segments_[car.next];
-  if (holders_[car.next] > 0) return false;
+  // Paths from this car's own lane may be followed onto once the car ahead on them has cleared their start; any
+  // other crossing or merging path must be empty (nobody on it or let in to it).
+  auto blocks = [&](std::size_t c) {
+    if (segments_[c].fromLane != car.segment) return holders_[c] > 0;
+    for (std::size_t other : onSegment_[c])
+      if (cars_[other].s < kEntryRoom) return true;
+    return false;
+  };
+  if (blocks(car.next)) return false;
   for (std::size_t c : connector.conflicts)
-    if (holders_[c] > 0) return false;
+    if (blocks(c)) return false;
   // Room beyond, counting the cars already let in towards it.
   for (std::size_t other : onSegment_[connector.toLane])
     if (cars_[other].s < kEntryRoom) return false;
@@ -268,6 +279,9 @@ bool TrafficFlow::MayEnter(std::size_t index) const {
       if (other.yields || l == car.segment) continue;
       for (std::size_t k : onSegment_[l]) {
         const Car& c = cars_[k];
+        if (c.holdsJunction) return false;
+        // A car standing on the main road waits for something else; it will find this one's hold if it starts.
+        if (c.speed < 0.5f) continue;
         const float distance = other.length - c.s;
         if (distance < kGiveWayDistance || distance < c.speed * kGiveWaySeconds) return false;
       }
@@ -276,7 +290,7 @@ bool TrafficFlow::MayEnter(std::size_t index) const {
   return true;
 }
 
-float TrafficFlow::GapAhead(std::size_t index, float lookAhead, float* leaderSpeed) const {
+float TrafficFlow::GapAhead(std::size_t index, float lookAhead, float* leaderSpeed, bool* atLine) const {
   const Car& car = cars_[index];
   float gap = kInfinity;
   *leaderSpeed = 0;
@@ -306,11 +320,14 @@ float TrafficFlow::GapAhead(std::size_t index, float lookAhead, float* leaderSpe
       seg = segments_[seg].connector ? segments_[seg].toLane : segments_.size();
     }
   }
+  if (atLine) *atLine = false;
   if (!segments_[car.segment].connector && !car.holdsJunction) {
-    const float line = LineDistance(car);
+    // A line is stopped at, not kept a car's rest gap from.
+    const float line = LineDistance(car) + kRestGap - kLineMargin;
     if (line < gap) {
       gap = line;
       *leaderSpeed = 0;
+      if (atLine) *atLine = true;
     }
   }
   return gap;
@@ -413,8 +430,8 @@ TrafficFlow::StepReport TrafficFlow::Step(float dt, const Vec3* player, const Ve
     Segment* seg = &segments_[car.segment];
     // Ask for the junction ahead, or give it back when the light turned red before the car reached its line.
     if (!seg->connector) {
-      if (!car.holdsJunction && LineDistance(car) < std::max(kDecisionReach, car.speed * car.speed / kComfortBrake) &&
-          MayEnter(i)) {
+      const float reach = seg->yields ? kGiveWayReach : std::max(kDecisionReach, car.speed * car.speed / kComfortBrake);
+      if (!car.holdsJunction && LineDistance(car) < reach && MayEnter(i)) {
         car.holdsJunction = true;
         ++holders_[car.next];
       } else if (car.holdsJunction && LightOf(car.segment) == Light::Red) {
@@ -423,7 +440,8 @@ TrafficFlow::StepReport TrafficFlow::Step(float dt, const Vec3* player, const Ve
       }
     }
     float leaderSpeed = 0;
-    float gap = GapAhead(i, 80, &leaderSpeed);
+    bool lineAhead = false;
+    float gap = GapAhead(i, 80, &leaderSpeed, &lineAhead);
     for (const Vec3& obstacle : obstacles) {
       // A car outside the pool (the player's taxi) standing in this car's way.
       const Vec3 forward = Heading(car);
@@ -435,6 +453,7 @@ TrafficFlow::StepReport TrafficFlow::Step(float dt, const Vec3* player, const Ve
         if (g < gap) {
           gap = g;
           leaderSpeed = 0;
+          lineAhead = false;
         }
       }
     }
@@ -456,12 +475,14 @@ TrafficFlow::StepReport TrafficFlow::Step(float dt, const Vec3* player, const Ve
     float accel = kAccel * (1 - std::pow(v / std::max(wanted, 0.1f), 4.0f) - (gap == kInfinity ? 0 : ratio * ratio));
     accel = std::max(accel, -kHardBrake);
     car.speed = std::max(0.0f, v + accel * dt);
+    // The model only nears its rest gap; a slow car that has about reached it stops there.
+    if (leaderSpeed < 0.1f && gap < kRestGap + 0.3f && car.speed < 1.0f) car.speed = 0;
     float ds = car.speed * dt;
     if (gap != kInfinity && ds > gap - kMinimumGap) {
       ds = std::max(0.0f, gap - kMinimumGap);
       car.speed = std::min(car.speed, ds / dt);
     }
-    car.atLight = !seg->connector && !car.holdsJunction && LineDistance(car) < 1.0f;
+    car.atLight = lineAhead && LineDistance(car) < 1.0f;
     if (car.speed < 0.2f && !car.atLight)
       car.stillSeconds += dt;
     else if (car.speed >= 0.2f)

@@ -41,8 +41,10 @@ class TrafficFlow {
     float spawnMin = 140, spawnMax = 320;  // a car appears between these distances from the player
     float removeRadius = 380;              // and is taken away beyond this one
     float greenSeconds = 16, amberSeconds = 3, allRedSeconds = 2;
-    float stuckSeconds = 20;  // standing still this long for anything but a light or a hit: taken away
-    float hitSeconds = 5;     // a car the taxi hits stands this long
+    // Standing still this long for anything but its line or a hit: taken away (longer than a queue at a red light
+    // takes to clear).
+    float stuckSeconds = 45;
+    float hitSeconds = 5;  // a car the taxi hits stands this long
     std::uint64_t seed = 1;
   };
   static constexpr float kCarLength = 4.4f;
@@ -125,7 +127,9 @@ class TrafficFlow {
   void BuildLanes();
   void BuildConnectors();
   void ChooseExit(Car& car);
-  float GapAhead(std::size_t index, float lookAhead, float* leaderSpeed) const;
+  // Metres to what the car must keep behind (a car, or its line when it may not enter), that thing's speed, and
+  // whether it is the line.
+  float GapAhead(std::size_t index, float lookAhead, float* leaderSpeed, bool* atLine) const;
   bool MayEnter(std::size_t index) const;
   float LineDistance(const Car& car) const;
   void Remove(std::size_t index);

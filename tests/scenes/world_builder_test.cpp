@@ -15,6 +15,7 @@
 #include "platform/physics/physics_body.h"
 #include "platform/physics/physics_world.h"
 #include "platform/runtime.h"
+#include "ride/traffic_system.h"
 #include "scenes/world_builder.h"
 #include "scenes/world_content.h"
 
@@ -210,6 +211,55 @@ TEST(CityWorld, DrawsItsPropsThroughAFewBatchesThatKeepTheirTrianglesAndMaterial
                 all.Contains(b.max - engine::Vec3{0.01f, 0.01f, 0.01f}))
         << prop->Name();
   }
+}
+
+// The pool in the scene: cars shown round the taxi where their traffic has them, kinematic, on the lanes' ground,
+// facing the way they drive; in the simulation near the taxi only; a car the taxi hits stands.
+TEST(CityWorld, KeepsItsTrafficPoolRoundTheTaxi) {
+  engine::Runtime rt;
+  const WorldBuild world = BuildWorld(rt, "city");
+  ASSERT_TRUE(world.Ok()) << world.error;
+  ASSERT_TRUE(world.trafficPool);
+  ASSERT_GE(world.poolCars.size(), 40u);
+  engine::SceneObject& taxi = rt.CreateObject("Taxi");
+  taxi.SetTag("MyCar");
+  taxi.SetWorldPosition({-450, 0.3f, 305});
+  for (int i = 0; i < 120; ++i) rt.Frame(1.0 / 60);
+  auto* system = world.trafficPool->GetComponent<TrafficSystem>();
+  ASSERT_NE(system, nullptr);
+  ASSERT_TRUE(system->flow);
+  const auto& cars = system->flow->Cars();
+  int shown = 0, simulated = 0;
+  for (std::size_t i = 0; i < world.poolCars.size(); ++i) {
+    engine::SceneObject* car = world.poolCars[i].Get();
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->ActiveSelf(), cars[i].active) << i;
+    if (!cars[i].active) continue;
+    ++shown;
+    EXPECT_LT(Vec3::Distance(car->WorldPosition(), system->flow->Position(cars[i])), 1e-3f);
+    EXPECT_NEAR(car->WorldPosition().y, 0, 1e-3f);
+    const Vec3 forward = car->WorldRotation() * Vec3{0, 0, 1};
+    EXPECT_GT(Vec3::Dot(forward, system->flow->Heading(cars[i])), 0.99f);
+    auto* body = car->GetComponent<engine::PhysicsBody>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(body->IsKinematic());
+    const bool near = Vec3::Distance(car->WorldPosition(), taxi.WorldPosition()) < 80;
+    if (near) EXPECT_TRUE(body->Enabled()) << "near the taxi it can be touched";
+    if (Vec3::Distance(car->WorldPosition(), taxi.WorldPosition()) > 90) EXPECT_FALSE(body->Enabled());
+    simulated += body->Enabled();
+  }
+  EXPECT_EQ(shown, static_cast<int>(world.poolCars.size())) << "the pool is full";
+  EXPECT_GT(simulated, 0);
+  EXPECT_LT(simulated, shown);
+
+  std::size_t moving = cars.size();
+  for (std::size_t i = 0; i < cars.size(); ++i)
+    if (cars[i].active && cars[i].speed > 2) moving = i;
+  ASSERT_LT(moving, cars.size());
+  system->CarHit(moving);
+  const Vec3 before = world.poolCars[moving]->WorldPosition();
+  for (int i = 0; i < 120; ++i) rt.Frame(1.0 / 60);
+  EXPECT_LT(Vec3::Distance(before, world.poolCars[moving]->WorldPosition()), 1e-3f) << "it stands after the hit";
 }
 
 TEST(TrafficHook, ReachesEveryLiveCarOnce) {
