@@ -247,10 +247,11 @@ LEVEL_PLAN = [
     ("spy", 1, False, (1600, 2100), "residential", 22.0),
     ("criminal", 1, False, (2000, 2500), "industrial", 6.0),
 ]
-# Where the second car starts, metres of road from the first pickup: the police come from behind; the spy's car
+# Where the second car starts, metres of road from the first pickup: the police come from behind, far enough back
+# for a getaway; the spy's car
 # waits ahead, beyond the taxi's 60 m sight radius, so that the taxi has to catch up before it can lose it; the
 # criminal's car of a cop level waits ahead, within sight.
-OTHER_CAR_ROAD = {"criminal": 60.0, "spy": 90.0, "cop": 45.0}
+OTHER_CAR_ROAD = {"criminal": 100.0, "spy": 90.0, "cop": 45.0}
 
 
 def make_levels(g, rng, places, district_of, ground, stretch=1.0, tries=400):

@@ -34,6 +34,11 @@ constexpr float kGiveWaySeconds = 5;
 // A car at a give-way line only asks for the junction once it is at the line and can see the main road.
 constexpr float kGiveWayReach = 8;
 constexpr int kSpawnAttemptsPerStep = 12;
+constexpr float kObstacleJunctionMargin = 8;  // metres beyond a junction's lines where the taxi holds it
+// A car this near behind the taxi for this long, standing, is taken away: the taxi may be waiting for it to move.
+constexpr float kObstacleClose = 1;
+constexpr float kObstacleBlockSeconds = 4;
+constexpr float kHitAgainSeconds = 12;  // from one hit
 constexpr int kConnectorPieces = 10;
 
 Vec3 Flat(Vec3 v) {
@@ -244,13 +249,14 @@ bool TrafficFlow::MayEnter(std::size_t index) const {
   const Segment& lane = segments_[car.segment];
   if (lane.exits.empty() || car.next == car.segment) return false;
   const Segment& connector = segments_[car.next];
-  // Paths from this car's own lane may be followed onto once the car ahead on them has cleared their start; any
-  // other crossing or merging path must be empty (nobody on it or let in to it).
+  // The car's own path may be followed onto once the car ahead on it has cleared its start; every other path that
+  // crosses or merges with it, or leaves the same lane another way (the two part only slowly), must be empty:
+  // nobody on it or let in to it.
   auto blocks = [&](std::size_t c) {
-    if (segments_[c].fromLane != car.segment) return holders_[c] > 0;
+    if (c != car.next) return holders_[c] > 0;
     for (std::size_t other : onSegment_[c])
       if (cars_[other].s < kEntryRoom) return true;
-    return false;
+    return holders_[c] > static_cast<int>(onSegment_[c].size());
   };
   if (blocks(car.next)) return false;
   for (std::size_t c : connector.conflicts)
@@ -260,6 +266,11 @@ bool TrafficFlow::MayEnter(std::size_t index) const {
     if (cars_[other].s < kEntryRoom) return false;
   if (lane.junction < 0) return true;
   const Junction& j = junctions_[static_cast<std::size_t>(lane.junction)];
+  // The taxi (or a chase car) in the junction or about to enter it goes first: the pool gives way to the drivers
+  // that keep no rules.
+  const Vec3 centre = Flat(roads_->Nodes()[lane.toNode]);
+  for (const Vec3& o : obstacles_)
+    if (Vec3::Distance(Flat(o), centre) < j.reach + kObstacleJunctionMargin) return false;
   if (j.control == Control::Signals) {
     switch (LightOf(car.segment)) {
       case Light::Green:
@@ -404,15 +415,22 @@ void TrafficFlow::Spawn(const Vec3& player, const Vec3& heading, StepReport& rep
 }
 
 void TrafficFlow::Hit(std::size_t index) {
-  if (index >= cars_.size() || !cars_[index].active) return;
-  cars_[index].hitSeconds = settings_.hitSeconds;
-  cars_[index].speed = 0;
+  // A car already standing from a hit does not stand longer for the next one: a taxi that keeps pushing it would
+  // otherwise keep it there for good.
+  if (index >= cars_.size() || !cars_[index].active || cars_[index].hitSeconds > 0) return;
+  Car& car = cars_[index];
+  // Hit again soon after it drove on: the taxi is stuck against it. It is taken away at the next step.
+  if (car.sinceHit < kHitAgainSeconds) car.takeAway = true;
+  car.hitSeconds = settings_.hitSeconds;
+  car.sinceHit = 0;
+  car.speed = 0;
 }
 
 TrafficFlow::StepReport TrafficFlow::Step(float dt, const Vec3* player, const Vec3& playerHeading,
                                           const std::vector<Vec3>& obstacles) {
   StepReport report;
   if (dt <= 0) return report;
+  obstacles_ = obstacles;
   // The lists stay sorted between steps: nobody overtakes, and every move across segments re-sorts its two lists.
   if (player) {
     for (std::size_t i = 0; i < cars_.size(); ++i) {
@@ -442,6 +460,7 @@ TrafficFlow::StepReport TrafficFlow::Step(float dt, const Vec3* player, const Ve
     float leaderSpeed = 0;
     bool lineAhead = false;
     float gap = GapAhead(i, 80, &leaderSpeed, &lineAhead);
+    bool blockedClose = false;
     for (const Vec3& obstacle : obstacles) {
       // A car outside the pool (the player's taxi) standing in this car's way.
       const Vec3 forward = Heading(car);
@@ -455,14 +474,18 @@ TrafficFlow::StepReport TrafficFlow::Step(float dt, const Vec3* player, const Ve
           leaderSpeed = 0;
           lineAhead = false;
         }
+        blockedClose = blockedClose || g < kObstacleClose;
       }
     }
+    // Nose to nose with the taxi, each waiting for the other: the pool car gives up its place.
+    car.blockedSeconds = blockedClose && car.speed < 0.2f ? car.blockedSeconds + dt : 0;
     float wanted = car.desiredSpeed;
     const bool turning = seg->connector ? seg->turn : (car.next < segments_.size() && segments_[car.next].turn);
     if (seg->connector && seg->turn) wanted = std::min(wanted, settings_.turnSpeed);
     if (!seg->connector && turning)
       wanted = std::min(wanted, std::sqrt(settings_.turnSpeed * settings_.turnSpeed +
                                           2 * kComfortBrake * std::max(0.0f, LineDistance(car))));
+    car.sinceHit += dt;
     if (car.hitSeconds > 0) {
       car.hitSeconds -= dt;
       car.speed = 0;
@@ -482,8 +505,8 @@ TrafficFlow::StepReport TrafficFlow::Step(float dt, const Vec3* player, const Ve
       ds = std::max(0.0f, gap - kMinimumGap);
       car.speed = std::min(car.speed, ds / dt);
     }
-    car.atLight = lineAhead && LineDistance(car) < 1.0f;
-    if (car.speed < 0.2f && !car.atLight)
+    car.atLight = lineAhead && LineDistance(car) < 1.0f && LightOf(car.segment) != Light::Green;
+    if (car.speed < 0.2f)
       car.stillSeconds += dt;
     else if (car.speed >= 0.2f)
       car.stillSeconds = 0;
@@ -519,7 +542,8 @@ TrafficFlow::StepReport TrafficFlow::Step(float dt, const Vec3* player, const Ve
   }
   // Cars that stood too long for anything but a light are taken away; the pool brings others.
   for (std::size_t i = 0; i < cars_.size(); ++i) {
-    if (cars_[i].active && cars_[i].stillSeconds > settings_.stuckSeconds) {
+    if (cars_[i].active && (cars_[i].stillSeconds > settings_.stuckSeconds ||
+                            cars_[i].blockedSeconds > kObstacleBlockSeconds || cars_[i].takeAway)) {
       Remove(i);
       report.stuckRemoved.push_back(i);
     }

@@ -40,10 +40,10 @@ class TrafficFlow {
     float turnSpeed = 6;                   // m/s through a turn
     float spawnMin = 140, spawnMax = 320;  // a car appears between these distances from the player
     float removeRadius = 380;              // and is taken away beyond this one
-    float greenSeconds = 16, amberSeconds = 3, allRedSeconds = 2;
-    // Standing still this long for anything but its line or a hit: taken away (longer than a queue at a red light
-    // takes to clear).
-    float stuckSeconds = 45;
+    float greenSeconds = 12, amberSeconds = 3, allRedSeconds = 1.5f;
+    // Standing still this long (a hit aside): taken away. Several light cycles, so that a car in a queue at a red
+    // light is not.
+    float stuckSeconds = 60;
     float hitSeconds = 5;  // a car the taxi hits stands this long
     std::uint64_t seed = 1;
   };
@@ -75,9 +75,12 @@ class TrafficFlow {
     float desiredSpeed = 12;
     std::size_t next = 0;        // lane: the connector it will take; connector: its lane beyond
     bool holdsJunction = false;  // has been let into the junction at the end of its lane
-    bool atLight = false;        // standing for a red light or a give-way line this step
-    float stillSeconds = 0;      // standing for anything else
+    bool atLight = false;        // standing at its line for a red (or amber) light this step
+    float stillSeconds = 0;      // standing, for whatever reason but a hit
     float hitSeconds = 0;        // standing because the taxi hit it
+    float blockedSeconds = 0;    // standing close behind the taxi (or a chase car)
+    float sinceHit = 1e9f;       // seconds since the taxi last hit it
+    bool takeAway = false;       // hit again soon after a hit: leaves the pool at the next step
     int model = 0;               // which look the scene gives it
     std::uint32_t serial = 0;    // counts the cars spawned; a new car in the same slot gets a new one
   };
@@ -103,7 +106,8 @@ class TrafficFlow {
   // (the player's taxi among them) that pool cars stop behind.
   StepReport Step(float dt, const engine::Vec3* player, const engine::Vec3& playerHeading,
                   const std::vector<engine::Vec3>& obstacles = {});
-  // The taxi ran into car `index`: it stands and honks.
+  // The taxi ran into car `index`: it stands for `hitSeconds` (a hit while it stands changes nothing; one soon after
+  // it drove on takes it out of the pool, as the taxi is stuck against it).
   void Hit(std::size_t index);
 
   const std::vector<Segment>& Segments() const { return segments_; }
@@ -148,6 +152,7 @@ class TrafficFlow {
   std::vector<Car> cars_;
   std::vector<std::vector<std::size_t>> onSegment_;  // cars on each segment, nearest its end first
   std::vector<int> holders_;                         // per connector: cars holding it
+  std::vector<engine::Vec3> obstacles_;              // this step's cars outside the pool
   engine::Random random_;
   double time_ = 0;
   std::uint32_t serials_ = 0;

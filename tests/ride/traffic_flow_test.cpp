@@ -142,6 +142,7 @@ TEST_F(Traffic, ACarStopsBehindTheTaxiInItsLaneAndPassesOneBesideIt) {
   ASSERT_TRUE(flow_->Place(0, lane, 20, 10));
   const Vec3 inLane = flow_->PointAt(lane, 90);
   Run(15, {inLane});
+  ASSERT_TRUE(CarAt(0).active) << "it keeps its distance, so it is not in the taxi's way";
   EXPECT_LT(CarAt(0).speed, 0.05f);
   const float gap = Vec3::Distance(flow_->Position(CarAt(0)), inLane);
   EXPECT_GT(gap, TrafficFlow::kCarLength + 0.5f);
@@ -162,6 +163,12 @@ TEST_F(Traffic, AHitCarStandsForItsTimeThenDrivesOn) {
   EXPECT_EQ(CarAt(0).s, 20.0f);
   Run(2);
   EXPECT_GT(CarAt(0).s, 20.5f);
+  // Hit again soon after it drove on: the taxi is stuck against it, and it leaves the pool.
+  flow_->Hit(0);
+  const auto report = flow_->Step(kStep, nullptr, {});
+  ASSERT_EQ(report.stuckRemoved.size(), 1u);
+  EXPECT_EQ(report.stuckRemoved[0], 0u);
+  EXPECT_FALSE(CarAt(0).active);
 }
 
 TEST_F(Traffic, ACarThatCanGoNowhereIsTakenAway) {
@@ -169,9 +176,9 @@ TEST_F(Traffic, ACarThatCanGoNowhereIsTakenAway) {
   const std::size_t lane = Lane(1, 0);
   ASSERT_TRUE(flow_->Place(0, lane, 20, 10));
   const std::uint32_t serial = CarAt(0).serial;
-  const Vec3 block = flow_->PointAt(lane, 40);
+  const Vec3 block = flow_->PointAt(lane, 60);
   std::size_t taken = 0;
-  for (float t = 0; t < 60 && !taken; t += kStep) taken = flow_->Step(kStep, nullptr, {}, {block}).stuckRemoved.size();
+  for (float t = 0; t < 90 && !taken; t += kStep) taken = flow_->Step(kStep, nullptr, {}, {block}).stuckRemoved.size();
   EXPECT_EQ(taken, 1u);
   EXPECT_FALSE(CarAt(0).active);
   EXPECT_NE(CarAt(0).serial, serial);

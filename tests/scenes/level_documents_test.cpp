@@ -163,7 +163,7 @@ TEST_P(LevelsOfAChapter, PlacesTheSecondCarWhereItsChaseMakesSense) {
     const auto fromPickup = Drive(pickup, Arrival(toPickup), other);
     ASSERT_TRUE(fromOther.complete && fromPickup.complete);
     if (l["isCriminal"].get<bool>()) {
-      EXPECT_NEAR(fromOther.length, 60.0f, 20.0f) << "the police come from behind";
+      EXPECT_NEAR(fromOther.length, 100.0f, 20.0f) << "the police come from behind, out of the danger zone";
     } else if (l["isSpy"].get<bool>()) {
       EXPECT_NEAR(fromPickup.length, 90.0f, 20.0f) << "the spy waits ahead";
       EXPECT_GT(Vec3::Distance(other, pickup), 65.0f) << "out of the sight radius";

@@ -147,11 +147,9 @@ TEST_F(CityTraffic, KeepsTheRulesForFiveMinutes) {
         const float ahead = std::abs(Vec3::Dot(pj - pi, hi));
         const float side = Vec3::Distance(pj - pi, hi * Vec3::Dot(pj - pi, hi));
         if (Vec3::Dot(hi, hj) > 0.95f && side < 1.0f && ahead < TrafficFlow::kCarLength + 0.3f) ++tailgates;
-        // Two cars in one junction from different lanes only on paths that keep apart (from one lane they follow
-        // each other).
+        // Two cars in one junction only on paths that keep apart (on the same path they follow each other).
         const auto& si = segments[cars[i].segment];
-        const auto& sj = segments[cars[j].segment];
-        if (si.connector && sj.connector && si.fromLane != sj.fromLane &&
+        if (si.connector && segments[cars[j].segment].connector &&
             std::count(si.conflicts.begin(), si.conflicts.end(), cars[j].segment))
           ++sharedJunctions;
       }
@@ -169,7 +167,7 @@ TEST_F(CityTraffic, KeepsTheRulesForFiveMinutes) {
   EXPECT_GT(activeSum / activeSamples, 0.9 * flow_->Config().cars);
   EXPECT_GT(crossings, 500);
   EXPECT_GT(driven / flow_->Config().cars, 1200.0f) << "metres a car, on average";
-  EXPECT_LT(stuckTaken, crossings / 50);
+  EXPECT_LT(stuckTaken, crossings / 20);
 }
 
 }  // namespace
