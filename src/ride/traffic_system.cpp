@@ -9,7 +9,7 @@
 namespace taxi {
 namespace {
 
-constexpr double kSearchSeconds = 1.0;  // how often a missing taxi or chase car is looked for
+constexpr double kSearchSeconds = 2.0;  // how often a missing taxi or chase car is looked for
 // Pool cars take part in the physics only this near the taxi (farther ones cannot touch it or its sight zone),
 // with a few metres between switching on and off so that a car at the edge does not flicker in and out.
 constexpr float kPhysicsOn = 80, kPhysicsOff = 90;
@@ -83,8 +83,10 @@ void TrafficSystem::Place() {
     const TrafficFlow::Car& car = pool[i];
     if (o->ActiveSelf() != car.active) o->SetActive(car.active);
     if (!car.active) continue;
-    const engine::Vec3 d = flow->Heading(car);
-    o->SetWorldPosition(flow->Position(car));
+    engine::Vec3 d;
+    const engine::Vec3 at = flow->PointAt(car.segment, car.s, &d);
+    if (at == o->WorldPosition()) continue;  // a standing car keeps its pose
+    o->SetWorldPosition(at);
     o->SetWorldRotation(engine::Quat::LookRotation(engine::Vec3{d.x, 0, d.z}, {0, 1, 0}));
   }
 }

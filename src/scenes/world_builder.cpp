@@ -95,7 +95,6 @@ void BatchProps(engine::Runtime& rt, SceneObject& props, SceneObject& root) {
     std::vector<Part> parts;  // in the order their materials first came, so that a build is the same every time
   };
   std::map<std::pair<int, int>, Cell> cells;
-  std::vector<std::int64_t> remap;
   for (SceneObject* prop : props.Children()) {
     auto* renderer = prop->GetComponent<gfx::MeshRenderer>();
     if (!renderer || !renderer->Enabled() || !renderer->GetMesh() || renderer->GetMesh()->Empty()) continue;
@@ -107,6 +106,17 @@ void BatchProps(engine::Runtime& rt, SceneObject& props, SceneObject& root) {
     Cell& cell = cells[{static_cast<int>(std::floor(position.x / kCellMetres)),
                         static_cast<int>(std::floor(position.z / kCellMetres))}];
     gfx::Mesh& out = *cell.mesh;
+    // Every vertex of the prop once, then each submesh's triangles into its material's part.
+    const auto base = static_cast<std::uint32_t>(out.positions.size());
+    for (std::size_t v = 0; v < mesh.positions.size(); ++v) {
+      const Vec3 p = mesh.positions[v];
+      out.positions.push_back(position + rotation * Vec3{p.x * scale.x, p.y * scale.y, p.z * scale.z});
+      const Vec3 n = mesh.normals[v];
+      out.normals.push_back(
+          (rotation * Vec3{n.x * inverseScale.x, n.y * inverseScale.y, n.z * inverseScale.z}).Normalized());
+      out.uvs.push_back(mesh.uvs[v]);
+      out.bounds.Encapsulate(out.positions.back());
+    }
     for (std::size_t s = 0; s < mesh.submeshes.size(); ++s) {
       const gfx::Submesh& sub = mesh.submeshes[s];
       const gfx::MaterialPtr material = renderer->MaterialAt(s);
@@ -114,21 +124,8 @@ void BatchProps(engine::Runtime& rt, SceneObject& props, SceneObject& root) {
       auto part =
           std::find_if(cell.parts.begin(), cell.parts.end(), [&](const Part& p) { return p.material == material; });
       if (part == cell.parts.end()) part = cell.parts.insert(cell.parts.end(), Part{material, {}});
-      remap.assign(mesh.positions.size(), -1);
-      for (std::uint32_t i = sub.firstIndex; i < sub.firstIndex + sub.indexCount; ++i) {
-        const std::uint32_t v = mesh.indices[i];
-        if (remap[v] < 0) {
-          remap[v] = static_cast<std::int64_t>(out.positions.size());
-          const Vec3 p = mesh.positions[v];
-          out.positions.push_back(position + rotation * Vec3{p.x * scale.x, p.y * scale.y, p.z * scale.z});
-          const Vec3 n = mesh.normals[v];
-          out.normals.push_back(
-              (rotation * Vec3{n.x * inverseScale.x, n.y * inverseScale.y, n.z * inverseScale.z}).Normalized());
-          out.uvs.push_back(mesh.uvs[v]);
-          out.bounds.Encapsulate(out.positions.back());
-        }
-        part->indices.push_back(static_cast<std::uint32_t>(remap[v]));
-      }
+      for (std::uint32_t i = sub.firstIndex; i < sub.firstIndex + sub.indexCount; ++i)
+        part->indices.push_back(base + mesh.indices[i]);
     }
     renderer->SetEnabled(false);
   }
