@@ -764,6 +764,12 @@ def city_world(rng, net):
         d = districts.setdefault(b["district"], [x0, z0, x1, z1])
         d[0], d[1], d[2], d[3] = min(d[0], x0), min(d[1], z0), max(d[2], x1), max(d[3], z1)
     span_x, span_z = EDGE["east"] - EDGE["west"], EDGE["north"] - EDGE["south"]
+    # Places to look at each district from, in a lane: downtown's avenue towards the TV tower, a residential street
+    # by the water tower, the harbour's ring road along the quay, the avenue through the park to the big wheel, the
+    # ring road past the stadium, and the ring's west side.
+    viewpoints = [("downtown", (-700, 0, AVENUE_Z - 3), 90), ("residential", (-2075, 0, AVENUE_Z - 3), 90),
+                  ("harbour", (-1500, 0, RING["south"] - 3), 90), ("park", (AVENUE_X + 3, 0, 880), 0),
+                  ("stadium", (RING["east"] + 3, 0, 20), 0), ("ring", (RING["west"] + 3, 0, 0), 0)]
     doc = {
         "roadNetwork": "roads/city",
         "sun": {"rotation": [50, 170, 0], "color": [1.0, 0.96, 0.88], "intensity": 1.1},
@@ -774,6 +780,7 @@ def city_world(rng, net):
         "map": {"min": [MAP_BOX["minX"], MAP_BOX["minZ"]], "max": [MAP_BOX["maxX"], MAP_BOX["maxZ"]]},
         "districts": [{"name": name, "min": [r2(d[0]), r2(d[1])], "max": [r2(d[2]), r2(d[3])]}
                       for name, d in sorted(districts.items())],
+        "viewpoints": [{"name": n, "position": [r2(p[0]), r2(p[1]), r2(p[2])], "yaw": y} for n, p, y in viewpoints],
         "junctions": net.junctions(),
         "trafficPool": {"cars": 60, "laneOffset": 3.0, "speedLimit": 12.0, "spawnRadius": [140, 320],
                         "removeRadius": 380},

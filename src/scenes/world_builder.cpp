@@ -341,6 +341,14 @@ WorldBuild BuildWorld(engine::Runtime& rt, const std::string& chapter, SceneObje
 
   BuildTraffic(rt, *doc, root, out);
   BuildTrafficPool(rt, *doc, out.roads, root, out);
+  if (!doc->viewpoints.empty()) {
+    SceneObject& views = Child(rt, "Viewpoints", root);
+    for (const WorldDoc::Viewpoint& v : doc->viewpoints) {
+      SceneObject& o = Child(rt, v.name, views, v.position);
+      o.SetLocalRotation(Yaw(v.yaw));
+      out.viewpoints.push_back(o.Handle());
+    }
+  }
   BuildPedestrians(rt, *doc, root, out);
 
   out.map = doc->map;

@@ -21,6 +21,8 @@ struct WorldBuild {
   std::string error;       // empty when the world was built; otherwise nothing was made
   engine::ObjectRef root;  // "World_<chapter>"
   engine::ObjectRef sun;   // carries the chapter's DirectionalLight
+  // One empty object per viewpoint, "Viewpoints/<name>", placed and turned as the document says (a warp target).
+  std::vector<engine::ObjectRef> viewpoints;
   std::shared_ptr<const engine::RoadNetwork> roads;
   // Each car: MeshRenderer, kinematic PhysicsBody with a BoxCollider, WaypointPathMover looping its path (tag
   // "TrafficCar").

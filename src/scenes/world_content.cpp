@@ -136,8 +136,8 @@ void ReadTrafficRules(const json& doc, WorldDoc& w) {
 
 WorldDoc Read(const json& doc) {
   OnlyKeys(doc, "the document",
-           {"roadNetwork", "sun", "ambient", "fog", "ground", "terrain", "boxes", "map", "districts", "junctions",
-            "trafficPool", "props", "traffic", "pedestrians"});
+           {"roadNetwork", "sun", "ambient", "fog", "ground", "terrain", "boxes", "map", "districts", "viewpoints",
+            "junctions", "trafficPool", "props", "traffic", "pedestrians"});
   WorldDoc w;
   w.roadNetwork = Name(Required(doc, "the document", "roadNetwork"), "roadNetwork");
 
@@ -175,6 +175,16 @@ WorldDoc Read(const json& doc) {
     OnlyKeys(districts[i], where, {"name", "min", "max"});
     w.districts.push_back(
         {Name(Required(districts[i], where, "name"), where + ".name"), ReadArea(districts[i], where)});
+  }
+  const json& views = List(doc, "viewpoints");
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    const std::string where = "viewpoints[" + std::to_string(i) + "]";
+    OnlyKeys(views[i], where, {"name", "position", "yaw"});
+    WorldDoc::Viewpoint v;
+    v.name = Name(Required(views[i], where, "name"), where + ".name");
+    v.position = Vec(Required(views[i], where, "position"), where + ".position");
+    if (views[i].contains("yaw")) v.yaw = Number(views[i]["yaw"], where + ".yaw");
+    w.viewpoints.push_back(std::move(v));
   }
   ReadTrafficRules(doc, w);
 

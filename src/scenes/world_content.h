@@ -22,6 +22,7 @@ namespace taxi {
 //    "boxes": [{"center": [..], "size": [..], "yaw": 0}],           static box colliders
 //    "map": {"min": [x, z], "max": [x, z]},              what the map camera shows and clamps to (optional)
 //    "districts": [{"name": "downtown", "min": [x, z], "max": [x, z]}],   the named parts of the chapter
+//    "viewpoints": [{"name": "downtown", "position": [..], "yaw": 90}],   places to look at the chapter from
 //    "junctions": [{"node": 12, "control": "signals"},   crossings of the road network with traffic lights, or
 //                  {"node": 13, "control": "giveWay", "major": "x", "reach": 15}],   give-way lines on the roads
 //                                                                   that do not run along `major` (the x or z
@@ -89,6 +90,12 @@ struct WorldDoc {
   std::vector<Box> boxes;
   std::optional<Area> map;
   std::vector<District> districts;
+  struct Viewpoint {
+    std::string name;
+    engine::Vec3 position;
+    float yaw = 0;
+  };
+  std::vector<Viewpoint> viewpoints;
   std::vector<Junction> junctions;
   std::optional<TrafficPool> trafficPool;
   std::vector<Prop> props;

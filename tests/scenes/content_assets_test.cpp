@@ -1,6 +1,7 @@
 // The content the chapters and the other builders read: handling records, meshes, sounds and world documents.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -157,6 +158,16 @@ TEST(WorldDocuments, CityHasItsTrafficAndOffroadItsTerrain) {
   }
   EXPECT_GT(signals, 20);
   EXPECT_GT(giveWay, 20);
+  // Its viewpoints stand in a lane, facing along the road.
+  EXPECT_GE(city->viewpoints.size(), 5u);
+  for (const auto& v : city->viewpoints) {
+    const auto at = roads->Nearest(v.position);
+    EXPECT_LT(at.distance, 4.0f) << v.name;
+    const auto& road = roads->Roads()[at.road];
+    const engine::Vec3 along = (roads->Nodes()[road.to] - roads->Nodes()[road.from]).Normalized();
+    const engine::Vec3 facing = engine::Quat::FromEuler({0, v.yaw, 0}) * engine::Vec3{0, 0, 1};
+    EXPECT_GT(std::abs(engine::Vec3::Dot(along, facing)), 0.99f) << v.name;
+  }
   const auto offroad = ParseWorldDoc(ReadText(ContentDir() / "world/offroad.json"), &error);
   ASSERT_TRUE(offroad) << error;
   EXPECT_EQ(offroad->terrainMesh, "meshes/offroad_terrain");
