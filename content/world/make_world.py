@@ -536,6 +536,29 @@ def offroad_world(rng, g):
              {"center": [LAKE_C[0], BRIDGE_Y + 0.5, LAKE_C[1] - 4.3], "size": [length_b, 1.0, 0.3]},
              {"center": [LAKE_C[0], BRIDGE_Y + 0.5, LAKE_C[1] + 4.3], "size": [length_b, 1.0, 0.3]}]
 
+    # The world's edge: a wooden fence 10 m inside the terrain's border, posts every cell, a rail between them, and
+    # behind it four walls too tall to climb or jump.
+    inset = 10.0
+    e0x, e1x = OFF_X0 + inset, OFF_X0 + OFF_CELL * (OFF_N - 1) - inset
+    e0z, e1z = OFF_Z0 + inset, OFF_Z0 + OFF_CELL * (OFF_N - 1) - inset
+    for (ax, az, bx, bz) in ((e0x, e0z, e1x, e0z), (e1x, e0z, e1x, e1z), (e1x, e1z, e0x, e1z), (e0x, e1z, e0x, e0z)):
+        n = int(round(max(abs(bx - ax), abs(bz - az)) / OFF_CELL))
+        for k in range(n):
+            x0, z0 = ax + (bx - ax) * k / n, az + (bz - az) * k / n
+            x1, z1 = ax + (bx - ax) * (k + 1) / n, az + (bz - az) * (k + 1) / n
+            h0, h1 = grid_height(x0, z0), grid_height(x1, z1)
+            top = max(h0, h1) + 1.1
+            props.append({"mesh": "meshes/cube", "position": [r2(x0), r2((h0 + top) / 2), r2(z0)],
+                          "scale": [0.25, r2(top - h0 + 0.3), 0.25], "color": [0.42, 0.3, 0.18]})
+            length = math.hypot(x1 - x0, z1 - z0)
+            props.append({"mesh": "meshes/cube", "position": [r2((x0 + x1) / 2), r2(top - 0.1), r2((z0 + z1) / 2)],
+                          "yaw": r2(math.degrees(math.atan2(x1 - x0, z1 - z0))), "scale": [0.12, 0.18, r2(length)],
+                          "color": [0.5, 0.36, 0.22]})
+    cx, cz = (e0x + e1x) / 2, (e0z + e1z) / 2
+    for (wx, wz, sx, sz) in ((cx, e0z - 1, e1x - e0x + 4, 1.0), (cx, e1z + 1, e1x - e0x + 4, 1.0),
+                             (e0x - 1, cz, 1.0, e1z - e0z + 4), (e1x + 1, cz, 1.0, e1z - e0z + 4)):
+        boxes.append({"center": [r2(wx), 15.0, r2(wz)], "size": [r2(sx), 60.0, r2(sz)]})
+
     def near_track(x, z, margin):
         for a, b in g.edges:
             pa, pb = g.nodes[a], g.nodes[b]

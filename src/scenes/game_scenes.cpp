@@ -118,8 +118,12 @@ void BuildGamePlayScene(engine::Runtime& rt) {
         const ride_builder::LevelData& played = levels->levels[level - 1];
         anchor.position = played.spawn.position;
         anchor.yaw = played.spawn.yaw;
-        // The day has started (at its own hour) with the HUD; the level moves it to its own.
-        if (played.timeOfDay && hud.dayNight) hud.dayNight->TimeOfDay = *played.timeOfDay;
+        // The level's own hour, whether the day has begun with the HUD or begins when the HUD comes alive.
+        if (played.timeOfDay && hud.dayNight) {
+          hud.dayNight->startHour = *played.timeOfDay;
+          hud.dayNight->TimeOfDay = *played.timeOfDay;
+          hud.dayNight->UpdateLighting(*played.timeOfDay / 24);
+        }
       }
       // Cut scenes: the call scene the stored mode and level play, the route events, the first-play tutorial.
       BuildCallScene(rt, hud, anchor);

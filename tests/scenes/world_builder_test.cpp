@@ -159,6 +159,24 @@ TEST_P(BuiltChapter, RoadsRunOverGentleGround) {
   }
 }
 
+// The world has an edge the taxi cannot drive through: from the outermost road in each direction, a ray along the
+// ground outwards meets something solid (a wall, a fence's wall, the ground rising) within 200 m.
+TEST_P(BuiltChapter, AnEdgeStandsBeyondTheOutermostRoads) {
+  auto& physics = engine::PhysicsWorld::Of(rt_);
+  rt_.Frame(0.05);
+  physics.SyncTransforms();
+  const auto& nodes = world_.roads->Nodes();
+  const Vec3 outwards[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (const Vec3& out : outwards) {
+    const Vec3* far = &nodes[0];
+    for (const Vec3& n : nodes)
+      if (Vec3::Dot(n, out) > Vec3::Dot(*far, out)) far = &n;
+    const auto hit = physics.Raycast(*far + Vec3{0, 0.8f, 0}, out, 200.0f);
+    ASSERT_TRUE(hit) << "nothing beyond (" << far->x << ", " << far->z << ") going " << out.x << ", " << out.z;
+    EXPECT_GT(hit->distance, 1.0f) << "not the road under the ray, going " << out.x << ", " << out.z;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Chapters, BuiltChapter, testing::ValuesIn(Chapters()), ChapterName);
 
 TEST(CityWorld, ShareOneWindowMaterialAcrossItsBuildings) {
