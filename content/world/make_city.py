@@ -767,7 +767,7 @@ def city_world(rng, net):
     # Places to look at each district from, in a lane: downtown's avenue towards the TV tower, a residential street
     # by the water tower, the harbour's ring road along the quay, the avenue through the park to the big wheel, the
     # ring road past the stadium, and the ring's west side.
-    viewpoints = [("downtown", (-700, 0, AVENUE_Z - 3), 90), ("residential", (-2075, 0, AVENUE_Z - 3), 90),
+    viewpoints = [("downtown", (-744, 0, AVENUE_Z - 3), 90), ("residential", (-2075, 0, AVENUE_Z - 3), 90),
                   ("harbour", (-1500, 0, RING["south"] - 3), 90), ("park", (AVENUE_X + 3, 0, 880), 0),
                   ("stadium", (RING["east"] + 3, 0, 20), 0), ("ring", (RING["west"] + 3, 0, 0), 0)]
     doc = {

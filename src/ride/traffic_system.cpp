@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/graphics/mesh_renderer.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/physics_body.h"
 #include "state/vehicle_delegates.h"
@@ -13,6 +14,7 @@ constexpr double kSearchSeconds = 2.0;  // how often a missing taxi or chase car
 // Pool cars take part in the physics only this near the taxi (farther ones cannot touch it or its sight zone),
 // with a few metres between switching on and off so that a car at the edge does not flicker in and out.
 constexpr float kPhysicsOn = 80, kPhysicsOff = 90;
+constexpr float kLampsShown = 160;  // metres from the taxi within which the lights' lamps are drawn
 
 bool Live(const engine::ObjectRef& ref) {
   const engine::SceneObject* o = ref.Get();
@@ -28,6 +30,31 @@ void TrafficSystem::OnFirstFrame() {
 }
 
 void TrafficSystem::VehicleSet(engine::ObjectRef vehicle) { player = vehicle; }
+
+engine::graphics::MaterialPtr TrafficSystem::Lit(const char* name, const engine::Color& color) {
+  auto m = std::make_shared<engine::graphics::Material>(name);
+  m->SetBaseColor(color);
+  m->SetEmissionColor(color);
+  m->EnableKeyword(engine::graphics::Material::kEmissionKeyword);
+  return m;
+}
+
+void TrafficSystem::ShowLamps(const engine::Vec3* taxi) {
+  for (Lamp& lamp : lamps) {
+    engine::SceneObject* o = lamp.object.Get();
+    if (!o) continue;
+    const bool near = taxi && engine::Vec3::Distance(o->WorldPosition(), *taxi) < kLampsShown;
+    if (o->ActiveSelf() != near) o->SetActive(near);
+    if (!near) continue;
+    const TrafficFlow::Light light = flow->LightOf(lamp.lane);
+    if (light == lamp.shown) continue;
+    lamp.shown = light;
+    if (auto* r = o->GetComponent<engine::graphics::MeshRenderer>(); r && !r->Materials().empty())
+      r->SetMaterial(0, light == TrafficFlow::Light::Green   ? lampGreen
+                        : light == TrafficFlow::Light::Amber ? lampAmber
+                                                             : lampRed);
+  }
+}
 
 void TrafficSystem::CarHit(std::size_t slot) {
   if (!flow || slot >= flow->Cars().size() || !flow->Cars()[slot].active) return;
@@ -59,6 +86,7 @@ void TrafficSystem::OnPhysicsStep() {
     if (Live(chase)) obstacles.push_back(chase->WorldPosition());
   last_ = flow->Step(static_cast<float>(RT().Time().fixedStep), taxi ? &at : nullptr, heading, obstacles);
   Place();
+  ShowLamps(taxi ? &at : nullptr);
   for (std::size_t i = 0; i < cars.size() && i < flow->Cars().size(); ++i) {
     engine::SceneObject* o = cars[i].Get();
     if (!o || !flow->Cars()[i].active) continue;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/graphics/material.h"
 #include "platform/runtime.h"
 #include "ride/traffic_flow.h"
 
@@ -29,13 +30,27 @@ class TrafficSystem : public engine::ComponentOf<TrafficSystem>, public engine::
       : ComponentOf(other),
         flow(other.flow ? std::make_unique<TrafficFlow>(*other.flow) : nullptr),
         cars(other.cars),
-        player(other.player) {}
+        player(other.player),
+        lamps(other.lamps),
+        lampRed(other.lampRed),
+        lampAmber(other.lampAmber),
+        lampGreen(other.lampGreen) {}
 
   // The traffic and one object per pool slot, in slot order (set by the builder before the first step).
   std::unique_ptr<TrafficFlow> flow;
   std::vector<engine::ObjectRef> cars;
   // The objects the pool keeps round (the first active one) and stops behind; found by tag when empty.
   engine::ObjectRef player;
+  // The traffic lights' lamps: each shows its lane's light, and is shown only near the taxi.
+  struct Lamp {
+    engine::ObjectRef object;
+    std::size_t lane = 0;
+    TrafficFlow::Light shown = TrafficFlow::Light::Red;
+  };
+  std::vector<Lamp> lamps;
+  engine::graphics::MaterialPtr lampRed = Lit("LampRed", {0.9f, 0.1f, 0.08f, 1});
+  engine::graphics::MaterialPtr lampAmber = Lit("LampAmber", {1.0f, 0.65f, 0.05f, 1});
+  engine::graphics::MaterialPtr lampGreen = Lit("LampGreen", {0.1f, 0.9f, 0.3f, 1});
 
   // The taxi ran into the car of slot `slot`.
   void CarHit(std::size_t slot);
@@ -44,6 +59,7 @@ class TrafficSystem : public engine::ComponentOf<TrafficSystem>, public engine::
 
   void VisitRefs(engine::RefVisitor& v) override {
     for (auto& car : cars) v.Visit(car);
+    for (auto& lamp : lamps) v.Visit(lamp.object);
     v.Visit(player);
   }
 
@@ -52,8 +68,10 @@ class TrafficSystem : public engine::ComponentOf<TrafficSystem>, public engine::
   void OnPhysicsStep() override;
 
  private:
+  static engine::graphics::MaterialPtr Lit(const char* name, const engine::Color& color);
   void VehicleSet(engine::ObjectRef vehicle);
   void Place();
+  void ShowLamps(const engine::Vec3* taxi);
 
   TrafficFlow::StepReport last_;
   std::vector<engine::ObjectRef> chasers_;

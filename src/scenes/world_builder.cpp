@@ -34,6 +34,13 @@ using engine::Vec3;
 namespace gfx = engine::graphics;
 
 constexpr const char* kTrafficMesh = "meshes/traffic_car";
+constexpr const char* kTrafficLightMesh = "meshes/traffic_light";
+constexpr const char* kLampMesh = "meshes/cube";
+// The generator's stop lines lie this far beyond the widest road's kerb at a junction (a margin and the crossing).
+constexpr float kStopLineBeyondKerb = 6;
+constexpr float kPoleOffKerb = 0.8f;
+const Vec3 kLampAt{0, 4.2f, 0.2f};  // on the pole's head, towards the cars
+const Vec3 kLampSize{0.32f, 0.32f, 0.12f};
 // A traffic car's solid box: the car meshes' 4.4 m x 1.8 m footprint, 1.5 m high, standing on the ground.
 constexpr Vec3 kTrafficBox{1.8f, 1.5f, 4.4f};
 constexpr float kTrafficMassKg = 1150;
@@ -188,7 +195,6 @@ void BuildStatic(engine::Runtime& rt, const WorldDoc& doc, SceneObject& root, co
       renderer.SetMaterial(w, out.cityBuildings);
     }
   }
-  BatchProps(rt, props, root);
 }
 
 void BuildTraffic(engine::Runtime& rt, const WorldDoc& doc, SceneObject& root, WorldBuild& out) {
@@ -276,6 +282,31 @@ bool BuildTrafficPool(engine::Runtime& rt, const WorldDoc& doc, const std::share
     system.cars.push_back(car.Handle());
     out.poolCars.push_back(car.Handle());
   }
+  // A pole at the right of each line with a light, facing the cars that stop there, with its lamp (lit by the
+  // traffic system in the light's colour); the pole is a prop like any other.
+  SceneObject& props = *root.FindChild("Props");
+  gfx::MeshPtr pole = gfx::LoadMesh(rt, kTrafficLightMesh);
+  gfx::MeshPtr lamp = gfx::LoadMesh(rt, kLampMesh);
+  for (std::size_t lane = 0; lane < flow->Segments().size(); ++lane) {
+    const TrafficFlow::Segment& seg = flow->Segments()[lane];
+    if (seg.connector || seg.junction < 0) continue;
+    const TrafficFlow::Junction& j = flow->Junctions()[static_cast<std::size_t>(seg.junction)];
+    if (j.control != TrafficFlow::Control::Signals) continue;
+    const Vec3 along = (seg.points.back() - seg.points.front()).Normalized();
+    const Vec3 right{along.z, 0, -along.x};
+    // The kerb of the widest road at the junction: its stop line lies kStopLineBeyondKerb past the kerb line.
+    const float kerb = j.reach - kStopLineBeyondKerb;
+    SceneObject& o = Child(rt, "TrafficLight_" + std::to_string(lane), props,
+                           seg.points.back() + right * (kerb + kPoleOffKerb - settings.laneOffset));
+    o.SetLocalRotation(Quat::LookRotation(along * -1.0f, {0, 1, 0}));
+    o.AddComponent<gfx::MeshRenderer>(pole);
+    SceneObject& head = rt.CreateObject("Lamp", &o, false);
+    head.SetLocalPosition(kLampAt);
+    head.SetLocalScale(kLampSize);
+    auto& lit = head.AddComponent<gfx::MeshRenderer>(lamp);
+    if (!lamp->Empty()) lit.SetMaterial(0, system.lampRed);
+    system.lamps.push_back({head.Handle(), lane, TrafficFlow::Light::Red});
+  }
   system.flow = std::move(flow);
   engine::PhysicsWorld::Of(rt).SetLayersCollide(kTrafficPoolLayer, kMarkerLayer, false);
   engine::PhysicsWorld::Of(rt).SetLayersCollide(kTrafficPoolLayer, kWatchZoneLayer, false);
@@ -341,6 +372,8 @@ WorldBuild BuildWorld(engine::Runtime& rt, const std::string& chapter, SceneObje
 
   BuildTraffic(rt, *doc, root, out);
   BuildTrafficPool(rt, *doc, out.roads, root, out);
+  // The props, the traffic lights' poles among them, drawn through a few batches.
+  BatchProps(rt, *root.FindChild("Props"), root);
   if (!doc->viewpoints.empty()) {
     SceneObject& views = Child(rt, "Viewpoints", root);
     for (const WorldDoc::Viewpoint& v : doc->viewpoints) {

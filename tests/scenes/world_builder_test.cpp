@@ -64,7 +64,9 @@ TEST_P(BuiltChapter, MakesTheSunTheRoadsAndEveryPart) {
   EXPECT_EQ(world_.roads->Nodes().size(), ReadRoads(GetParam().roads)->Nodes().size());
   EXPECT_EQ(world_.trafficCars.size(), doc_.traffic.size());
   EXPECT_EQ(world_.pedestrians.size(), doc_.pedestrians.size());
-  EXPECT_EQ(world_.root->FindChild("Props")->ChildCount(), doc_.props.size());
+  // The props, and a traffic light's pole at each line with a light.
+  const auto* pool = world_.trafficPool ? world_.trafficPool->GetComponent<TrafficSystem>() : nullptr;
+  EXPECT_EQ(world_.root->FindChild("Props")->ChildCount(), doc_.props.size() + (pool ? pool->lamps.size() : 0));
   EXPECT_EQ(engine::graphics::Environment::Of(rt_).ambientColor, world_.ambient);
 }
 
@@ -269,6 +271,27 @@ TEST(CityWorld, KeepsItsTrafficPoolRoundTheTaxi) {
   EXPECT_EQ(shown, static_cast<int>(world.poolCars.size())) << "the pool is full";
   EXPECT_GT(simulated, 0);
   EXPECT_LT(simulated, shown);
+
+  // The lights' lamps near the taxi show their lines' lights; the far ones are not drawn.
+  int lit = 0;
+  ASSERT_GT(system->lamps.size(), 100u);
+  for (const auto& lamp : system->lamps) {
+    engine::SceneObject* o = lamp.object.Get();
+    ASSERT_NE(o, nullptr);
+    const float d = Vec3::Distance(o->WorldPosition(), taxi.WorldPosition());
+    if (d > 170) EXPECT_FALSE(o->ActiveSelf());
+    if (d > 150 || !o->ActiveSelf()) continue;
+    ++lit;
+    const auto light = system->flow->LightOf(lamp.lane);
+    const auto& shown = o->GetComponent<engine::graphics::MeshRenderer>()->Materials()[0];
+    EXPECT_EQ(shown, light == TrafficFlow::Light::Green   ? system->lampGreen
+                     : light == TrafficFlow::Light::Amber ? system->lampAmber
+                                                          : system->lampRed);
+    // On the pavement beside the line, not in the road.
+    const Vec3 at = o->WorldPosition();
+    EXPECT_GT(world.roads->Nearest({at.x, 0, at.z}).distance, 6.0f);
+  }
+  EXPECT_GT(lit, 4);
 
   std::size_t moving = cars.size();
   for (std::size_t i = 0; i < cars.size(); ++i)
