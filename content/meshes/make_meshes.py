@@ -18,6 +18,7 @@ passenger_boy, passenger_girl, passenger_lady, passenger_spy, passenger_criminal
                      standing figures facing +z, feet at the origin
 phone, coin, arrow   the call scene's phone, the road's coin (upright disc), the guidance arrow (points +z)
 tree, pine_tree      trunk at the origin
+rock                 a boulder about 2 m across, its base at the origin
 building_low, building_mid, building_tall, building_tower
                      a 1 m x 1 m footprint (the world scales it) of 3, 6, 10 and 16 floors; the window panes are
                      the submesh of material "Windows" (emissive), shared by the world's buildings
@@ -516,6 +517,14 @@ def pine_tree():
     return m
 
 
+def rock():
+    m = Model()
+    m.material("Stone", (0.5, 0.49, 0.46))
+    m.cylinder("Stone", (0, 0.45, 0), 1.0, 0.55, sides=7, top_radius=0.55)
+    m.cylinder("Stone", (0.25, 1.1, -0.1), 0.55, 0.2, sides=5, top_radius=0.2)
+    return m
+
+
 def building(floors):
     m = Model()
     m.material("Walls", (0.9, 0.9, 0.9))
@@ -611,6 +620,7 @@ def game_meshes():
     out["arrow"] = arrow()
     out["tree"] = tree()
     out["pine_tree"] = pine_tree()
+    out["rock"] = rock()
     for name, floors in (("building_low", 3), ("building_mid", 6), ("building_tall", 10), ("building_tower", 16)):
         out[name] = building(floors)
     out["street_light"] = street_light()

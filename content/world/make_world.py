@@ -583,6 +583,20 @@ def offroad_world(rng, g):
         props.append({"mesh": kind, "position": [r2(x), r2(grid_height(x, z) - 0.1), r2(z)],
                       "yaw": r2(rng.random() * 360), "scale": [s, s, s]})
         placed += 1
+    # Rocks on the hills and by the lake shore, off the tracks.
+    rocks = 0
+    while rocks < 70 and tries < 9000:
+        tries += 1
+        x = OFF_X0 + 30 + rng.random() * (OFF_CELL * (OFF_N - 1) - 60)
+        z = OFF_Z0 + 30 + rng.random() * (OFF_CELL * (OFF_N - 1) - 60)
+        hill = any(math.hypot(x - hx, z - hz) < hr for hx, hz, _, hr in HILLS)
+        shore = 1.15 < lake_e(x, z) < 1.6
+        if not (hill or shore) or lake_e(x, z) < 1.15 or near_track(x, z, 10):
+            continue
+        s = r2(0.6 + 1.4 * rng.random())
+        props.append({"mesh": "meshes/rock", "position": [r2(x), r2(grid_height(x, z) - 0.2), r2(z)],
+                      "yaw": r2(rng.random() * 360), "scale": [s, r2(s * (0.6 + 0.5 * rng.random())), s]})
+        rocks += 1
     peds = []
     for e in (3, 8, 14, 17):
         a, b = g.edges[e]
@@ -608,7 +622,10 @@ def offroad_world(rng, g):
         "sun": {"rotation": [42, 150, 0], "color": [1.0, 0.92, 0.8], "intensity": 1.0},
         "ambient": [0.45, 0.47, 0.44],
         "fog": {"color": [0.75, 0.8, 0.78], "density": 0.0016},
-        "terrain": {"mesh": "meshes/offroad_terrain"},
+        "terrain": {"mesh": "meshes/offroad_terrain",
+                    "heightfield": {"origin": [OFF_X0, 0.0, OFF_Z0], "cell": OFF_CELL, "columns": OFF_N, "rows": OFF_N,
+                                    "heights": [r2(height(OFF_X0 + i * OFF_CELL, OFF_Z0 + j * OFF_CELL))
+                                                for j in range(OFF_N) for i in range(OFF_N)]}},
         "boxes": boxes, "props": props, "traffic": traffic, "pedestrians": peds,
     }
 

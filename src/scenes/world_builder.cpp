@@ -16,6 +16,7 @@
 #include "platform/graphics/mesh_renderer.h"
 #include "platform/media/waypoint_path_mover.h"
 #include "platform/physics/box_collider.h"
+#include "platform/physics/heightfield_collider.h"
 #include "platform/physics/physics_body.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/triangle_mesh_collider.h"
@@ -165,7 +166,18 @@ void BuildStatic(engine::Runtime& rt, const WorldDoc& doc, SceneObject& root, co
   if (terrain) {
     SceneObject& t = Child(rt, "Terrain", statics);
     t.AddComponent<gfx::MeshRenderer>(terrain);
-    t.AddComponent<engine::TriangleMeshCollider>(terrain->positions, terrain->indices);
+    if (doc.terrainGrid) {
+      // The same ground as the mesh, as a grid of heights: contacts look up only the cells a shape covers.
+      auto field = std::make_shared<engine::Heightfield>();
+      field->columns = doc.terrainGrid->columns;
+      field->rows = doc.terrainGrid->rows;
+      field->cellSize = doc.terrainGrid->cell;
+      field->heights = doc.terrainGrid->heights;
+      SceneObject& grid = Child(rt, "Heightfield", statics, doc.terrainGrid->origin);
+      grid.AddComponent<engine::HeightfieldCollider>(std::move(field));
+    } else {
+      t.AddComponent<engine::TriangleMeshCollider>(terrain->positions, terrain->indices);
+    }
   }
   for (std::size_t i = 0; i < doc.boxes.size(); ++i) {
     const WorldDoc::Box& b = doc.boxes[i];

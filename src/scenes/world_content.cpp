@@ -157,8 +157,30 @@ WorldDoc Read(const json& doc) {
   }
   if (doc.contains("ground")) w.ground = ReadBox(doc["ground"], "ground");
   if (doc.contains("terrain")) {
-    OnlyKeys(doc["terrain"], "terrain", {"mesh"});
+    OnlyKeys(doc["terrain"], "terrain", {"mesh", "heightfield"});
     w.terrainMesh = Name(Required(doc["terrain"], "terrain", "mesh"), "terrain.mesh");
+    if (doc["terrain"].contains("heightfield")) {
+      const json& h = doc["terrain"]["heightfield"];
+      const std::string where = "terrain.heightfield";
+      OnlyKeys(h, where, {"origin", "cell", "columns", "rows", "heights"});
+      WorldDoc::TerrainGrid grid;
+      grid.origin = Vec(Required(h, where, "origin"), where + ".origin");
+      grid.cell = Number(Required(h, where, "cell"), where + ".cell");
+      if (grid.cell <= 0) Fail(where + ".cell", "is not above 0");
+      for (const char* key : {"columns", "rows"}) {
+        const json& n = Required(h, where, key);
+        if (!n.is_number_unsigned() || n.get<int>() < 2 || n.get<int>() > 4096)
+          Fail(where + "." + key, "is not a whole number from 2 to 4096");
+        (std::string(key) == "columns" ? grid.columns : grid.rows) = n.get<int>();
+      }
+      const json& heights = Required(h, where, "heights");
+      if (!heights.is_array() || heights.size() != static_cast<std::size_t>(grid.columns) * grid.rows)
+        Fail(where + ".heights", "is not a list of columns x rows heights");
+      grid.heights.reserve(heights.size());
+      for (std::size_t i = 0; i < heights.size(); ++i)
+        grid.heights.push_back(Number(heights[i], where + ".heights[" + std::to_string(i) + "]"));
+      w.terrainGrid = std::move(grid);
+    }
   }
 
   const json& boxes = List(doc, "boxes");

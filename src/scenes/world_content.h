@@ -18,7 +18,10 @@ namespace taxi {
 //    "ambient": [r, g, b],                               optional
 //    "fog": {"color": [r, g, b], "density": 0.001},      optional (exponential squared fog)
 //    "ground": {"center": [..], "size": [..]},           one static box (optional)
-//    "terrain": {"mesh": "meshes/NAME"},                 drawn and collided as one static triangle mesh (optional)
+//    "terrain": {"mesh": "meshes/NAME",                  drawn, and collided as one static triangle mesh unless
+//                "heightfield": {"origin": [x, y, z], "cell": 15, "columns": 81, "rows": 81,
+//                                "heights": [..]}},      it has a heightfield: heights row by row (rows along +z),
+//                                                        the first at `origin` (optional)
 //    "boxes": [{"center": [..], "size": [..], "yaw": 0}],           static box colliders
 //    "map": {"min": [x, z], "max": [x, z]},              what the map camera shows and clamps to (optional)
 //    "districts": [{"name": "downtown", "min": [x, z], "max": [x, z]}],   the named parts of the chapter
@@ -87,6 +90,13 @@ struct WorldDoc {
   float fogDensity = 0;
   std::optional<Box> ground;
   std::string terrainMesh;  // empty: none
+  struct TerrainGrid {
+    engine::Vec3 origin;
+    float cell = 1;
+    int columns = 0, rows = 0;
+    std::vector<float> heights;
+  };
+  std::optional<TerrainGrid> terrainGrid;
   std::vector<Box> boxes;
   std::optional<Area> map;
   std::vector<District> districts;

@@ -171,6 +171,20 @@ TEST(WorldDocuments, CityHasItsTrafficAndOffroadItsTerrain) {
   const auto offroad = ParseWorldDoc(ReadText(ContentDir() / "world/offroad.json"), &error);
   ASSERT_TRUE(offroad) << error;
   EXPECT_EQ(offroad->terrainMesh, "meshes/offroad_terrain");
+  // Collided as a heightfield whose heights are the drawn mesh's, vertex for vertex.
+  ASSERT_TRUE(offroad->terrainGrid);
+  const auto loaded = engine::graphics::LoadGltfMesh(ContentDir(), "meshes/offroad_terrain");
+  ASSERT_TRUE(loaded.mesh) << loaded.error;
+  const auto& grid = *offroad->terrainGrid;
+  const auto& positions = loaded.mesh->positions;
+  ASSERT_GE(positions.size(), grid.heights.size());
+  for (std::size_t i = 0; i < positions.size(); i += 97) {
+    const engine::Vec3 p = positions[i];
+    const int c = static_cast<int>(std::lround((p.x - grid.origin.x) / grid.cell));
+    const int r = static_cast<int>(std::lround((p.z - grid.origin.z) / grid.cell));
+    ASSERT_TRUE(c >= 0 && c < grid.columns && r >= 0 && r < grid.rows);
+    EXPECT_NEAR(grid.heights[static_cast<std::size_t>(r * grid.columns + c)], p.y, 0.01f) << p.x << ", " << p.z;
+  }
 }
 
 struct BrokenDoc {
