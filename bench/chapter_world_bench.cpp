@@ -42,10 +42,6 @@ BENCHMARK(BM_OffroadStepWithTraffic)->Unit(benchmark::kMicrosecond);
 // cost is measured against. The taxi drives a slow circle and is put back at the spawn every 250 frames.
 void BM_RideLevelStep(benchmark::State& state) {
   const bool triggers = state.range(0) != 0;
-
-// The city with its whole traffic pool round a taxi driving down the avenue: cars spawning ahead, leaving behind,
-// stopping at lights and for each other.
-void BM_CityStepWithTrafficPool(benchmark::State& state) {
   engine::Runtime rt;
   const taxi::WorldBuild world = taxi::BuildWorld(rt, "city");
   if (!world.Ok()) {
@@ -89,6 +85,15 @@ void BM_CityStepWithTrafficPool(benchmark::State& state) {
 }
 BENCHMARK(BM_RideLevelStep)->ArgName("triggers")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
+// The city with its whole traffic pool round a taxi driving down the avenue: cars spawning ahead, leaving behind,
+// stopping at lights and for each other.
+void BM_CityStepWithTrafficPool(benchmark::State& state) {
+  engine::Runtime rt;
+  const taxi::WorldBuild world = taxi::BuildWorld(rt, "city");
+  if (!world.Ok()) {
+    state.SkipWithError(world.error.c_str());
+    return;
+  }
   engine::SceneObject& taxi = rt.CreateObject("Taxi");
   taxi.SetTag("MyCar");
   float z = -1200;
