@@ -117,9 +117,14 @@ TEST_F(Window, Help) {
 }
 
 // Every line the game prints on standard error is its own, "taxi: ...": the libraries' own lines are kept out.
+// A leak checker's summary at exit (a line of dashes, then the suppressions it used) is the sanitizer build's, not a
+// library's: the lines end there.
 void ExpectOnlyOwnLines(const std::string& err) {
   std::istringstream lines(err);
-  for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("taxi: ", 0), 0u) << line;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.find_first_not_of('-') == std::string::npos) break;
+    EXPECT_EQ(line.rfind("taxi: ", 0), 0u) << line;
+  }
 }
 
 TEST_F(Window, NoDisplay) {
