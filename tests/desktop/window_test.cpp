@@ -387,6 +387,8 @@ TEST_F(Window, ProgressThatCannotBeSavedIsShownToThePlayer) {
   // The notice's box along the middle of the top edge, the corners left to the game's buttons.
   EXPECT_GT(p.Share(200, 4, 440, 30, NoticeRed), 0.5);
   EXPECT_LT(p.Share(600, 4, 640, 30, NoticeRed), 0.2);
+}
+
 // The screenshots of the docs, made by the script that makes them: each district of the city, the offroad chapter and
 // three parking layouts, each its own picture of the world at 1280x720, the ground drawn under the parking lot.
 TEST_F(Window, TheScreenshotScriptShowsEachDistrictTheOffroadAndThreeParkingLayouts) {
