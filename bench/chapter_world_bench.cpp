@@ -85,6 +85,32 @@ void BM_RideLevelStep(benchmark::State& state) {
 }
 BENCHMARK(BM_RideLevelStep)->ArgName("triggers")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
+// The city with its whole traffic pool round a taxi driving down the avenue: cars spawning ahead, leaving behind,
+// stopping at lights and for each other.
+void BM_CityStepWithTrafficPool(benchmark::State& state) {
+  engine::Runtime rt;
+  const taxi::WorldBuild world = taxi::BuildWorld(rt, "city");
+  if (!world.Ok()) {
+    state.SkipWithError(world.error.c_str());
+    return;
+  }
+  engine::SceneObject& taxi = rt.CreateObject("Taxi");
+  taxi.SetTag("MyCar");
+  float z = -1200;
+  for (int i = 0; i < 200; ++i, z += 0.2f) {
+    taxi.SetWorldPosition({-450, 0.3f, z});
+    rt.Frame(kStep);
+  }
+  for (auto _ : state) {
+    z = z > 1600 ? -1200 : z + 0.2f;  // 10 m/s north along the avenue, round again at the ring
+    taxi.SetWorldPosition({-450, 0.3f, z});
+    rt.Frame(kStep);
+  }
+  state.counters["colliders"] = static_cast<double>(engine::PhysicsWorld::Of(rt).ColliderCount());
+  state.counters["pool"] = static_cast<double>(world.poolCars.size());
+}
+BENCHMARK(BM_CityStepWithTrafficPool)->Unit(benchmark::kMicrosecond);
+
 void BM_BuildCity(benchmark::State& state) {
   for (auto _ : state) {
     engine::Runtime rt;

@@ -11,13 +11,14 @@ textures/checker.png the 2 x 2 texture the quad's paint names
 The game's meshes (.glb), low-poly, one material per colour (no textures, no normals: the loader makes flat ones):
 taxi_1 .. taxi_8     the garage's taxis: each its own body shape, paint and stripes, all with the roof sign
 police_car           white and blue, with its light bar
-other_car, traffic_car
+other_car, traffic_car, traffic_sedan, traffic_van, traffic_wagon, traffic_coupe
                      the second car of special levels and the city's traffic (the builder tints traffic per car)
                      Cars: origin at the centre on the ground, +z forward, 4.4 m long, 1.8 m wide.
 passenger_boy, passenger_girl, passenger_lady, passenger_spy, passenger_criminal, passenger_cop, driver
                      standing figures facing +z, feet at the origin
 phone, coin, arrow   the call scene's phone, the road's coin (upright disc), the guidance arrow (points +z)
 tree, pine_tree      trunk at the origin
+rock                 a boulder about 2 m across, its base at the origin
 building_low, building_mid, building_tall, building_tower
                      a 1 m x 1 m footprint (the world scales it) of 3, 6, 10 and 16 floors; the window panes are
                      the submesh of material "Windows" (emissive), shared by the world's buildings
@@ -516,6 +517,14 @@ def pine_tree():
     return m
 
 
+def rock():
+    m = Model()
+    m.material("Stone", (0.5, 0.49, 0.46))
+    m.cylinder("Stone", (0, 0.45, 0), 1.0, 0.55, sides=7, top_radius=0.55)
+    m.cylinder("Stone", (0.25, 1.1, -0.1), 0.55, 0.2, sides=5, top_radius=0.2)
+    return m
+
+
 def building(floors):
     m = Model()
     m.material("Walls", (0.9, 0.9, 0.9))
@@ -599,6 +608,11 @@ def game_meshes():
     out["police_car"] = police_car()
     out["other_car"] = car((0.18, 0.18, 0.2), "sedan", (0.6, 0.05, 0.05), "line")
     out["traffic_car"] = car((0.3, 0.45, 0.75), "hatch")
+    # The city's other traffic models (the builder paints each car its own colour).
+    out["traffic_sedan"] = car((0.75, 0.15, 0.12), "sedan")
+    out["traffic_van"] = car((0.85, 0.85, 0.88), "van")
+    out["traffic_wagon"] = car((0.15, 0.35, 0.2), "wagon")
+    out["traffic_coupe"] = car((0.35, 0.35, 0.38), "coupe")
     for name, look in FIGURES.items():
         out[name] = figure(*look)
     out["phone"] = phone()
@@ -606,6 +620,7 @@ def game_meshes():
     out["arrow"] = arrow()
     out["tree"] = tree()
     out["pine_tree"] = pine_tree()
+    out["rock"] = rock()
     for name, floors in (("building_low", 3), ("building_mid", 6), ("building_tall", 10), ("building_tower", 16)):
         out[name] = building(floors)
     out["street_light"] = street_light()

@@ -10,6 +10,7 @@ No randomness: a rerun gives the same files. Positions in metres, y up, yaw in d
 """
 
 import json
+import math
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -27,6 +28,21 @@ def r(v):
     return round(v, 3)
 
 
+def bay_angle(n):
+    """The yaw of level n's bay (degrees): most bays face north off the aisle, three lie at an angle."""
+    return PLAN[n - 1].get("angle", 0.0)
+
+
+def in_bay(x, angle, dx, dz):
+    """The world (x, z) of a point `dx` right and `dz` ahead of the centre of the bay of lane x, in the bay's frame
+    (ahead: into the bay, away from its entry)."""
+    a = math.radians(angle)
+    return x + dx * math.cos(a) + dz * math.sin(a), BAY_Z - dx * math.sin(a) + dz * math.cos(a)
+
+
+APPROACH = 10.0  # metres before an angled bay where its lane turns in along the bay's axis
+
+
 def world():
     boxes, props = [], []
     x0, x1 = LOT["x"]
@@ -41,13 +57,27 @@ def world():
         boxes.append({"center": [r(c) for c in centre], "size": [r(s) for s in size]})
         props.append({"mesh": "meshes/cube", "position": [r(c) for c in centre], "scale": [r(s) for s in size],
                       "color": [0.55, 0.55, 0.58]})
+    # The lot's asphalt, kerbs along its walls and grass round it, drawn (the ground box only collides).
+    props.append({"mesh": "meshes/cube", "position": [r((x0 + x1) / 2), -0.011, r((z0 + z1) / 2)],
+                  "scale": [r(x1 - x0), 0.02, r(z1 - z0)], "color": [0.24, 0.24, 0.26]})
+    props.append({"mesh": "meshes/cube", "position": [r((x0 + x1) / 2), -0.04, r((z0 + z1) / 2)],
+                  "scale": [r(x1 - x0 + 400), 0.02, r(z1 - z0 + 400)], "color": [0.33, 0.5, 0.27]})
+    for centre, size in walls:
+        cx, _, cz = centre
+        sx, _, sz = size
+        props.append({"mesh": "meshes/cube", "position": [r(cx), 0.06, r(cz)],
+                      "scale": [r(sx + 1.2 if sx > 1 else 1.6), 0.12, r(sz + 1.2 if sz > 1 else 1.6)],
+                      "color": [0.62, 0.6, 0.56]})
     # Painted lines: both sides of every bay and the aisle's edges.
-    for x in LANE_X:
+    for n, x in enumerate(LANE_X, start=1):
+        angle = bay_angle(n)
         for side in (-1.9, 1.9):
-            props.append({"mesh": "meshes/cube", "position": [r(x + side), 0.01, BAY_Z], "scale": [0.12, 0.02, 6.0],
-                          "color": [0.95, 0.95, 0.95]})
-        props.append({"mesh": "meshes/cube", "position": [r(x), 0.01, r(BAY_Z + 3.0)], "scale": [3.9, 0.02, 0.12],
-                      "color": [0.95, 0.95, 0.95]})
+            px, pz = in_bay(x, angle, side, 0.0)
+            props.append({"mesh": "meshes/cube", "position": [r(px), 0.01, r(pz)], "yaw": angle,
+                          "scale": [0.12, 0.02, 6.0], "color": [0.95, 0.95, 0.95]})
+        px, pz = in_bay(x, angle, 0.0, 3.0)
+        props.append({"mesh": "meshes/cube", "position": [r(px), 0.01, r(pz)], "yaw": angle,
+                      "scale": [3.9, 0.02, 0.12], "color": [0.95, 0.95, 0.95]})
     for z in (-4.5, 4.5):
         props.append({"mesh": "meshes/cube", "position": [0.0, 0.01, z], "scale": [224.0, 0.02, 0.15],
                       "color": [0.95, 0.85, 0.2]})
@@ -73,8 +103,17 @@ def roads():
     nodes = [[x, 0.0, 0.0] for x in xs]
     two_way = [[i, i + 1] for i in range(len(xs) - 1)]
     for k, x in enumerate(LANE_X):
-        nodes.append([float(x), 0.0, BAY_Z])
-        two_way.append([k + 1, len(nodes) - 1])
+        angle = bay_angle(k + 1)
+        if angle:
+            # An angled bay's lane turns in along the bay's axis, so that a car arrives lined up with it.
+            ax, az = in_bay(x, angle, 0.0, -APPROACH)
+            nodes.append([r(ax), 0.0, r(az)])
+            two_way.append([k + 1, len(nodes) - 1])
+            nodes.append([float(x), 0.0, BAY_Z])
+            two_way.append([len(nodes) - 2, len(nodes) - 1])
+        else:
+            nodes.append([float(x), 0.0, BAY_Z])
+            two_way.append([k + 1, len(nodes) - 1])
     return {"nodes": nodes, "twoWay": two_way}
 
 
@@ -90,6 +129,18 @@ def car(x, z, yaw=0):
     return {"kind": "car", "position": [r(x), 0.0, r(z)], "yaw": yaw}
 
 
+def angled(x, angle, things):
+    """Obstacles given round a north-facing bay of lane x (x +-dx, BAY_Z + dz), turned with the bay to `angle`."""
+    out = []
+    for t in things:
+        px, pz = in_bay(x, angle, t["position"][0] - x, t["position"][2] - BAY_Z)
+        moved = dict(t, position=[r(px), 0.0, r(pz)])
+        if t["kind"] != "cone":
+            moved["yaw"] = r(t.get("yaw", 0) + angle)
+        out.append(moved)
+    return out
+
+
 # Per level: where the taxi starts (metres along the aisle from its lane, negative: west of it; the heading),
 # the bay's width and corner-volume size (smaller is stricter), and the obstacles round the lane and the bay.
 PLAN = [
@@ -100,8 +151,8 @@ PLAN = [
     dict(start=-35, yaw=90, width=3.4, corner=1.5,
          obstacles=lambda x: [cone(x - 2.4, BAY_Z - 1), cone(x + 2.4, BAY_Z - 1), cone(x - 2.4, BAY_Z + 2),
                               cone(x + 2.4, BAY_Z + 2), crate(x, BAY_Z + 4.6)]),
-    # 3: from the east, crates at the far end.
-    dict(start=25, yaw=-90, width=3.4, corner=1.4,
+    # 3: from the east into a bay at 30 degrees, crates at its far end.
+    dict(start=25, yaw=-90, width=3.4, corner=1.4, angle=30.0,
          obstacles=lambda x: [crate(x - 1.5, BAY_Z + 4.4), crate(x + 1.5, BAY_Z + 4.4, 15), cone(x - 2.4, BAY_Z),
                               cone(x + 2.4, BAY_Z)]),
     # 4: a gate on the lane, cars parked in the bays either side.
@@ -111,8 +162,8 @@ PLAN = [
     dict(start=15, yaw=90, width=3.2, corner=1.3,
          obstacles=lambda x: [car(x - 3.9, BAY_Z), cone(x + 2.3, BAY_Z - 1.5), cone(x + 2.3, BAY_Z + 1.5),
                               crate(x, BAY_Z + 4.4)]),
-    # 6: cones flanking the lane's last metres.
-    dict(start=-30, yaw=90, width=3.0, corner=1.3,
+    # 6: a bay at 45 degrees the other way, between two cars, cones flanking its approach.
+    dict(start=-30, yaw=90, width=3.0, corner=1.3, angle=-45.0,
          obstacles=lambda x: [cone(x - 2.3, BAY_Z - 7), cone(x + 2.3, BAY_Z - 7), cone(x - 2.2, BAY_Z - 3),
                               cone(x + 2.2, BAY_Z - 3), car(x - 3.8, BAY_Z), car(x + 3.8, BAY_Z),
                               crate(x, BAY_Z + 4.2)]),
@@ -146,9 +197,9 @@ def levels():
         out.append({
             "objective": f"Park in bay {n}",
             "spawn": {"position": [r(x + plan["start"]), 0.4, 0.0], "yaw": plan["yaw"]},
-            "bay": {"position": [float(x), 0.0, BAY_Z], "yaw": 0, "size": [plan["width"], 2.0, 6.0],
+            "bay": {"position": [float(x), 0.0, BAY_Z], "yaw": bay_angle(n), "size": [plan["width"], 2.0, 6.0],
                     "corner": plan["corner"]},
-            "obstacles": plan["obstacles"](x),
+            "obstacles": angled(x, bay_angle(n), plan["obstacles"](x)),
         })
     gates = [{"position": [float(LANE_X[n - 1]), 0.0, 9.0], "yaw": 0, "size": [6.0, 2.5, 3.0]} for n in GATED]
     return {

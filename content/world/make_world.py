@@ -22,15 +22,13 @@ HERE = Path(__file__).resolve().parent
 CONTENT = HERE.parent
 sys.path.insert(0, str(CONTENT / "meshes"))
 import make_meshes as mm  # noqa: E402
+import make_city as mc  # noqa: E402
 
 ROAD_WIDTH = 12.0
 LANE = 3.0  # centre of the right lane from the road's centre line
 SIDEWALK = 4.0
 TURN_AROUND = 25.0  # the road network's cost of a turn on the spot
 
-# The city's road lines: inside the map camera's clamp box (x -937..27, z -152..753).
-CITY_X = [-920 + 117.5 * i for i in range(9)]
-CITY_Z = [-140 + 111.25 * j for j in range(9)]
 
 # The offroad area lies east of the city, well apart from it.
 OFF_X0, OFF_Z0, OFF_CELL, OFF_N = 400.0, -300.0, 15.0, 81
@@ -183,11 +181,6 @@ OFF_PLACES = ["the lake cabin", "the campsite", "the lumber mill", "the fishing 
               "the farmhouse", "the old quarry", "the hilltop view point", "the mountain lodge", "the bridge"]
 
 # Kind, number of passengers, whether the first pickup is in a hurry.
-LEVEL_PLAN = [("customer", 1, False), ("customer", 1, True), ("spy", 1, False), ("customer", 1, False),
-              ("criminal", 1, False), ("customer", 2, False), ("cop", 1, False), ("customer", 1, False),
-              ("spy", 1, False), ("criminal", 1, False)]
-
-
 def level_text(kind, place, place2, rng, count):
     her = rng.choice(["her", "him"])
     if kind == "customer" and count == 2:
@@ -201,22 +194,36 @@ def level_text(kind, place, place2, rng, count):
     return "Pick up the cop and ram the criminal's car five times"
 
 
-def pick_point(g, rng, start, toward, lo, hi, avoid):
-    """A point mid-way along some road whose shortest drive from `start` lies in [lo, hi]."""
+def reach(g, start, toward):
+    """Shortest drives from (edge, t) facing its `toward` node to every node: (distances, previous nodes)."""
+    se, st = start
+    a, b = g.edges[se]
+    sp = g.point(se, st)
+    ahead, behind = (b, a) if toward == 1 else (a, b)
+    return g.dijkstra([(ahead, length(sub(g.nodes[ahead], sp))),
+                       (behind, length(sub(g.nodes[behind], sp)) + TURN_AROUND)])
+
+
+def pick_point(g, rng, start, toward, lo, hi, avoid, inside):
+    """A point along some road whose shortest drive from `start` lies in [lo, hi], as (point, length, line)."""
+    dist, _ = reach(g, start, toward)
     candidates = []
     for e in range(len(g.edges)):
-        if g.edge_len(e) < 20:
+        if g.edge_len(e) < 40:
             continue
+        c, d = g.edges[e]
         for t in (0.35, 0.5, 0.65):
             p = g.point(e, t)
-            if any(length(sub(p, q)) < 60 for q in avoid):
+            if not inside(p) or any(length(sub(p, q)) < 60 for q in avoid):
                 continue
-            total, line = g.route(start, toward, (e, t))
-            if lo <= total <= hi:
-                candidates.append(((e, t), total, line))
+            best = min(dist[c] + length(sub(p, g.nodes[c])), dist[d] + length(sub(p, g.nodes[d])))
+            if lo <= best <= hi:
+                candidates.append((e, t))
     if not candidates:
         raise SystemExit("no road point between %d and %d m" % (lo, hi))
-    return candidates[rng.randrange(len(candidates))]
+    end = candidates[rng.randrange(len(candidates))]
+    total, line = g.route(start, toward, end)
+    return end, total, line
 
 
 def arrival(g, end, line):
@@ -226,56 +233,93 @@ def arrival(g, end, line):
     return (e, t), (1 if sum(x * y for x, y in zip(heading, edge_heading(g, e, 1))) > 0 else 0)
 
 
-# Metres along the road from the pickup to where the second car of a spy or cop level starts.
-OTHER_CAR_AHEAD = 30.0
+# The ten levels of a chapter: kind, passengers, whether the first is in a hurry, the whole fare's length in metres
+# (spawn to the last drop-off, as the roads route it), where the taxi starts, and the hour the level is played at.
+LEVEL_PLAN = [
+    ("customer", 1, False, (400, 700), "residential", 10.0),
+    ("customer", 1, True, (650, 950), "downtown", 8.0),
+    ("spy", 1, False, (850, 1250), "downtown", 14.0),
+    ("customer", 1, False, (1000, 1400), "industrial", 17.0),
+    ("criminal", 1, False, (1100, 1600), "downtown", 21.0),
+    ("customer", 2, False, (1400, 1900), "residential", 12.0),
+    ("cop", 1, False, (1200, 1700), "industrial", 16.0),
+    ("customer", 1, False, (1800, 2300), "offices", 19.5),
+    ("spy", 1, False, (1600, 2100), "residential", 22.0),
+    ("criminal", 1, False, (2000, 2500), "industrial", 6.0),
+]
+# Where the second car starts, metres of road from the first pickup: the police come from behind, far enough back
+# for a getaway; the spy's car
+# waits ahead, beyond the taxi's 60 m sight radius, so that the taxi has to catch up before it can lose it; the
+# criminal's car of a cop level waits ahead, within sight.
+OTHER_CAR_ROAD = {"criminal": 100.0, "spy": 90.0, "cop": 45.0}
 
 
-def make_levels(g, rng, places, inside, ground, other_paces=None):
-    """`other_paces`: level number -> the second car's pace on straights (km/h), for levels whose long straight
-    tracks would let a car at the usual pace get away from a careful driver."""
+def make_levels(g, rng, places, district_of, ground, stretch=1.0, tries=400):
+    """`stretch` scales the plan's fares beyond their first 400 m (a smaller chapter has shorter drives)."""
     def on_ground(p, lift=0.0):
         return (p[0], ground(p[0], p[2]) + lift, p[2])
 
-    levels = []
-    for n, (kind, count, hurry) in enumerate(LEVEL_PLAN):
-        while True:
+    levels, spawns = [], []
+    for n, (kind, count, hurry, (lo, hi), district, hour) in enumerate(LEVEL_PLAN):
+        lo, hi = 400 + (lo - 400) * stretch, 400 + (hi - 400) * stretch
+        for attempt in range(tries):
             e = rng.randrange(len(g.edges))
-            if g.edge_len(e) < 30:
+            if g.edge_len(e) < 40:
                 continue
             spawn_t = rng.choice((0.3, 0.4, 0.6, 0.7))
             toward = rng.randrange(2)
             sp = g.point(e, spawn_t)
-            if inside(sp):
-                break
-        start, facing = (e, spawn_t), toward
-        heading = edge_heading(g, e, toward)
-        route = []
-        pickups, dropoffs = [], []
-        avoid = [sp]
-        for _ in range(count):
-            pick, _, line1 = pick_point(g, rng, start, facing, 175, 370, avoid)
-            route.append(line1)
-            at, face = arrival(g, pick, line1)
-            pickups.append(g.point(*pick))
-            avoid.append(pickups[-1])
-            drop, _, line2 = pick_point(g, rng, at, face, 230, 570, avoid)
-            route.append(line2)
-            start, facing = arrival(g, drop, line2)
-            dropoffs.append(g.point(*drop))
-            avoid.append(dropoffs[-1])
-        if kind == "criminal":
-            # The police car comes from behind: on the way to the pickup, 60 m before it.
-            total = poly_len(route[0])
-            other, oh = along(route[0], max(0.0, total - 60))
+            if district_of(sp) not in (district, "any"):
+                continue
+            if any(length(sub(sp, q)) < 100 for q in spawns):
+                continue  # every level starts somewhere else
+            if n == 0 and edge_heading(g, e, toward)[2] > -0.9:
+                continue  # the first drive heads south, with the morning sun behind the player's view
+            # Split the fare: each pickup leg a quarter to two fifths of its passenger's share.
+            share = rng.uniform(lo, hi) / count
+            start, facing = (e, spawn_t), toward
+            route, pickups, dropoffs, avoid = [], [], [], [sp]
+            try:
+                for _ in range(count):
+                    first = share * rng.uniform(0.25, 0.4)
+                    pick, _, line1 = pick_point(g, rng, start, facing, first * 0.85, first * 1.15, avoid,
+                                                lambda p: True)
+                    route.append(line1)
+                    at, face = arrival(g, pick, line1)
+                    pickups.append(g.point(*pick))
+                    avoid.append(pickups[-1])
+                    rest = share - poly_len(line1)
+                    drop, _, line2 = pick_point(g, rng, at, face, rest * 0.85, rest * 1.15, avoid, lambda p: True)
+                    route.append(line2)
+                    start, facing = arrival(g, drop, line2)
+                    dropoffs.append(g.point(*drop))
+                    avoid.append(dropoffs[-1])
+            except SystemExit:
+                continue
+            total = sum(poly_len(line) for line in route)
+            if not lo <= total <= hi:
+                continue
+            if kind == "criminal":
+                other, oh = along(route[0], max(0.0, poly_len(route[0]) - OTHER_CAR_ROAD[kind]))
+            elif kind in OTHER_CAR_ROAD:
+                if poly_len(route[1]) < OTHER_CAR_ROAD[kind] + 30:
+                    continue
+                other, oh = along(route[1], OTHER_CAR_ROAD[kind])
+                # The spy must start out of sight as the crow flies too, not only by road.
+                if kind == "spy" and length(sub(other, pickups[0])) < 70:
+                    continue
+            else:
+                other, oh = along(route[1], min(60.0, poly_len(route[1])))
+            break
         else:
-            # The spy's or the criminal's car waits ahead on the way to the drop-off, well inside the taxi's 60 m
-            # sight zone and outside its 12 m danger zone, so that the chase starts with the car in view.
-            other, oh = along(route[1], min(OTHER_CAR_AHEAD, poly_len(route[1])))
+            raise SystemExit("level %d: no fare of %d..%d m from %s" % (n + 1, lo, hi, district))
+        spawns.append(sp)
+        heading = edge_heading(g, e, toward)
         coins = []
         full = [p for line in route for p in line]
-        total = poly_len(full)
-        count_coins = max(20, min(60, int(total / 25)))
-        step = total / (count_coins + 1)
+        whole = poly_len(full)
+        count_coins = max(20, min(60, int(whole / 25)))
+        step = whole / (count_coins + 1)
         for i in range(count_coins):
             p, h = along(full, step * (i + 1))
             if any(length(sub(p, q)) < 10 for q in pickups + dropoffs):
@@ -288,32 +332,17 @@ def make_levels(g, rng, places, inside, ground, other_paces=None):
             "isCustomer": kind == "customer", "isCriminal": kind == "criminal", "isSpy": kind == "spy",
             "isCop": kind == "cop", "numOfCustomer": count,
             "levelText": level_text(kind, place, place2, rng, count),
+            "timeOfDay": hour,
             "spawn": {"position": p3(on_ground(sp)), "yaw": yaw_of(heading)},
             "pickups": [{"position": p3(on_ground(p)), "inHurry": hurry and i == 0} for i, p in enumerate(pickups)],
             "dropoffs": [{"position": p3(on_ground(p))} for p in dropoffs],
             "otherStart": {"position": p3(on_ground(other)), "yaw": yaw_of(oh)},
             "coins": coins,
         })
-        if other_paces and n + 1 in other_paces:
-            levels[-1]["otherCruiseKmh"] = other_paces[n + 1]
     return {"levels": levels}
 
 
 # ---- city ----
-
-def city_graph():
-    nodes = [(x, 0.0, z) for z in CITY_Z for x in CITY_X]
-    nx = len(CITY_X)
-    edges = []
-    for j in range(len(CITY_Z)):
-        for i in range(nx):
-            k = j * nx + i
-            if i + 1 < nx:
-                edges.append((k, k + 1))
-            if j + 1 < len(CITY_Z):
-                edges.append((k, k + nx))
-    return Graph(nodes, edges)
-
 
 class MeshParts:
     """Triangles grouped by material, written as one glTF with one primitive per material (and per 60,000
@@ -363,138 +392,6 @@ class MeshParts:
             "materials": materials, "accessors": buf.accessors, "bufferViews": buf.views,
         }
         mm.write_glb(path, doc, mm.pad4(buf.data))
-
-
-def city_roads_mesh(path):
-    m = MeshParts()
-    hw = ROAD_WIDTH / 2
-    x0, x1 = CITY_X[0] - 80, CITY_X[-1] + 80
-    z0, z1 = CITY_Z[0] - 80, CITY_Z[-1] + 80
-    m.flat("Grass", x0, z0, x1, z1, -0.02)
-    # Asphalt: one strip per road line, junctions included.
-    for x in CITY_X:
-        m.flat("Asphalt", x - hw, CITY_Z[0] - hw, x + hw, CITY_Z[-1] + hw, 0.0)
-    for z in CITY_Z:
-        for i in range(len(CITY_X) - 1):
-            m.flat("Asphalt", CITY_X[i] + hw, z - hw, CITY_X[i + 1] - hw, z + hw, 0.0)
-    y = 0.02
-    zebra_len = 4.0  # along the road, beyond the junction square
-    # Dashed centre lines and zebra crossings between junctions.
-    for i in range(len(CITY_X)):
-        for j in range(len(CITY_Z) - 1):
-            x, za, zb = CITY_X[i], CITY_Z[j] + hw + zebra_len + 2, CITY_Z[j + 1] - hw - zebra_len - 2
-            z = za
-            while z + 3 <= zb:
-                m.flat("Marking", x - 0.12, z, x + 0.12, z + 3, y)
-                z += 6
-            for zs, ze in ((CITY_Z[j] + hw + 1, CITY_Z[j] + hw + 1 + zebra_len),
-                           (CITY_Z[j + 1] - hw - 1 - zebra_len, CITY_Z[j + 1] - hw - 1)):
-                s = x - hw + 0.6
-                while s + 0.6 <= x + hw - 0.4:
-                    m.flat("Marking", s, zs, s + 0.6, ze, y)
-                    s += 1.2
-    for j in range(len(CITY_Z)):
-        for i in range(len(CITY_X) - 1):
-            z, xa, xb = CITY_Z[j], CITY_X[i] + hw + zebra_len + 2, CITY_X[i + 1] - hw - zebra_len - 2
-            x = xa
-            while x + 3 <= xb:
-                m.flat("Marking", x, z - 0.12, x + 3, z + 0.12, y)
-                x += 6
-            for xs, xe in ((CITY_X[i] + hw + 1, CITY_X[i] + hw + 1 + zebra_len),
-                           (CITY_X[i + 1] - hw - 1 - zebra_len, CITY_X[i + 1] - hw - 1)):
-                s = z - hw + 0.6
-                while s + 0.6 <= z + hw - 0.4:
-                    m.flat("Marking", xs, s, xe, s + 0.6, y)
-                    s += 1.2
-    # Sidewalks: a raised slab per block, its kerb faces included.
-    h = 0.15
-    for (bx0, bz0, bx1, bz1) in city_blocks():
-        m.flat("Sidewalk", bx0, bz0, bx1, bz1, h)
-        # Each kerb faces out of its block, towards the road.
-        m.quad("Kerb", (bx0, h, bz0), (bx1, h, bz0), (bx1, 0, bz0), (bx0, 0, bz0))
-        m.quad("Kerb", (bx1, h, bz1), (bx0, h, bz1), (bx0, 0, bz1), (bx1, 0, bz1))
-        m.quad("Kerb", (bx0, h, bz1), (bx0, h, bz0), (bx0, 0, bz0), (bx0, 0, bz1))
-        m.quad("Kerb", (bx1, h, bz0), (bx1, h, bz1), (bx1, 0, bz1), (bx1, 0, bz0))
-    m.write(path, {"Grass": (0.33, 0.5, 0.27), "Asphalt": (0.22, 0.22, 0.24), "Marking": (0.95, 0.95, 0.92),
-                   "Sidewalk": (0.62, 0.6, 0.56), "Kerb": (0.5, 0.5, 0.5)})
-
-
-def city_blocks():
-    hw = ROAD_WIDTH / 2
-    out = []
-    for i in range(len(CITY_X) - 1):
-        for j in range(len(CITY_Z) - 1):
-            out.append((CITY_X[i] + hw, CITY_Z[j] + hw, CITY_X[i + 1] - hw, CITY_Z[j + 1] - hw))
-    return out
-
-
-def city_world(rng):
-    props, boxes = [], []
-    x0, x1 = CITY_X[0] - 80, CITY_X[-1] + 80
-    z0, z1 = CITY_Z[0] - 80, CITY_Z[-1] + 80
-    ground = {"center": [r2((x0 + x1) / 2), -0.5, r2((z0 + z1) / 2)], "size": [r2(x1 - x0), 1.0, r2(z1 - z0)]}
-    props.append({"mesh": "meshes/city_roads", "position": [0, 0, 0]})
-    palette = [[0.82, 0.76, 0.66], [0.7, 0.45, 0.36], [0.55, 0.6, 0.68], [0.85, 0.82, 0.74], [0.62, 0.66, 0.58],
-               [0.78, 0.6, 0.42], [0.48, 0.5, 0.56], [0.9, 0.88, 0.84]]
-    kinds = ["meshes/building_low", "meshes/building_mid", "meshes/building_tall", "meshes/building_tower"]
-    for (bx0, bz0, bx1, bz1) in city_blocks():
-        # The sidewalk slab and the buildings' block, as two static boxes.
-        boxes.append({"center": [r2((bx0 + bx1) / 2), 0.075, r2((bz0 + bz1) / 2)],
-                      "size": [r2(bx1 - bx0), 0.15, r2(bz1 - bz0)]})
-        ix0, iz0, ix1, iz1 = bx0 + SIDEWALK, bz0 + SIDEWALK, bx1 - SIDEWALK, bz1 - SIDEWALK
-        boxes.append({"center": [r2((ix0 + ix1) / 2), 12.0, r2((iz0 + iz1) / 2)],
-                      "size": [r2(ix1 - ix0), 24.0, r2(iz1 - iz0)]})
-        cw, cd = (ix1 - ix0) / 3, (iz1 - iz0) / 3
-        far = math.hypot((bx0 + bx1) / 2 - CITY_X[4], (bz0 + bz1) / 2 - CITY_Z[4])
-        for a in range(3):
-            for b in range(3):
-                if a == 1 and b == 1:
-                    continue  # the courtyard, hidden behind the ring
-                cx, cz = ix0 + cw * (a + 0.5), iz0 + cd * (b + 0.5)
-                # Taller towards the centre of the city.
-                tall = rng.random() * 1.4 + max(0.0, 1.6 - far / 300)
-                kind = kinds[min(3, int(tall))]
-                props.append({"mesh": kind, "position": [r2(cx), 0.15, r2(cz)], "yaw": 0,
-                              "scale": [r2(cw - 0.4), r2(0.85 + 0.3 * rng.random()), r2(cd - 0.4)],
-                              "color": rng.choice(palette), "windows": True})
-        # Street lights at the block's corners.
-        for (lx, lz) in ((bx0 + 1, bz0 + 1), (bx1 - 1, bz0 + 1), (bx0 + 1, bz1 - 1), (bx1 - 1, bz1 - 1)):
-            props.append({"mesh": "meshes/street_light", "position": [r2(lx), 0.15, r2(lz)],
-                          "yaw": r2(yaw_of(((bx0 + bx1) / 2 - lx, 0, (bz0 + bz1) / 2 - lz)) + 180)})
-    # Traffic: loops around disjoint rectangles of blocks, keeping right with the rectangle on the right.
-    rects = [(0, 0, 2, 2), (2, 0, 4, 1), (4, 0, 8, 1), (0, 2, 1, 5), (1, 2, 4, 4), (4, 1, 6, 3),
-             (6, 1, 8, 4), (0, 5, 3, 8), (3, 4, 5, 8), (5, 4, 8, 6), (5, 6, 8, 8)]
-    traffic = []
-    for n, (i0, j0, i1, j1) in enumerate(rects):
-        corners = [(CITY_X[i0], 0.0, CITY_Z[j0]), (CITY_X[i0], 0.0, CITY_Z[j1]), (CITY_X[i1], 0.0, CITY_Z[j1]),
-                   (CITY_X[i1], 0.0, CITY_Z[j0])]
-        pts = []
-        for k in range(4):
-            prev_dir = norm(sub(corners[k], corners[k - 1]))
-            next_dir = norm(sub(corners[(k + 1) % 4], corners[k]))
-            off = add(right_of(prev_dir), right_of(next_dir))
-            pts.append(p3(add(corners[k], mul(off, LANE))))
-        # Start each car part-way along its loop.
-        shift = n % 4
-        pts = pts[shift:] + pts[:shift]
-        traffic.append({"points": pts, "loop": True, "speed": r2(8 + (n % 5))})
-    peds = []
-    for (bx0, bz0, bx1, bz1) in city_blocks()[::4]:
-        side = rng.randrange(4)
-        mx, mz = (bx0 + bx1) / 2, (bz0 + bz1) / 2
-        spot = [(mx, bz0 + 2), (mx, bz1 - 2), (bx0 + 2, mz), (bx1 - 2, mz)][side]
-        peds.append([r2(spot[0]), 0.15, r2(spot[1])])
-    return {
-        "roadNetwork": "roads/city",
-        "sun": {"rotation": [50, 170, 0], "color": [1.0, 0.96, 0.88], "intensity": 1.1},
-        "ambient": [0.42, 0.45, 0.5],
-        "fog": {"color": [0.7, 0.76, 0.82], "density": 0.0012},
-        "ground": ground, "boxes": boxes, "props": props, "traffic": traffic, "pedestrians": peds,
-    }
-
-
-def city_inside(p):
-    return -937 <= p[0] <= 27 and -152 <= p[2] <= 753
 
 
 # ---- offroad ----
@@ -639,6 +536,29 @@ def offroad_world(rng, g):
              {"center": [LAKE_C[0], BRIDGE_Y + 0.5, LAKE_C[1] - 4.3], "size": [length_b, 1.0, 0.3]},
              {"center": [LAKE_C[0], BRIDGE_Y + 0.5, LAKE_C[1] + 4.3], "size": [length_b, 1.0, 0.3]}]
 
+    # The world's edge: a wooden fence 10 m inside the terrain's border, posts every cell, a rail between them, and
+    # behind it four walls too tall to climb or jump.
+    inset = 10.0
+    e0x, e1x = OFF_X0 + inset, OFF_X0 + OFF_CELL * (OFF_N - 1) - inset
+    e0z, e1z = OFF_Z0 + inset, OFF_Z0 + OFF_CELL * (OFF_N - 1) - inset
+    for (ax, az, bx, bz) in ((e0x, e0z, e1x, e0z), (e1x, e0z, e1x, e1z), (e1x, e1z, e0x, e1z), (e0x, e1z, e0x, e0z)):
+        n = int(round(max(abs(bx - ax), abs(bz - az)) / OFF_CELL))
+        for k in range(n):
+            x0, z0 = ax + (bx - ax) * k / n, az + (bz - az) * k / n
+            x1, z1 = ax + (bx - ax) * (k + 1) / n, az + (bz - az) * (k + 1) / n
+            h0, h1 = grid_height(x0, z0), grid_height(x1, z1)
+            top = max(h0, h1) + 1.1
+            props.append({"mesh": "meshes/cube", "position": [r2(x0), r2((h0 + top) / 2), r2(z0)],
+                          "scale": [0.25, r2(top - h0 + 0.3), 0.25], "color": [0.42, 0.3, 0.18]})
+            length = math.hypot(x1 - x0, z1 - z0)
+            props.append({"mesh": "meshes/cube", "position": [r2((x0 + x1) / 2), r2(top - 0.1), r2((z0 + z1) / 2)],
+                          "yaw": r2(math.degrees(math.atan2(x1 - x0, z1 - z0))), "scale": [0.12, 0.18, r2(length)],
+                          "color": [0.5, 0.36, 0.22]})
+    cx, cz = (e0x + e1x) / 2, (e0z + e1z) / 2
+    for (wx, wz, sx, sz) in ((cx, e0z - 1, e1x - e0x + 4, 1.0), (cx, e1z + 1, e1x - e0x + 4, 1.0),
+                             (e0x - 1, cz, 1.0, e1z - e0z + 4), (e1x + 1, cz, 1.0, e1z - e0z + 4)):
+        boxes.append({"center": [r2(wx), 15.0, r2(wz)], "size": [r2(sx), 60.0, r2(sz)]})
+
     def near_track(x, z, margin):
         for a, b in g.edges:
             pa, pb = g.nodes[a], g.nodes[b]
@@ -663,6 +583,20 @@ def offroad_world(rng, g):
         props.append({"mesh": kind, "position": [r2(x), r2(grid_height(x, z) - 0.1), r2(z)],
                       "yaw": r2(rng.random() * 360), "scale": [s, s, s]})
         placed += 1
+    # Rocks on the hills and by the lake shore, off the tracks.
+    rocks = 0
+    while rocks < 70 and tries < 9000:
+        tries += 1
+        x = OFF_X0 + 30 + rng.random() * (OFF_CELL * (OFF_N - 1) - 60)
+        z = OFF_Z0 + 30 + rng.random() * (OFF_CELL * (OFF_N - 1) - 60)
+        hill = any(math.hypot(x - hx, z - hz) < hr for hx, hz, _, hr in HILLS)
+        shore = 1.15 < lake_e(x, z) < 1.6
+        if not (hill or shore) or lake_e(x, z) < 1.15 or near_track(x, z, 10):
+            continue
+        s = r2(0.6 + 1.4 * rng.random())
+        props.append({"mesh": "meshes/rock", "position": [r2(x), r2(grid_height(x, z) - 0.2), r2(z)],
+                      "yaw": r2(rng.random() * 360), "scale": [s, r2(s * (0.6 + 0.5 * rng.random())), s]})
+        rocks += 1
     peds = []
     for e in (3, 8, 14, 17):
         a, b = g.edges[e]
@@ -688,7 +622,10 @@ def offroad_world(rng, g):
         "sun": {"rotation": [42, 150, 0], "color": [1.0, 0.92, 0.8], "intensity": 1.0},
         "ambient": [0.45, 0.47, 0.44],
         "fog": {"color": [0.75, 0.8, 0.78], "density": 0.0016},
-        "terrain": {"mesh": "meshes/offroad_terrain"},
+        "terrain": {"mesh": "meshes/offroad_terrain",
+                    "heightfield": {"origin": [OFF_X0, 0.0, OFF_Z0], "cell": OFF_CELL, "columns": OFF_N, "rows": OFF_N,
+                                    "heights": [r2(height(OFF_X0 + i * OFF_CELL, OFF_Z0 + j * OFF_CELL))
+                                                for j in range(OFF_N) for i in range(OFF_N)]}},
         "boxes": boxes, "props": props, "traffic": traffic, "pedestrians": peds,
     }
 
@@ -705,20 +642,28 @@ def write_json(path, doc, compact_lists=True):
 
 
 def main():
-    rng = random.Random(20261223)
-    city = city_graph()
-    write_json(CONTENT / "roads" / "city.json", city.json())
-    write_json(CONTENT / "world" / "city.json", city_world(rng))
-    city_roads_mesh(CONTENT / "meshes" / "city_roads.glb")
-    write_json(CONTENT / "levels" / "ride.json", make_levels(city, rng, CITY_PLACES, city_inside, lambda x, z: 0.0))
+    net = mc.Network()
+    city = Graph(net.nodes, net.edges)
+    write_json(CONTENT / "roads" / "city.json", net.json())
+    doc, blocks, paths = mc.city_world(random.Random(20270104), net)
+    write_json(CONTENT / "world" / "city.json", doc)
+    mc.ground_mesh(MeshParts, CONTENT / "meshes" / "city_roads.glb", net, blocks, paths, [mc.POND])
+    mc.write_landmark_meshes(CONTENT / "meshes")
 
+    def city_district(p):
+        return mc.district_of(p[0], p[2])
+
+    write_json(CONTENT / "levels" / "ride.json",
+               make_levels(city, random.Random(20270105), CITY_PLACES, city_district, lambda x, z: 0.0))
+
+    rng = random.Random(20261223)
     off = offroad_graph()
     write_json(CONTENT / "roads" / "offroad.json", off.json())
     write_json(CONTENT / "world" / "offroad.json", offroad_world(rng, off))
     offroad_terrain_mesh(CONTENT / "meshes" / "offroad_terrain.glb")
     offroad_tracks_mesh(CONTENT / "meshes" / "offroad_tracks.glb", off)
     write_json(CONTENT / "levels" / "offroad.json",
-               make_levels(off, rng, OFF_PLACES, lambda p: True, offroad_ground))
+               make_levels(off, random.Random(20270106), OFF_PLACES, lambda p: "any", offroad_ground, stretch=0.55))
 
 
 if __name__ == "__main__":

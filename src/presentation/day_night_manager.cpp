@@ -14,7 +14,7 @@ void Show(const engine::ObjectRef& object, bool visible) {
 }  // namespace
 
 void DayNightManager::OnCreated() {
-  TimeOfDay = 10;
+  TimeOfDay = startHour;
   Show(StarsFx, false);
   Show(CloudsFx, false);
   UpdateLighting(TimeOfDay / 24);

@@ -20,6 +20,7 @@ class DayNightManager : public engine::ComponentOf<DayNightManager>, public engi
   engine::graphics::ColorGradient DirectionalColor;  // the sun's colour over the day
   engine::Ref<engine::graphics::DirectionalLight> Sun;
   float TimeOfDay = 10;  // hour of the day, 0 to below 24
+  float startHour = 10;  // the hour the day starts at on creation (a level may set its own)
   float TimeSpeed = 0;   // game hours per second of game time
   engine::ObjectRef StarsFx, CloudsFx;
   engine::graphics::MaterialPtr CityBuildings;  // the building material whose emission lights the windows

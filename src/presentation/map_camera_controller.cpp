@@ -21,6 +21,18 @@ void MapCameraController::VehicleSet(engine::ObjectRef vehicleGO) {
   hasTargetSet = true;
 }
 
+void MapCameraController::ShowArea(float areaMinX, float areaMaxX, float areaMinZ, float areaMaxZ) {
+  constexpr float kScreenAspect = 16.0f / 9.0f;
+  constexpr float kMargin = 1.05f;
+  minX = areaMinX;
+  maxX = areaMaxX;
+  minZ = areaMinZ;
+  maxZ = areaMaxZ;
+  fullViewX = (areaMinX + areaMaxX) / 2;
+  fullViewZ = (areaMinZ + areaMaxZ) / 2;
+  fullViewSize = std::max((areaMaxZ - areaMinZ) / 2, (areaMaxX - areaMinX) / 2 / kScreenAspect) * kMargin;
+}
+
 void MapCameraController::updateCameraParameters(float posX, float posY, float posZ, float orthSize, float rectX,
                                                  float rectY, float rectWidth, float rectHeight) {
   Object().SetWorldPosition({posX, posY, posZ});
@@ -33,7 +45,7 @@ void MapCameraController::updateCameraParameters(float posX, float posY, float p
 void MapCameraController::OnLateFrame() {
   if (touchOn) {
     isZoom = true;
-    updateCameraParameters(-409, 1017, -40.4f, 930, 0, 0, 1, 1);
+    updateCameraParameters(fullViewX, 1017, fullViewZ, fullViewSize, 0, 0, 1, 1);
   } else {
     isZoom = false;
     updateCameraParameters(-1050, 1017, -912, camSize, 0.026f, 0.63f, 0.16f, 0.18f);

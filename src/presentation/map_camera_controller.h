@@ -17,6 +17,12 @@ class MapCameraController : public engine::ComponentOf<MapCameraController>, pub
   bool isZoom = false;   // the full-map view is on
   float camSize = 150;   // orthographic size of the corner view, metres
   float minX = -937, maxX = 27, minZ = -152, maxZ = 753;
+  // The full-screen view while the map is held: its centre (x, z, world metres) and orthographic size.
+  float fullViewX = -409, fullViewZ = -40.4f, fullViewSize = 930;
+
+  // Fits both views to a chapter's map area (world metres): the corner view follows the taxi within it, the full
+  // view shows all of it on a 16:9 screen. The chapter's world document is the one place the area is given.
+  void ShowArea(float areaMinX, float areaMaxX, float areaMinZ, float areaMaxZ);
 
   // Pressed (true) or released (false) by the map's touch area.
   void MapTouchStart(bool flag) { touchOn = flag; }

@@ -37,6 +37,7 @@
 #include "ride/point_model.h"
 #include "ride/towards_car.h"
 #include "ride/traffic_car_controller.h"
+#include "ride/traffic_system.h"
 #include "ride/vehicle_manager_controller.h"
 #include "ride/vehicle_sound_builder.h"
 
@@ -143,7 +144,7 @@ const Json& List(const Json& object, const char* key, const std::string& where, 
 LevelData ReadLevel(const Json& value, const std::string& where) {
   OnlyKeys(value,
            {"isCustomer", "isCriminal", "isSpy", "isCop", "numOfCustomer", "levelText", "spawn", "pickups", "dropoffs",
-            "otherStart", "otherCruiseKmh", "coins"},
+            "otherStart", "otherCruiseKmh", "coins", "timeOfDay"},
            where);
   LevelData level;
   level.isCustomer = Flag(value, "isCustomer", where);
@@ -185,6 +186,11 @@ LevelData ReadLevel(const Json& value, const std::string& where) {
   if (level.pickups.size() < needed) Fail(where + ".pickups", "fewer points than numOfCustomer");
   if (level.dropoffs.size() < needed) Fail(where + ".dropoffs", "fewer points than numOfCustomer");
 
+  if (auto it = value.find("timeOfDay"); it != value.end()) {
+    const float hour = Number(*it, where + ".timeOfDay");
+    if (hour < 0 || hour >= 24) Fail(where + ".timeOfDay", "expected an hour from 0 to below 24");
+    level.timeOfDay = hour;
+  }
   const Json& coins = List(value, "coins", where, false);
   for (std::size_t i = 0; i < coins.size(); ++i)
     level.coins.push_back(Point(coins[i], where + ".coins[" + std::to_string(i) + "]"));
@@ -223,6 +229,7 @@ engine::SceneObject& Marker(engine::Runtime& rt, const char* name, engine::Scene
 engine::SceneObject& PointTrigger(engine::Runtime& rt, const std::string& name, engine::SceneObject& parent,
                                   const engine::Vec3& at, const PickupData* pickup) {
   engine::SceneObject& point = rt.CreateObject(name, &parent);
+  point.SetLayer(kMarkerLayer);
   point.SetWorldPosition(at);
   point.AddComponent<engine::BoxCollider>(engine::Vec3{kPointSize, kPointHeight, kPointSize},
                                           engine::Vec3{0, kPointHeight / 2 - kPointDepth, 0}, true);
@@ -277,6 +284,7 @@ void BuildLevel(engine::Runtime& rt, const LevelData& data, int number, engine::
   for (std::size_t i = 0; i < data.coins.size(); ++i) {
     engine::SceneObject& coin = rt.CreateObject("Coin_" + std::to_string(i), &coins);
     coin.SetTag("Coin");
+    coin.SetLayer(kMarkerLayer);
     coin.SetWorldPosition(data.coins[i]);
     coin.AddComponent<engine::SphereCollider>(kCoinRadius, engine::Vec3{0, kCoinRadius, 0}, true);
     AddMeshIfPresent(rt, coin, "coin");
@@ -317,9 +325,11 @@ void BuildTaxi(engine::Runtime& rt, int number, engine::SceneObject& parent, Man
   hitVolume.AddComponent<CoinCollector>();
 
   engine::SceneObject& danger = Child(rt, "DangerZone", taxi);
+  danger.SetLayer(kWatchZoneLayer);
   danger.AddComponent<engine::SphereCollider>(kDangerRadius, engine::Vec3{}, true);
   danger.AddComponent<CarDangerManager>();
   engine::SceneObject& sight = Child(rt, "SightZone", taxi);
+  sight.SetLayer(kWatchZoneLayer);
   sight.AddComponent<engine::SphereCollider>(kSightRadius, engine::Vec3{}, true);
   sight.AddComponent<CarOutOfSightManager>();
 

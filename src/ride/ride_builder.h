@@ -41,6 +41,7 @@ struct LevelData {
   Pose otherStart;                     // where the second car of chase levels starts
   float otherCruiseKmh = 0;            // the second car's pace on straights in this level; 0: the car's own
   std::vector<engine::Vec3> coins;
+  std::optional<float> timeOfDay;  // the hour the level starts at, 0 to below 24; none: the day's own start
 };
 struct LevelsDocument {
   std::vector<LevelData> levels;  // in level order
@@ -49,9 +50,9 @@ struct LevelsDocument {
 // A levels document: {"levels": [LEVEL, ...]}, LEVEL = {"isCustomer": bool, "isCriminal": bool, "isSpy": bool,
 // "isCop": bool, "numOfCustomer": int, "levelText": string, "spawn": {"position": [x, y, z], "yaw": deg},
 // "pickups": [{"position": [x, y, z], "inHurry": bool}, ...], "dropoffs": [{"position": [x, y, z]}, ...],
-// "otherStart": {"position": [x, y, z], "yaw": deg}, "coins": [[x, y, z], ...],
-// "otherCruiseKmh": 5..200}. The kind flags, "numOfCustomer" (1), "levelText" (""), "inHurry" (false), "yaw" (0),
-// "coins" (none) and "otherCruiseKmh" (the car's own pace) may be left out; everything else is
+// "otherStart": {"position": [x, y, z], "yaw": deg}, "coins": [[x, y, z], ...], "otherCruiseKmh": 5..200,
+// "timeOfDay": hour}. The kind flags, "numOfCustomer" (1), "levelText" (""), "inHurry" (false), "yaw" (0), "coins"
+// (none), "otherCruiseKmh" (the car's own pace) and "timeOfDay" (none) may be left out; everything else is
 // required. A broken document gives nothing, with `error` saying where ("levels[2].spawn.position: ...").
 std::optional<LevelsDocument> ParseLevelsDocument(std::string_view text, std::string* error);
 

@@ -8,6 +8,7 @@
 #include "cutscenes/route_events_builder.h"
 #include "platform/runtime.h"
 #include "platform/stored_settings.h"
+#include "presentation/day_night_manager.h"
 #include "presentation/gpui_controller.h"
 #include "presentation/hud_builder.h"
 #include "presentation/map_camera_controller.h"
@@ -114,7 +115,12 @@ void BuildGamePlayScene(engine::Runtime& rt) {
   hudOptions.cityBuildings = world.cityBuildings;
   HudParts hud = BuildHud(rt, nullptr, hudOptions);
   AddDrivingControls(hud);
-  if (offroad) ClampToRoads(hud.offroadMapCamera, world.roads.get());
+  engine::SceneObject* mapCamera = offroad ? hud.offroadMapCamera : hud.mapCamera;
+  auto* mapController = mapCamera ? mapCamera->GetComponent<MapCameraController>() : nullptr;
+  if (world.map && mapController)
+    mapController->ShowArea(world.map->minX, world.map->maxX, world.map->minZ, world.map->maxZ);
+  else if (offroad)
+    ClampToRoads(hud.offroadMapCamera, world.roads.get());
 
   // Free mode's start pose comes with its tasks (below).
   ride_builder::VehicleOptions vehicleOptions;
@@ -138,8 +144,15 @@ void BuildGamePlayScene(engine::Runtime& rt) {
       const int level = prefs.GetInt(stored_keys::kCurrentLevel, 1);
       CutsceneAnchor anchor;
       if (level >= 1 && level <= static_cast<int>(levels->levels.size())) {
-        anchor.position = levels->levels[level - 1].spawn.position;
-        anchor.yaw = levels->levels[level - 1].spawn.yaw;
+        const ride_builder::LevelData& played = levels->levels[level - 1];
+        anchor.position = played.spawn.position;
+        anchor.yaw = played.spawn.yaw;
+        // The level's own hour, whether the day has begun with the HUD or begins when the HUD comes alive.
+        if (played.timeOfDay && hud.dayNight) {
+          hud.dayNight->startHour = *played.timeOfDay;
+          hud.dayNight->TimeOfDay = *played.timeOfDay;
+          hud.dayNight->UpdateLighting(*played.timeOfDay / 24);
+        }
       }
       // Cut scenes: the call scene the stored mode and level play, the route events, the first-play tutorial.
       BuildCallScene(rt, hud, anchor);

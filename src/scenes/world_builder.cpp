@@ -16,8 +16,13 @@
 #include "platform/graphics/mesh_renderer.h"
 #include "platform/media/waypoint_path_mover.h"
 #include "platform/physics/box_collider.h"
+#include "platform/physics/heightfield_collider.h"
 #include "platform/physics/physics_body.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/triangle_mesh_collider.h"
+#include "ride/traffic_car_bumper.h"
+#include "ride/traffic_flow.h"
+#include "ride/traffic_system.h"
 #include "scenes/world_content.h"
 
 namespace taxi {
@@ -30,6 +35,13 @@ using engine::Vec3;
 namespace gfx = engine::graphics;
 
 constexpr const char* kTrafficMesh = "meshes/traffic_car";
+constexpr const char* kTrafficLightMesh = "meshes/traffic_light";
+constexpr const char* kLampMesh = "meshes/cube";
+// The generator's stop lines lie this far beyond the widest road's kerb at a junction (a margin and the crossing).
+constexpr float kStopLineBeyondKerb = 6;
+constexpr float kPoleOffKerb = 0.8f;
+const Vec3 kLampAt{0, 4.2f, 0.2f};  // on the pole's head, towards the cars
+const Vec3 kLampSize{0.32f, 0.32f, 0.12f};
 // A traffic car's solid box: the car meshes' 4.4 m x 1.8 m footprint, 1.5 m high, standing on the ground.
 constexpr Vec3 kTrafficBox{1.8f, 1.5f, 4.4f};
 constexpr float kTrafficMassKg = 1150;
@@ -87,7 +99,7 @@ class Paints {
 // its renderer, switched off, so that what looks a prop up by name or material still finds it; the cells keep the
 // props' own (shared) materials, so a change to one (the windows lit at night) shows on the batch.
 void BatchProps(engine::Runtime& rt, SceneObject& props, SceneObject& root) {
-  constexpr float kCellMetres = 200;
+  constexpr float kCellMetres = 400;
   struct Part {
     gfx::MaterialPtr material;
     std::vector<std::uint32_t> indices;
@@ -97,7 +109,6 @@ void BatchProps(engine::Runtime& rt, SceneObject& props, SceneObject& root) {
     std::vector<Part> parts;  // in the order their materials first came, so that a build is the same every time
   };
   std::map<std::pair<int, int>, Cell> cells;
-  std::vector<std::int64_t> remap;
   for (SceneObject* prop : props.Children()) {
     auto* renderer = prop->GetComponent<gfx::MeshRenderer>();
     if (!renderer || !renderer->Enabled() || !renderer->GetMesh() || renderer->GetMesh()->Empty()) continue;
@@ -109,6 +120,17 @@ void BatchProps(engine::Runtime& rt, SceneObject& props, SceneObject& root) {
     Cell& cell = cells[{static_cast<int>(std::floor(position.x / kCellMetres)),
                         static_cast<int>(std::floor(position.z / kCellMetres))}];
     gfx::Mesh& out = *cell.mesh;
+    // Every vertex of the prop once, then each submesh's triangles into its material's part.
+    const auto base = static_cast<std::uint32_t>(out.positions.size());
+    for (std::size_t v = 0; v < mesh.positions.size(); ++v) {
+      const Vec3 p = mesh.positions[v];
+      out.positions.push_back(position + rotation * Vec3{p.x * scale.x, p.y * scale.y, p.z * scale.z});
+      const Vec3 n = mesh.normals[v];
+      out.normals.push_back(
+          (rotation * Vec3{n.x * inverseScale.x, n.y * inverseScale.y, n.z * inverseScale.z}).Normalized());
+      out.uvs.push_back(mesh.uvs[v]);
+      out.bounds.Encapsulate(out.positions.back());
+    }
     for (std::size_t s = 0; s < mesh.submeshes.size(); ++s) {
       const gfx::Submesh& sub = mesh.submeshes[s];
       const gfx::MaterialPtr material = renderer->MaterialAt(s);
@@ -116,21 +138,8 @@ void BatchProps(engine::Runtime& rt, SceneObject& props, SceneObject& root) {
       auto part =
           std::find_if(cell.parts.begin(), cell.parts.end(), [&](const Part& p) { return p.material == material; });
       if (part == cell.parts.end()) part = cell.parts.insert(cell.parts.end(), Part{material, {}});
-      remap.assign(mesh.positions.size(), -1);
-      for (std::uint32_t i = sub.firstIndex; i < sub.firstIndex + sub.indexCount; ++i) {
-        const std::uint32_t v = mesh.indices[i];
-        if (remap[v] < 0) {
-          remap[v] = static_cast<std::int64_t>(out.positions.size());
-          const Vec3 p = mesh.positions[v];
-          out.positions.push_back(position + rotation * Vec3{p.x * scale.x, p.y * scale.y, p.z * scale.z});
-          const Vec3 n = mesh.normals[v];
-          out.normals.push_back(
-              (rotation * Vec3{n.x * inverseScale.x, n.y * inverseScale.y, n.z * inverseScale.z}).Normalized());
-          out.uvs.push_back(mesh.uvs[v]);
-          out.bounds.Encapsulate(out.positions.back());
-        }
-        part->indices.push_back(static_cast<std::uint32_t>(remap[v]));
-      }
+      for (std::uint32_t i = sub.firstIndex; i < sub.firstIndex + sub.indexCount; ++i)
+        part->indices.push_back(base + mesh.indices[i]);
     }
     renderer->SetEnabled(false);
   }
@@ -196,7 +205,18 @@ void BuildStatic(engine::Runtime& rt, const WorldDoc& doc, SceneObject& root, co
   if (terrain) {
     SceneObject& t = Child(rt, "Terrain", statics);
     t.AddComponent<gfx::MeshRenderer>(terrain);
-    t.AddComponent<engine::TriangleMeshCollider>(terrain->positions, terrain->indices);
+    if (doc.terrainGrid) {
+      // The same ground as the mesh, as a grid of heights: contacts look up only the cells a shape covers.
+      auto field = std::make_shared<engine::Heightfield>();
+      field->columns = doc.terrainGrid->columns;
+      field->rows = doc.terrainGrid->rows;
+      field->cellSize = doc.terrainGrid->cell;
+      field->heights = doc.terrainGrid->heights;
+      SceneObject& grid = Child(rt, "Heightfield", statics, doc.terrainGrid->origin);
+      grid.AddComponent<engine::HeightfieldCollider>(std::move(field));
+    } else {
+      t.AddComponent<engine::TriangleMeshCollider>(terrain->positions, terrain->indices);
+    }
     for (const Vec3& p : terrain->positions) extend(p);
   }
   if (lo.x <= hi.x) {
@@ -232,7 +252,6 @@ void BuildStatic(engine::Runtime& rt, const WorldDoc& doc, SceneObject& root, co
       renderer.SetMaterial(w, out.cityBuildings);
     }
   }
-  BatchProps(rt, props, root);
 }
 
 void BuildTraffic(engine::Runtime& rt, const WorldDoc& doc, SceneObject& root, WorldBuild& out) {
@@ -260,11 +279,104 @@ void BuildTraffic(engine::Runtime& rt, const WorldDoc& doc, SceneObject& root, W
   }
 }
 
+// The pool's looks: its models, each car painted on its own.
+constexpr std::array<const char*, 5> kPoolModels = {"meshes/traffic_car", "meshes/traffic_sedan", "meshes/traffic_van",
+                                                    "meshes/traffic_wagon", "meshes/traffic_coupe"};
+constexpr std::array<Color, 10> kPoolPaint = {{{0.3f, 0.45f, 0.75f, 1},
+                                               {0.75f, 0.15f, 0.12f, 1},
+                                               {0.85f, 0.85f, 0.88f, 1},
+                                               {0.15f, 0.35f, 0.2f, 1},
+                                               {0.35f, 0.35f, 0.38f, 1},
+                                               {0.6f, 0.45f, 0.25f, 1},
+                                               {0.1f, 0.1f, 0.12f, 1},
+                                               {0.55f, 0.1f, 0.35f, 1},
+                                               {0.2f, 0.55f, 0.6f, 1},
+                                               {0.9f, 0.6f, 0.15f, 1}}};
+
+// Everything the pool needs is read before anything is made: a refused traffic leaves the chapter without a pool.
+bool BuildTrafficPool(engine::Runtime& rt, const WorldDoc& doc, const std::shared_ptr<const engine::RoadNetwork>& roads,
+                      SceneObject& root, WorldBuild& out) {
+  if (!doc.trafficPool) return true;
+  TrafficFlow::Settings settings;
+  settings.cars = doc.trafficPool->cars;
+  settings.laneOffset = doc.trafficPool->laneOffset;
+  settings.speedLimit = doc.trafficPool->speedLimit;
+  settings.spawnMin = doc.trafficPool->spawnMin;
+  settings.spawnMax = doc.trafficPool->spawnMax;
+  settings.removeRadius = doc.trafficPool->removeRadius;
+  settings.seed = 20270104;  // its own draws, so that the traffic leaves the game's random numbers alone
+  std::vector<TrafficFlow::Junction> junctions;
+  for (const WorldDoc::Junction& j : doc.junctions)
+    junctions.push_back(
+        {j.node,
+         j.control == WorldDoc::Control::Signals ? TrafficFlow::Control::Signals : TrafficFlow::Control::GiveWay,
+         j.major, j.reach});
+  std::string error;
+  std::unique_ptr<TrafficFlow> flow = TrafficFlow::Make(roads, junctions, settings, &error);
+  if (!flow) {
+    rt.Log("Traffic pool not built: " + error);
+    return false;
+  }
+  SceneObject& pool = Child(rt, "TrafficPool", root);
+  auto& system = pool.AddComponent<TrafficSystem>();
+  for (int i = 0; i < settings.cars; ++i) {
+    SceneObject& car = rt.CreateObject("PoolCar_" + std::to_string(i), &pool, false);
+    car.SetTag("TrafficCar");
+    car.SetLayer(kTrafficPoolLayer);
+    gfx::MeshPtr mesh = gfx::LoadMesh(rt, kPoolModels[static_cast<std::size_t>(i) % kPoolModels.size()]);
+    auto& renderer = car.AddComponent<gfx::MeshRenderer>(mesh);
+    if (!mesh->Empty()) {
+      const std::size_t body = SubmeshNamed(*mesh, "Body");
+      if (body < mesh->submeshes.size())
+        renderer.OwnMaterial(body)->SetBaseColor(kPoolPaint[static_cast<std::size_t>(i * 7) % kPoolPaint.size()]);
+    }
+    auto& rb = car.AddComponent<engine::PhysicsBody>(kTrafficMassKg, true);
+    rb.SetUseGravity(false);
+    car.AddComponent<engine::BoxCollider>(kTrafficBox, Vec3{0, kTrafficBox.y / 2, 0});
+    auto& bumper = car.AddComponent<TrafficCarBumper>();
+    bumper.traffic = pool.Handle();
+    bumper.slot = static_cast<std::size_t>(i);
+    system.cars.push_back(car.Handle());
+    out.poolCars.push_back(car.Handle());
+  }
+  // A pole at the right of each line with a light, facing the cars that stop there, with its lamp (lit by the
+  // traffic system in the light's colour); the pole is a prop like any other.
+  SceneObject& props = *root.FindChild("Props");
+  gfx::MeshPtr pole = gfx::LoadMesh(rt, kTrafficLightMesh);
+  gfx::MeshPtr lamp = gfx::LoadMesh(rt, kLampMesh);
+  for (std::size_t lane = 0; lane < flow->Segments().size(); ++lane) {
+    const TrafficFlow::Segment& seg = flow->Segments()[lane];
+    if (seg.connector || seg.junction < 0) continue;
+    const TrafficFlow::Junction& j = flow->Junctions()[static_cast<std::size_t>(seg.junction)];
+    if (j.control != TrafficFlow::Control::Signals) continue;
+    const Vec3 along = (seg.points.back() - seg.points.front()).Normalized();
+    const Vec3 right{along.z, 0, -along.x};
+    // The kerb of the widest road at the junction: its stop line lies kStopLineBeyondKerb past the kerb line.
+    const float kerb = j.reach - kStopLineBeyondKerb;
+    SceneObject& o = Child(rt, "TrafficLight_" + std::to_string(lane), props,
+                           seg.points.back() + right * (kerb + kPoleOffKerb - settings.laneOffset));
+    o.SetLocalRotation(Quat::LookRotation(along * -1.0f, {0, 1, 0}));
+    o.AddComponent<gfx::MeshRenderer>(pole);
+    SceneObject& head = rt.CreateObject("Lamp", &o, false);
+    head.SetLocalPosition(kLampAt);
+    head.SetLocalScale(kLampSize);
+    auto& lit = head.AddComponent<gfx::MeshRenderer>(lamp);
+    if (!lamp->Empty()) lit.SetMaterial(0, system.lampRed);
+    system.lamps.push_back({head.Handle(), lane, TrafficFlow::Light::Red});
+  }
+  system.flow = std::move(flow);
+  engine::PhysicsWorld::Of(rt).SetLayersCollide(kTrafficPoolLayer, kMarkerLayer, false);
+  engine::PhysicsWorld::Of(rt).SetLayersCollide(kTrafficPoolLayer, kWatchZoneLayer, false);
+  out.trafficPool = pool.Handle();
+  return true;
+}
+
 void BuildPedestrians(engine::Runtime& rt, const WorldDoc& doc, SceneObject& root, WorldBuild& out) {
   SceneObject& spots = Child(rt, "Pedestrians", root);
   for (std::size_t i = 0; i < doc.pedestrians.size(); ++i) {
     SceneObject& spot = Child(rt, "PedestrianSpot_" + std::to_string(i), spots, doc.pedestrians[i]);
     spot.SetTag("Pedestrian");
+    spot.SetLayer(kMarkerLayer);
     SceneObject& figure = rt.CreateObject("Figure", &spot, false);
     figure.AddComponent<gfx::MeshRenderer>(gfx::LoadMesh(rt, kFigures[i % kFigures.size()]));
     spot.AddComponent<engine::BoxCollider>(kSpotTrigger, Vec3{0, kSpotTrigger.y / 2, 0}, true);
@@ -293,6 +405,11 @@ WorldBuild BuildWorld(engine::Runtime& rt, const std::string& chapter, SceneObje
   // Everything that can refuse the chapter is read before the first object is made.
   auto roads = engine::LoadRoadNetwork(rt, doc->roadNetwork);
   if (!roads) return Refuse(rt, chapter, "road network \"" + doc->roadNetwork + "\" could not be loaded");
+  for (std::size_t i = 0; i < doc->junctions.size(); ++i)
+    if (doc->junctions[i].node >= roads->Nodes().size())
+      return Refuse(rt, chapter,
+                    "junctions[" + std::to_string(i) + "] names node " + std::to_string(doc->junctions[i].node) +
+                        ", which the road network lacks");
   gfx::MeshPtr terrain;
   if (!doc->terrainMesh.empty()) {
     terrain = gfx::LoadMesh(rt, doc->terrainMesh);
@@ -311,8 +428,23 @@ WorldBuild BuildWorld(engine::Runtime& rt, const std::string& chapter, SceneObje
   out.sun = sun.Handle();
 
   BuildTraffic(rt, *doc, root, out);
+  BuildTrafficPool(rt, *doc, out.roads, root, out);
+  // The props, the traffic lights' poles among them, drawn through a few batches.
+  BatchProps(rt, *root.FindChild("Props"), root);
+  if (!doc->viewpoints.empty()) {
+    SceneObject& views = Child(rt, "Viewpoints", root);
+    for (const WorldDoc::Viewpoint& v : doc->viewpoints) {
+      SceneObject& o = Child(rt, v.name, views, v.position);
+      o.SetLocalRotation(Yaw(v.yaw));
+      out.viewpoints.push_back(o.Handle());
+    }
+  }
   BuildPedestrians(rt, *doc, root, out);
 
+  out.map = doc->map;
+  out.districts = doc->districts;
+  out.junctions = doc->junctions;
+  out.trafficRules = doc->trafficPool;
   if (doc->ambient) out.ambient = *doc->ambient;
   if (doc->fogColor) {
     out.hasFog = true;

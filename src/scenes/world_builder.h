@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/graphics/material.h"
 #include "platform/handle.h"
 #include "platform/runtime.h"
+#include "scenes/world_content.h"
 
 namespace taxi {
 
@@ -19,15 +21,26 @@ struct WorldBuild {
   std::string error;       // empty when the world was built; otherwise nothing was made
   engine::ObjectRef root;  // "World_<chapter>"
   engine::ObjectRef sun;   // carries the chapter's DirectionalLight
+  // One empty object per viewpoint, "Viewpoints/<name>", placed and turned as the document says (a warp target).
+  std::vector<engine::ObjectRef> viewpoints;
   std::shared_ptr<const engine::RoadNetwork> roads;
   // Each car: MeshRenderer, kinematic PhysicsBody with a BoxCollider, WaypointPathMover looping its path (tag
   // "TrafficCar").
   std::vector<engine::ObjectRef> trafficCars;
+  // The traffic pool (when the chapter has one): the object carrying its TrafficSystem, and one car object per slot
+  // (tag "TrafficCar", MeshRenderer, kinematic PhysicsBody, BoxCollider, TrafficCarBumper), hidden while free.
+  engine::ObjectRef trafficPool;
+  std::vector<engine::ObjectRef> poolCars;
   // Each spot: a trigger BoxCollider, child 0 an inactive passenger figure (tag "Pedestrian").
   std::vector<engine::ObjectRef> pedestrians;
   // The window panes every building of the chapter shares (lit while its emission keyword is on); null when the
   // chapter has no buildings.
   engine::graphics::MaterialPtr cityBuildings;
+  // The map's area, the districts, the junction controls and the traffic pool, as the document gives them.
+  std::optional<WorldDoc::Area> map;
+  std::vector<WorldDoc::District> districts;
+  std::vector<WorldDoc::Junction> junctions;
+  std::optional<WorldDoc::TrafficPool> trafficRules;
   engine::Color ambient{0.2f, 0.2f, 0.2f, 1};
   bool hasFog = false;
   engine::Color fogColor;

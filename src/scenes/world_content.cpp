@@ -3,6 +3,8 @@
 #include <cmath>
 #include <initializer_list>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -75,9 +77,67 @@ WorldDoc::Box ReadBox(const json& j, const std::string& where) {
   return box;
 }
 
+std::pair<float, float> Pair(const json& j, const std::string& where) {
+  if (!j.is_array() || j.size() != 2) Fail(where, "is not [x, z]");
+  return {Number(j[0], where + "[0]"), Number(j[1], where + "[1]")};
+}
+
+WorldDoc::Area ReadArea(const json& j, const std::string& where) {
+  const auto [minX, minZ] = Pair(Required(j, where, "min"), where + ".min");
+  const auto [maxX, maxZ] = Pair(Required(j, where, "max"), where + ".max");
+  if (maxX <= minX || maxZ <= minZ) Fail(where, "has its max not beyond its min");
+  return {minX, minZ, maxX, maxZ};
+}
+
+void ReadTrafficRules(const json& doc, WorldDoc& w) {
+  const json& junctions = List(doc, "junctions");
+  for (std::size_t i = 0; i < junctions.size(); ++i) {
+    const std::string where = "junctions[" + std::to_string(i) + "]";
+    const json& j = junctions[i];
+    OnlyKeys(j, where, {"node", "control", "major", "reach"});
+    const json& node = Required(j, where, "node");
+    if (!node.is_number_unsigned()) Fail(where + ".node", "is not a node index");
+    WorldDoc::Junction junction;
+    junction.node = node.get<std::size_t>();
+    const json& control = Required(j, where, "control");
+    if (control == "signals") {
+      junction.control = WorldDoc::Control::Signals;
+    } else if (control == "giveWay") {
+      junction.control = WorldDoc::Control::GiveWay;
+      const json& major = Required(j, where, "major");
+      if (major != "x" && major != "z") Fail(where + ".major", "is not \"x\" or \"z\"");
+      junction.major = major.get<std::string>()[0];
+    } else {
+      Fail(where + ".control", "is not \"signals\" or \"giveWay\"");
+    }
+    if (j.contains("reach")) junction.reach = Number(j["reach"], where + ".reach");
+    if (junction.reach <= 0 || junction.reach > 50) Fail(where + ".reach", "is not above 0 and at most 50");
+    w.junctions.push_back(junction);
+  }
+  if (doc.contains("trafficPool")) {
+    const json& t = doc["trafficPool"];
+    OnlyKeys(t, "trafficPool", {"cars", "laneOffset", "speedLimit", "spawnRadius", "removeRadius"});
+    WorldDoc::TrafficPool pool;
+    const json& cars = Required(t, "trafficPool", "cars");
+    if (!cars.is_number_unsigned() || cars.get<int>() < 1 || cars.get<int>() > 200)
+      Fail("trafficPool.cars", "is not a whole number from 1 to 200");
+    pool.cars = cars.get<int>();
+    if (t.contains("laneOffset")) pool.laneOffset = Number(t["laneOffset"], "trafficPool.laneOffset");
+    if (t.contains("speedLimit")) pool.speedLimit = Number(t["speedLimit"], "trafficPool.speedLimit");
+    if (pool.speedLimit <= 0) Fail("trafficPool.speedLimit", "is not above 0");
+    if (t.contains("spawnRadius"))
+      std::tie(pool.spawnMin, pool.spawnMax) = Pair(t["spawnRadius"], "trafficPool.spawnRadius");
+    if (t.contains("removeRadius")) pool.removeRadius = Number(t["removeRadius"], "trafficPool.removeRadius");
+    if (pool.spawnMin < 0 || pool.spawnMax <= pool.spawnMin || pool.removeRadius <= pool.spawnMax)
+      Fail("trafficPool", "needs 0 <= spawn min < spawn max < removeRadius");
+    w.trafficPool = pool;
+  }
+}
+
 WorldDoc Read(const json& doc) {
   OnlyKeys(doc, "the document",
-           {"roadNetwork", "sun", "ambient", "fog", "ground", "terrain", "boxes", "props", "traffic", "pedestrians"});
+           {"roadNetwork", "sun", "ambient", "fog", "ground", "terrain", "boxes", "map", "districts", "viewpoints",
+            "junctions", "trafficPool", "props", "traffic", "pedestrians"});
   WorldDoc w;
   w.roadNetwork = Name(Required(doc, "the document", "roadNetwork"), "roadNetwork");
 
@@ -97,13 +157,58 @@ WorldDoc Read(const json& doc) {
   }
   if (doc.contains("ground")) w.ground = ReadBox(doc["ground"], "ground");
   if (doc.contains("terrain")) {
-    OnlyKeys(doc["terrain"], "terrain", {"mesh"});
+    OnlyKeys(doc["terrain"], "terrain", {"mesh", "heightfield"});
     w.terrainMesh = Name(Required(doc["terrain"], "terrain", "mesh"), "terrain.mesh");
+    if (doc["terrain"].contains("heightfield")) {
+      const json& h = doc["terrain"]["heightfield"];
+      const std::string where = "terrain.heightfield";
+      OnlyKeys(h, where, {"origin", "cell", "columns", "rows", "heights"});
+      WorldDoc::TerrainGrid grid;
+      grid.origin = Vec(Required(h, where, "origin"), where + ".origin");
+      grid.cell = Number(Required(h, where, "cell"), where + ".cell");
+      if (grid.cell <= 0) Fail(where + ".cell", "is not above 0");
+      for (const char* key : {"columns", "rows"}) {
+        const json& n = Required(h, where, key);
+        if (!n.is_number_unsigned() || n.get<int>() < 2 || n.get<int>() > 4096)
+          Fail(where + "." + key, "is not a whole number from 2 to 4096");
+        (std::string(key) == "columns" ? grid.columns : grid.rows) = n.get<int>();
+      }
+      const json& heights = Required(h, where, "heights");
+      if (!heights.is_array() || heights.size() != static_cast<std::size_t>(grid.columns) * grid.rows)
+        Fail(where + ".heights", "is not a list of columns x rows heights");
+      grid.heights.reserve(heights.size());
+      for (std::size_t i = 0; i < heights.size(); ++i)
+        grid.heights.push_back(Number(heights[i], where + ".heights[" + std::to_string(i) + "]"));
+      w.terrainGrid = std::move(grid);
+    }
   }
 
   const json& boxes = List(doc, "boxes");
   for (std::size_t i = 0; i < boxes.size(); ++i)
     w.boxes.push_back(ReadBox(boxes[i], "boxes[" + std::to_string(i) + "]"));
+
+  if (doc.contains("map")) {
+    OnlyKeys(doc["map"], "map", {"min", "max"});
+    w.map = ReadArea(doc["map"], "map");
+  }
+  const json& districts = List(doc, "districts");
+  for (std::size_t i = 0; i < districts.size(); ++i) {
+    const std::string where = "districts[" + std::to_string(i) + "]";
+    OnlyKeys(districts[i], where, {"name", "min", "max"});
+    w.districts.push_back(
+        {Name(Required(districts[i], where, "name"), where + ".name"), ReadArea(districts[i], where)});
+  }
+  const json& views = List(doc, "viewpoints");
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    const std::string where = "viewpoints[" + std::to_string(i) + "]";
+    OnlyKeys(views[i], where, {"name", "position", "yaw"});
+    WorldDoc::Viewpoint v;
+    v.name = Name(Required(views[i], where, "name"), where + ".name");
+    v.position = Vec(Required(views[i], where, "position"), where + ".position");
+    if (views[i].contains("yaw")) v.yaw = Number(views[i]["yaw"], where + ".yaw");
+    w.viewpoints.push_back(std::move(v));
+  }
+  ReadTrafficRules(doc, w);
 
   const json& props = List(doc, "props");
   for (std::size_t i = 0; i < props.size(); ++i) {

@@ -389,6 +389,40 @@ TEST_F(Window, ProgressThatCannotBeSavedIsShownToThePlayer) {
   EXPECT_LT(p.Share(600, 4, 640, 30, NoticeRed), 0.2);
 }
 
+// The screenshots of the docs, made by the script that makes them: each district of the city, the offroad chapter and
+// three parking layouts, each its own picture of the world at 1280x720, the ground drawn under the parking lot.
+TEST_F(Window, TheScreenshotScriptShowsEachDistrictTheOffroadAndThreeParkingLayouts) {
+  const char* content = std::getenv("TAXI_CONTENT_DIR");
+  ASSERT_TRUE(content && *content);
+  const fs::path script = fs::path(content).parent_path() / "scripts" / "take-screenshots.sh";
+  const fs::path out = dir_ / "shots";
+  const std::string command = "sh '" + script.string() + "' '" + TAXI_PATH + "' '" + out.string() + "' > '" +
+                              (dir_ / "shots.log").string() + "' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(dir_ / "shots.log");
+  const std::vector<std::string> names = {"city_downtown", "city_residential", "city_harbour",  "city_park",
+                                          "city_stadium",  "city_ring",        "offroad_start", "offroad_pickup",
+                                          "parking_bay_1", "parking_bay_6",    "parking_bay_10"};
+  std::vector<Picture> shots;
+  for (const std::string& name : names) {
+    shots.push_back(Picture::Load(out / (name + ".png")));
+    ASSERT_EQ(shots.back().width, 1280) << name;
+    ASSERT_EQ(shots.back().height, 720) << name;
+  }
+  auto differs = [](const Picture& a, const Picture& b) {
+    long total = 0;
+    for (std::size_t i = 0; i < a.rgba.size(); i += 4) total += Difference(&a.rgba[i], &b.rgba[i]);
+    return static_cast<double>(total) / static_cast<double>(a.rgba.size() / 4);
+  };
+  for (std::size_t i = 0; i < shots.size(); ++i)
+    for (std::size_t j = i + 1; j < shots.size(); ++j)
+      EXPECT_GT(differs(shots[i], shots[j]), 12.0) << names[i] << " and " << names[j] << " show the same";
+  // Each shows the world: sky over the top, something else than sky below the horizon.
+  for (std::size_t i = 0; i < shots.size(); ++i) {
+    EXPECT_LT(shots[i].Share(0, 480, 1280, 720, SkyBlue), 0.1) << names[i] << ": ground under the taxi";
+    EXPECT_GT(shots[i].Share(0, 0, 1280, 720, SkyBlue), 0.02) << names[i] << ": sky above it";
+  }
+}
+
 TEST_F(Window, ScreenshotAtTheEndOfTheScript) {
   const fs::path shot = dir_ / "shot.png";
   const Finished run = Run({"--data", Data(), "--scene", "GamePlay", "--size", "320x200", "--script",

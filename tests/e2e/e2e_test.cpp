@@ -510,13 +510,19 @@ TEST_P(RideFare, AFreshInstallPlaysLevelOneFromTheCallToThePayoutAndMovesOn) {
   EXPECT_EQ((*drives[1])["target"], "dropoff");
   for (const auto* d : drives) EXPECT_EQ((*d)["result"], "arrived");
 
-  // The payout: the unlock flag and one counter run of 100 coins onto a balance never stored before.
+  // The payout: the unlock flag and one counter run of 100 coins onto the balance the road's coins made (each coin
+  // the taxi drove through on the way counted one).
   const nlohmann::json* unlock = Find(records, "pref", "key", c.unlockKey);
   ASSERT_NE(unlock, nullptr);
   EXPECT_EQ((*unlock)["value"], 1);
   auto coins = FindAll(records, "pref", "key", "MyCoins");
   ASSERT_FALSE(coins.empty());
-  EXPECT_EQ((*coins.back())["value"], 100);
+  const nlohmann::json* arrived = Find(records, "hub", "event", "ReachedDestination");
+  ASSERT_NE(arrived, nullptr);
+  int roadCoins = 0;
+  for (const auto* write : coins)
+    if (write < arrived) EXPECT_EQ((*write)["value"], ++roadCoins) << "a road coin counts one";
+  EXPECT_EQ((*coins.back())["value"], roadCoins + 100);
 
   // Next level: stored, the scene loads again and plays level 2.
   const nlohmann::json* next = Find(records, "press", "target", "GPUIController.NextLevel");

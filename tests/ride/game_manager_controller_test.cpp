@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "mediation/quantora_gate.h"
 #include "platform/stored_settings.h"
+#include "presentation/day_night_manager.h"
 #include "presentation/gpui_controller.h"
 #include "ride/level_model.h"
 #include "scenes/game_scenes.h"
@@ -105,6 +107,26 @@ INSTANTIATE_TEST_SUITE_P(Modes, GamePlayStartByMode,
                          [](const ::testing::TestParamInfo<ModeCase>& info) {
                            return info.param.mode ? "Mode" + std::to_string(*info.param.mode) : std::string("NoMode");
                          });
+
+// Each ride level is played at its own hour: the day starts there, the sun stands where that hour puts it.
+TEST_F(GamePlayStart, TheLevelStartsTheDayAtItsOwnHour) {
+  std::optional<std::string> text = rt_.Content().LoadText("levels/ride");
+  ASSERT_TRUE(text);
+  const auto levels = nlohmann::json::parse(*text)["levels"];
+  for (int level : {1, 5, 9}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    rt_.Settings().SetInt("CurrentLevel", level);
+    StartScene();
+    auto* days = rt_.FindFirstActive<DayNightManager>();
+    ASSERT_NE(days, nullptr);
+    const float hour = levels[level - 1]["timeOfDay"].get<float>();
+    EXPECT_NEAR(days->TimeOfDay, hour, 0.01f);
+    auto* sun = days->Sun.Get();
+    ASSERT_NE(sun, nullptr);
+    const engine::Quat expected = engine::Quat::FromEuler({hour / 24 * 360 - 90, 170, 0});
+    EXPECT_GT(std::abs(engine::Quat::Dot(sun->Object().WorldRotation(), expected)), 0.999f);
+  }
+}
 
 TEST_F(GamePlayStart, LevelStartWaitsOneSecondOfRealTimeWhateverTheTimeScale) {
   StartScene();  // frame 1: the scene starts and the wait begins

@@ -1,6 +1,8 @@
 // The content the chapters and the other builders read: handling records, meshes, sounds and world documents.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -148,7 +150,7 @@ TEST(WorldDocuments, BothChaptersParseWithTheirParts) {
     const auto doc = ParseWorldDoc(ReadText(ContentDir() / "world" / (c.name + ".json")), &error);
     ASSERT_TRUE(doc) << error;
     EXPECT_EQ(doc->roadNetwork + ".json", c.roads);
-    EXPECT_GE(doc->traffic.size(), 2u);
+    EXPECT_TRUE(doc->traffic.size() >= 2u || doc->trafficPool) << "traffic on paths or a pool";
     EXPECT_FALSE(doc->pedestrians.empty());
     EXPECT_FALSE(doc->props.empty());
   }
@@ -158,12 +160,53 @@ TEST(WorldDocuments, CityHasItsTrafficAndOffroadItsTerrain) {
   std::string error;
   const auto city = ParseWorldDoc(ReadText(ContentDir() / "world/city.json"), &error);
   ASSERT_TRUE(city) << error;
-  EXPECT_GE(city->traffic.size(), 8u);
-  EXPECT_LE(city->traffic.size(), 12u);
+  ASSERT_TRUE(city->trafficPool);
+  EXPECT_GE(city->trafficPool->cars, 40);
+  EXPECT_LE(city->trafficPool->cars, 80);
   EXPECT_TRUE(city->ground);
+  ASSERT_TRUE(city->map);
+  EXPECT_GE(city->map->maxX - city->map->minX, 3000.0f);
+  EXPECT_GE(city->map->maxZ - city->map->minZ, 3000.0f);
+  std::set<std::string> districts;
+  for (const auto& d : city->districts) districts.insert(d.name);
+  for (const char* d : {"downtown", "residential", "industrial", "park"}) EXPECT_TRUE(districts.count(d)) << d;
+  // Both kinds of junction control, on road-network nodes only.
+  const auto roads = ReadRoads("roads/city.json");
+  ASSERT_TRUE(roads);
+  int signals = 0, giveWay = 0;
+  for (const auto& j : city->junctions) {
+    EXPECT_LT(j.node, roads->Nodes().size());
+    (j.control == WorldDoc::Control::Signals ? signals : giveWay)++;
+  }
+  EXPECT_GT(signals, 20);
+  EXPECT_GT(giveWay, 20);
+  // Its viewpoints stand in a lane, facing along the road.
+  EXPECT_GE(city->viewpoints.size(), 5u);
+  for (const auto& v : city->viewpoints) {
+    const auto at = roads->Nearest(v.position);
+    EXPECT_LT(at.distance, 4.0f) << v.name;
+    const auto& road = roads->Roads()[at.road];
+    const engine::Vec3 along = (roads->Nodes()[road.to] - roads->Nodes()[road.from]).Normalized();
+    const engine::Vec3 facing = engine::Quat::FromEuler({0, v.yaw, 0}) * engine::Vec3{0, 0, 1};
+    EXPECT_GT(std::abs(engine::Vec3::Dot(along, facing)), 0.99f) << v.name;
+  }
   const auto offroad = ParseWorldDoc(ReadText(ContentDir() / "world/offroad.json"), &error);
   ASSERT_TRUE(offroad) << error;
   EXPECT_EQ(offroad->terrainMesh, "meshes/offroad_terrain");
+  // Collided as a heightfield whose heights are the drawn mesh's, vertex for vertex.
+  ASSERT_TRUE(offroad->terrainGrid);
+  const auto loaded = engine::graphics::LoadGltfMesh(ContentDir(), "meshes/offroad_terrain");
+  ASSERT_TRUE(loaded.mesh) << loaded.error;
+  const auto& grid = *offroad->terrainGrid;
+  const auto& positions = loaded.mesh->positions;
+  ASSERT_GE(positions.size(), grid.heights.size());
+  for (std::size_t i = 0; i < positions.size(); i += 97) {
+    const engine::Vec3 p = positions[i];
+    const int c = static_cast<int>(std::lround((p.x - grid.origin.x) / grid.cell));
+    const int r = static_cast<int>(std::lround((p.z - grid.origin.z) / grid.cell));
+    ASSERT_TRUE(c >= 0 && c < grid.columns && r >= 0 && r < grid.rows);
+    EXPECT_NEAR(grid.heights[static_cast<std::size_t>(r * grid.columns + c)], p.y, 0.01f) << p.x << ", " << p.z;
+  }
 }
 
 struct BrokenDoc {

@@ -2,8 +2,11 @@
 // reachable from the spawn at the distances the levels are paced for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "content_fixture.h"
 
@@ -45,7 +48,7 @@ TEST_P(LevelsOfAChapter, HasTenLevelsInTheSharedFormat) {
   ASSERT_EQ(Levels().size(), 10u);
   const std::set<std::string> keys = {"isCustomer",    "isCriminal", "isSpy", "isCop",
                                       "numOfCustomer", "levelText",  "spawn", "pickups",
-                                      "dropoffs",      "otherStart", "coins"};
+                                      "dropoffs",      "otherStart", "coins", "timeOfDay"};
   for (std::size_t n = 0; n < Levels().size(); ++n) {
     SCOPED_TRACE("level " + std::to_string(n + 1));
     const json& l = Levels()[n];
@@ -118,66 +121,125 @@ TEST_P(LevelsOfAChapter, SpawnsFacingAlongTheRoad) {
   }
 }
 
-// Each leg is driven from where the last one arrived, facing the way it arrived.
-TEST_P(LevelsOfAChapter, PacesTheLegsOfEachFare) {
+// Each leg is driven from where the last one arrived, facing the way it arrived. The fares grow over the chapter
+// from a short first drive to a long last one, within 0.4 to 2.5 km of road.
+TEST_P(LevelsOfAChapter, PacesTheFaresFromShortToLong) {
+  std::vector<float> fares;
   for (std::size_t n = 0; n < Levels().size(); ++n) {
     SCOPED_TRACE("level " + std::to_string(n + 1));
     const json& l = Levels()[n];
     Vec3 at = V(l["spawn"]["position"]);
     Vec3 heading = Heading(l["spawn"]["yaw"].get<float>());
-    Vec3 firstPickup, arrivalAtPickup;
+    float fare = 0;
     for (std::size_t k = 0; k < l["pickups"].size(); ++k) {
       const Vec3 pickup = V(l["pickups"][k]["position"]);
       const auto toPickup = Drive(at, heading, pickup);
       ASSERT_TRUE(toPickup.complete);
-      EXPECT_GE(toPickup.length, 150.0f);
-      EXPECT_LE(toPickup.length, 400.0f);
-      if (k == 0) {
-        firstPickup = pickup;
-        arrivalAtPickup = Arrival(toPickup);
-      }
+      EXPECT_GE(toPickup.length, 80.0f) << "a pickup is a drive away, not at the spawn";
       const Vec3 dropoff = V(l["dropoffs"][k]["position"]);
       const auto toDropoff = Drive(pickup, Arrival(toPickup), dropoff);
       ASSERT_TRUE(toDropoff.complete);
-      EXPECT_GE(toDropoff.length, 200.0f);
-      EXPECT_LE(toDropoff.length, 600.0f);
+      EXPECT_GT(toDropoff.length, toPickup.length * 0.8f) << "the ride is the longer part of a fare";
+      fare += toPickup.length + toDropoff.length;
       at = dropoff;
       heading = Arrival(toDropoff);
     }
-    // The second car starts near the first pickup, whichever of the two drives towards the other. A car the taxi
-    // must keep in sight (spy, cop) starts well inside the 60 m sight zone and outside the 12 m danger zone, so
-    // that the chase begins with it in view; the police comes from 60 m behind.
+    // The generator measures with a turn-around cost of its own; a few percent either way.
+    EXPECT_GE(fare, 400.0f * 0.95f);
+    EXPECT_LE(fare, 2500.0f * 1.05f);
+    fares.push_back(fare);
+  }
+  ASSERT_EQ(fares.size(), 10u);
+  EXPECT_LT(fares.front() * 2, fares.back()) << "the last fare is far longer than the first";
+}
+
+// Where the second car waits: the police 60 m of road behind the first pickup; the spy's car ahead of it, out of the
+// taxi's 60 m sight radius even as the crow flies (inside it, it would be lost seconds after boarding); the cop's
+// quarry ahead and within sight.
+TEST_P(LevelsOfAChapter, PlacesTheSecondCarWhereItsChaseMakesSense) {
+  for (std::size_t n = 0; n < Levels().size(); ++n) {
+    SCOPED_TRACE("level " + std::to_string(n + 1));
+    const json& l = Levels()[n];
+    const Vec3 spawn = V(l["spawn"]["position"]);
+    const Vec3 pickup = V(l["pickups"][0]["position"]);
     const Vec3 other = V(l["otherStart"]["position"]);
-    const auto fromOther = Drive(other, Heading(l["otherStart"]["yaw"].get<float>()), firstPickup);
-    const auto fromPickup = Drive(firstPickup, arrivalAtPickup, other);
-    ASSERT_TRUE(fromOther.complete);
-    const float road = std::min(fromOther.length, fromPickup.length);
+    const Vec3 otherHeading = Heading(l["otherStart"]["yaw"].get<float>());
+    const auto toPickup = Drive(spawn, Heading(l["spawn"]["yaw"].get<float>()), pickup);
+    const auto fromOther = Drive(other, otherHeading, pickup);
+    const auto fromPickup = Drive(pickup, Arrival(toPickup), other);
+    ASSERT_TRUE(fromOther.complete && fromPickup.complete);
     if (l["isCriminal"].get<bool>()) {
-      EXPECT_GE(road, 40.0f);
-      EXPECT_LE(road, 80.0f);
-    } else {
-      EXPECT_GE(Vec3::Distance(other, firstPickup), 20.0f);
-      EXPECT_LE(Vec3::Distance(other, firstPickup), 45.0f);
+      EXPECT_NEAR(fromOther.length, 100.0f, 20.0f) << "the police come from behind, out of the danger zone";
+    } else if (l["isSpy"].get<bool>()) {
+      EXPECT_NEAR(fromPickup.length, 90.0f, 20.0f) << "the spy waits ahead";
+      EXPECT_GT(Vec3::Distance(other, pickup), 65.0f) << "out of the sight radius";
+    } else if (l["isCop"].get<bool>()) {
+      EXPECT_NEAR(fromPickup.length, 45.0f, 20.0f) << "the quarry waits ahead";
+      EXPECT_LT(Vec3::Distance(other, pickup), 55.0f) << "within sight";
     }
   }
 }
 
+TEST_P(LevelsOfAChapter, DiffersFromLevelToLevel) {
+  std::set<std::pair<int, int>> spawns;
+  std::set<int> hours;
+  for (const json& l : Levels()) {
+    const Vec3 p = V(l["spawn"]["position"]);
+    spawns.insert({static_cast<int>(p.x / 50), static_cast<int>(p.z / 50)});
+    const float hour = l["timeOfDay"].get<float>();
+    EXPECT_GE(hour, 0.0f);
+    EXPECT_LT(hour, 24.0f);
+    hours.insert(static_cast<int>(hour));
+  }
+  EXPECT_EQ(spawns.size(), Levels().size()) << "every level starts somewhere else";
+  EXPECT_GE(hours.size(), 8u) << "and at its own time of day";
+  EXPECT_TRUE(std::any_of(hours.begin(), hours.end(), [](int h) { return h < 5 || h > 19; })) << "one at night";
+}
+
 INSTANTIATE_TEST_SUITE_P(Chapters, LevelsOfAChapter, testing::ValuesIn(Chapters()), ChapterName);
 
-TEST(CityLevels, LieInsideTheMapCameraClamp) {
+// The map area of the city's world document: what the map camera clamps to and shows.
+struct MapArea {
+  float minX, minZ, maxX, maxZ;
+  bool Holds(const Vec3& p) const { return p.x >= minX && p.x <= maxX && p.z >= minZ && p.z <= maxZ; }
+};
+MapArea CityMap() {
+  const json map = ReadJson("world/city.json")["map"];
+  return {map["min"][0].get<float>(), map["min"][1].get<float>(), map["max"][0].get<float>(),
+          map["max"][1].get<float>()};
+}
+
+TEST(CityLevels, LieInsideTheMapArea) {
+  const MapArea area = CityMap();
   const json doc = ReadJson("levels/ride.json");
   for (const json& l : doc["levels"]) {
     std::vector<Vec3> points = {V(l["spawn"]["position"]), V(l["otherStart"]["position"])};
     for (const json& p : l["pickups"]) points.push_back(V(p["position"]));
     for (const json& p : l["dropoffs"]) points.push_back(V(p["position"]));
     for (const json& c : l["coins"]) points.push_back(V(c));
-    for (const Vec3& p : points) {
-      EXPECT_GE(p.x, -937.0f);
-      EXPECT_LE(p.x, 27.0f);
-      EXPECT_GE(p.z, -152.0f);
-      EXPECT_LE(p.z, 753.0f);
-    }
+    for (const Vec3& p : points) EXPECT_TRUE(area.Holds(p)) << p.x << ", " << p.z;
   }
+}
+
+// Ride levels start in more than one district and take the taxi into others.
+TEST(CityLevels, CrossTheDistricts) {
+  const json world = ReadJson("world/city.json");
+  auto districtOf = [&](const Vec3& p) -> std::string {
+    for (const json& d : world["districts"])
+      if (p.x >= d["min"][0].get<float>() && p.x <= d["max"][0].get<float>() && p.z >= d["min"][1].get<float>() &&
+          p.z <= d["max"][1].get<float>())
+        return d["name"].get<std::string>();
+    return "between";
+  };
+  std::set<std::string> starts, visited;
+  const json doc = ReadJson("levels/ride.json");
+  for (const json& l : doc["levels"]) {
+    starts.insert(districtOf(V(l["spawn"]["position"])));
+    for (const json& p : l["dropoffs"]) visited.insert(districtOf(V(p["position"])));
+    for (const json& p : l["pickups"]) visited.insert(districtOf(V(p["position"])));
+  }
+  EXPECT_GE(starts.size(), 3u);
+  EXPECT_GE(visited.size(), 3u);
 }
 
 TEST(ChapterRoads, ConnectEveryRoadPointToEveryOther) {
@@ -196,9 +258,11 @@ TEST(ChapterRoads, KeepTheCityInsideTheMapAndTheOffroadAwayFromIt) {
   const auto city = ReadRoads("roads/city.json");
   const auto offroad = ReadRoads("roads/offroad.json");
   ASSERT_TRUE(city && offroad);
-  for (const Vec3& p : city->Nodes())
-    EXPECT_TRUE(p.x >= -937 && p.x <= 27 && p.z >= -152 && p.z <= 753) << p.x << ", " << p.z;
-  for (const Vec3& p : offroad->Nodes()) EXPECT_GT(p.x, 300.0f) << "east of the city";
+  const MapArea area = CityMap();
+  EXPECT_GE(area.maxX - area.minX, 3000.0f) << "at least 3 km across";
+  EXPECT_GE(area.maxZ - area.minZ, 3000.0f);
+  for (const Vec3& p : city->Nodes()) EXPECT_TRUE(area.Holds(p)) << p.x << ", " << p.z;
+  for (const Vec3& p : offroad->Nodes()) EXPECT_FALSE(area.Holds(p)) << "the offroad lies outside the city";
 }
 
 }  // namespace

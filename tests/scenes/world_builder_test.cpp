@@ -15,6 +15,7 @@
 #include "platform/physics/physics_body.h"
 #include "platform/physics/physics_world.h"
 #include "platform/runtime.h"
+#include "ride/traffic_system.h"
 #include "scenes/world_builder.h"
 #include "scenes/world_content.h"
 
@@ -63,7 +64,9 @@ TEST_P(BuiltChapter, MakesTheSunTheRoadsAndEveryPart) {
   EXPECT_EQ(world_.roads->Nodes().size(), ReadRoads(GetParam().roads)->Nodes().size());
   EXPECT_EQ(world_.trafficCars.size(), doc_.traffic.size());
   EXPECT_EQ(world_.pedestrians.size(), doc_.pedestrians.size());
-  EXPECT_EQ(world_.root->FindChild("Props")->ChildCount(), doc_.props.size());
+  // The props, and a traffic light's pole at each line with a light.
+  const auto* pool = world_.trafficPool ? world_.trafficPool->GetComponent<TrafficSystem>() : nullptr;
+  EXPECT_EQ(world_.root->FindChild("Props")->ChildCount(), doc_.props.size() + (pool ? pool->lamps.size() : 0));
   EXPECT_EQ(engine::graphics::Environment::Of(rt_).ambientColor, world_.ambient);
 }
 
@@ -74,7 +77,8 @@ TEST_P(BuiltChapter, KeepsTheStaticWorldToAFewColliders) {
   // The boxes, the ground or terrain, and the four walls at the world's edge.
   const std::size_t statics = doc_.boxes.size() + (doc_.ground ? 1 : 0) + (doc_.terrainMesh.empty() ? 0 : 1) + 4;
   EXPECT_EQ(physics->ColliderCount(), statics + doc_.traffic.size() + doc_.pedestrians.size());
-  EXPECT_LE(statics, 150u);
+  // Colliders for blocks and walls, never one per building or tree.
+  EXPECT_LT(statics, doc_.props.size() / 10);
   EXPECT_EQ(physics->BodyCount(), doc_.traffic.size());
 }
 
@@ -158,6 +162,24 @@ TEST_P(BuiltChapter, RoadsRunOverGentleGround) {
   }
 }
 
+// The world has an edge the taxi cannot drive through: from the outermost road in each direction, a ray along the
+// ground outwards meets something solid (a wall, a fence's wall, the ground rising) within 200 m.
+TEST_P(BuiltChapter, AnEdgeStandsBeyondTheOutermostRoads) {
+  auto& physics = engine::PhysicsWorld::Of(rt_);
+  rt_.Frame(0.05);
+  physics.SyncTransforms();
+  const auto& nodes = world_.roads->Nodes();
+  const Vec3 outwards[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (const Vec3& out : outwards) {
+    const Vec3* far = &nodes[0];
+    for (const Vec3& n : nodes)
+      if (Vec3::Dot(n, out) > Vec3::Dot(*far, out)) far = &n;
+    const auto hit = physics.Raycast(*far + Vec3{0, 0.8f, 0}, out, 200.0f);
+    ASSERT_TRUE(hit) << "nothing beyond (" << far->x << ", " << far->z << ") going " << out.x << ", " << out.z;
+    EXPECT_GT(hit->distance, 1.0f) << "not the road under the ray, going " << out.x << ", " << out.z;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Chapters, BuiltChapter, testing::ValuesIn(Chapters()), ChapterName);
 
 TEST(CityWorld, ShareOneWindowMaterialAcrossItsBuildings) {
@@ -186,7 +208,7 @@ TEST(CityWorld, DrawsItsPropsThroughAFewBatchesThatKeepTheirTrianglesAndMaterial
   }
   engine::SceneObject* batches = world.root->FindChild("Batches");
   ASSERT_NE(batches, nullptr);
-  EXPECT_LT(batches->ChildCount(), 60u);
+  EXPECT_LT(batches->ChildCount(), world.root->FindChild("Props")->ChildCount() / 50) << "one draw for many props";
   std::size_t batchTriangles = 0;
   bool windows = false;
   engine::graphics::Bounds all;
@@ -212,9 +234,79 @@ TEST(CityWorld, DrawsItsPropsThroughAFewBatchesThatKeepTheirTrianglesAndMaterial
   }
 }
 
-TEST(TrafficHook, ReachesEveryLiveCarOnce) {
+// The pool in the scene: cars shown round the taxi where their traffic has them, kinematic, on the lanes' ground,
+// facing the way they drive; in the simulation near the taxi only; a car the taxi hits stands.
+TEST(CityWorld, KeepsItsTrafficPoolRoundTheTaxi) {
   engine::Runtime rt;
   const WorldBuild world = BuildWorld(rt, "city");
+  ASSERT_TRUE(world.Ok()) << world.error;
+  ASSERT_TRUE(world.trafficPool);
+  ASSERT_GE(world.poolCars.size(), 40u);
+  engine::SceneObject& taxi = rt.CreateObject("Taxi");
+  taxi.SetTag("MyCar");
+  taxi.SetWorldPosition({-450, 0.3f, 305});
+  for (int i = 0; i < 120; ++i) rt.Frame(1.0 / 60);
+  auto* system = world.trafficPool->GetComponent<TrafficSystem>();
+  ASSERT_NE(system, nullptr);
+  ASSERT_TRUE(system->flow);
+  const auto& cars = system->flow->Cars();
+  int shown = 0, simulated = 0;
+  for (std::size_t i = 0; i < world.poolCars.size(); ++i) {
+    engine::SceneObject* car = world.poolCars[i].Get();
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->ActiveSelf(), cars[i].active) << i;
+    if (!cars[i].active) continue;
+    ++shown;
+    EXPECT_LT(Vec3::Distance(car->WorldPosition(), system->flow->Position(cars[i])), 1e-3f);
+    EXPECT_NEAR(car->WorldPosition().y, 0, 1e-3f);
+    const Vec3 forward = car->WorldRotation() * Vec3{0, 0, 1};
+    EXPECT_GT(Vec3::Dot(forward, system->flow->Heading(cars[i])), 0.99f);
+    auto* body = car->GetComponent<engine::PhysicsBody>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(body->IsKinematic());
+    const bool near = Vec3::Distance(car->WorldPosition(), taxi.WorldPosition()) < 80;
+    if (near) EXPECT_TRUE(body->Enabled()) << "near the taxi it can be touched";
+    if (Vec3::Distance(car->WorldPosition(), taxi.WorldPosition()) > 90) EXPECT_FALSE(body->Enabled());
+    simulated += body->Enabled();
+  }
+  EXPECT_EQ(shown, static_cast<int>(world.poolCars.size())) << "the pool is full";
+  EXPECT_GT(simulated, 0);
+  EXPECT_LT(simulated, shown);
+
+  // The lights' lamps near the taxi show their lines' lights; the far ones are not drawn.
+  int lit = 0;
+  ASSERT_GT(system->lamps.size(), 100u);
+  for (const auto& lamp : system->lamps) {
+    engine::SceneObject* o = lamp.object.Get();
+    ASSERT_NE(o, nullptr);
+    const float d = Vec3::Distance(o->WorldPosition(), taxi.WorldPosition());
+    if (d > 170) EXPECT_FALSE(o->ActiveSelf());
+    if (d > 150 || !o->ActiveSelf()) continue;
+    ++lit;
+    const auto light = system->flow->LightOf(lamp.lane);
+    const auto& shown = o->GetComponent<engine::graphics::MeshRenderer>()->Materials()[0];
+    EXPECT_EQ(shown, light == TrafficFlow::Light::Green   ? system->lampGreen
+                     : light == TrafficFlow::Light::Amber ? system->lampAmber
+                                                          : system->lampRed);
+    // On the pavement beside the line, not in the road.
+    const Vec3 at = o->WorldPosition();
+    EXPECT_GT(world.roads->Nearest({at.x, 0, at.z}).distance, 6.0f);
+  }
+  EXPECT_GT(lit, 4);
+
+  std::size_t moving = cars.size();
+  for (std::size_t i = 0; i < cars.size(); ++i)
+    if (cars[i].active && cars[i].speed > 2) moving = i;
+  ASSERT_LT(moving, cars.size());
+  system->CarHit(moving);
+  const Vec3 before = world.poolCars[moving]->WorldPosition();
+  for (int i = 0; i < 120; ++i) rt.Frame(1.0 / 60);
+  EXPECT_LT(Vec3::Distance(before, world.poolCars[moving]->WorldPosition()), 1e-3f) << "it stands after the hit";
+}
+
+TEST(TrafficHook, ReachesEveryLiveCarOnce) {
+  engine::Runtime rt;
+  const WorldBuild world = BuildWorld(rt, "offroad");  // the chapter whose traffic drives fixed paths
   ASSERT_TRUE(world.Ok()) << world.error;
   rt.Destroy(*world.trafficCars[0]);
   rt.Frame(1.0 / 60);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "physics_test_support.h"
+#include "platform/physics/heightfield_collider.h"
 
 namespace enginetest {
 namespace {
@@ -137,6 +138,60 @@ TEST_F(Raycasts, BadMeshesAndMeshesBelowBodiesAreLeftOutWithALogLine) {
   const auto lines = trace.LogLines();
   EXPECT_THAT(lines, ::testing::Contains(::testing::HasSubstr("index 2 is past the 2 vertices")));
   EXPECT_THAT(lines, ::testing::Contains(::testing::HasSubstr("mesh colliders are static only")));
+}
+
+// A 4 x 3 grid of heights, 10 m apart, placed at (100, 0, 50): rays down find the ground where the grid's own
+// triangulation puts it, on both triangles of a cell and at its corners.
+TEST_F(Raycasts, HitHeightfieldsWhereTheirTrianglesLie) {
+  auto field = std::make_shared<engine::Heightfield>();
+  field->columns = 4;
+  field->rows = 3;
+  field->cellSize = 10;
+  field->heights = {0, 1, 2, 3,  //
+                    4, 9, 1, 0,  //
+                    2, 2, 8, 5};
+  ASSERT_EQ(field->Problem(), "");
+  auto& ground = Object("Ground", {100, 0, 50});
+  ground.AddComponent<engine::HeightfieldCollider>(field);
+  struct Probe {
+    float x, z;
+  };
+  // Corners, both halves of a cell (above and below its (c, r)-(c + 1, r + 1) diagonal) and the far edge.
+  for (const Probe& p : {Probe{0.1f, 0.1f}, Probe{10, 10}, Probe{7, 3}, Probe{3, 7}, Probe{15, 14}, Probe{25, 12},
+                         Probe{29.9f, 19.9f}}) {
+    const float expected = field->HeightAt(p.x, p.z);
+    auto hit = World().Raycast({100 + p.x, 50, 50 + p.z}, {0, -1, 0}, 100);
+    ASSERT_TRUE(hit) << p.x << ", " << p.z;
+    EXPECT_NEAR(hit->point.y, expected, 1e-3f) << p.x << ", " << p.z;
+  }
+  // The split matters: in cell (0, 0) the point (7, 3) lies on the triangle of corners (0, 0), (1, 0) and (1, 1).
+  EXPECT_NEAR(field->HeightAt(7, 3), 0 + (1 - 0) * 0.7f + (9 - 1) * 0.3f, 1e-4f);
+}
+
+TEST_F(Raycasts, BodiesComeToRestOnAGentleHeightfield) {
+  auto field = std::make_shared<engine::Heightfield>();
+  field->columns = 3;
+  field->rows = 3;
+  field->cellSize = 10;
+  field->heights = {2, 2.5f, 3, 2.5f, 3, 3.5f, 3, 3.5f, 4};
+  auto& ground = Object("Ground", {-10, 0, -10});
+  ground.AddComponent<engine::HeightfieldCollider>(field);
+  engine::SceneObject& crate = Crate("Crate", {-2, 8, -3});
+  Run(250);
+  const engine::Vec3 at = crate.WorldPosition();
+  EXPECT_NEAR(at.y, field->HeightAt(at.x + 10, at.z + 10) + 0.5f, 0.15f) << at.x << ", " << at.z;
+}
+
+TEST_F(Raycasts, ABrokenHeightfieldIsLeftOutWithALogLine) {
+  auto field = std::make_shared<engine::Heightfield>();
+  field->columns = 3;
+  field->rows = 3;
+  field->heights = {0, 0, 0, 0};
+  auto& ground = Object("Ground", {0, 0, 0});
+  auto& collider = ground.AddComponent<engine::HeightfieldCollider>(field);
+  Run(1);
+  EXPECT_FALSE(collider.InSimulation());
+  EXPECT_THAT(trace.LogLines(), ::testing::Contains(::testing::HasSubstr("4 heights for a grid of 3 x 3")));
 }
 
 }  // namespace
