@@ -46,7 +46,7 @@ TEST(KeyMap, EveryBoundKeyAndSomeUnbound) {
       {SDLK_RIGHT, Action::SteerRight}, {SDLK_c, Action::CameraView},    {SDLK_ESCAPE, Action::Pause},
       {SDLK_F2, Action::Settings},      {SDLK_F3, Action::Diagnostics},  {SDLK_F11, Action::Fullscreen},
       {SDLK_F4, Action::AdInspector},   {SDLK_q, std::nullopt},          {SDLK_RETURN, std::nullopt},
-      {SDLK_F1, std::nullopt},          {SDLK_LSHIFT, std::nullopt},  {SDLK_h, Action::Horn},
+      {SDLK_F1, std::nullopt},          {SDLK_LSHIFT, std::nullopt},     {SDLK_h, Action::Horn},
   };
   for (const KeyCase& c : cases) EXPECT_EQ(engine::desktop::ActionForKey(c.key), c.action) << SDL_GetKeyName(c.key);
 }
