@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/graphics/mesh_renderer.h"
+#include "platform/media/animation.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/physics_body.h"
 #include "state/vehicle_delegates.h"
@@ -15,6 +16,8 @@ constexpr double kSearchSeconds = 2.0;  // how often a missing taxi or chase car
 // with a few metres between switching on and off so that a car at the edge does not flicker in and out.
 constexpr float kPhysicsOn = 80, kPhysicsOff = 90;
 constexpr float kLampsShown = 160;  // metres from the taxi within which the lights' lamps are drawn
+constexpr float kPavementHeight = 0.15f;
+constexpr const char* kWalkClip = "Walk";
 
 bool Live(const engine::ObjectRef& ref) {
   const engine::SceneObject* o = ref.Get();
@@ -87,6 +90,10 @@ void TrafficSystem::OnPhysicsStep() {
   last_ = flow->Step(static_cast<float>(RT().Time().fixedStep), taxi ? &at : nullptr, heading, obstacles);
   Place();
   ShowLamps(taxi ? &at : nullptr);
+  if (people) {
+    people->Step(static_cast<float>(RT().Time().fixedStep), taxi ? &at : nullptr, obstacles);
+    PlaceFigures();
+  }
   for (std::size_t i = 0; i < cars.size() && i < flow->Cars().size(); ++i) {
     engine::SceneObject* o = cars[i].Get();
     if (!o || !flow->Cars()[i].active) continue;
@@ -99,6 +106,30 @@ void TrafficSystem::OnPhysicsStep() {
     if (on != body->Enabled()) {
       box->SetEnabled(on);
       body->SetEnabled(on);
+    }
+  }
+}
+
+void TrafficSystem::PlaceFigures() {
+  const auto& walkers = people->Walkers();
+  for (std::size_t i = 0; i < figures.size() && i < walkers.size(); ++i) {
+    engine::SceneObject* o = figures[i].Get();
+    if (!o) continue;
+    const PedestrianFlow::Walker& w = walkers[i];
+    if (o->ActiveSelf() != w.active) o->SetActive(w.active);
+    if (!w.active) continue;
+    const engine::Vec3 at = people->Position(w) + engine::Vec3{0, kPavementHeight, 0};
+    const bool walking = at != o->WorldPosition();
+    if (walking) {
+      const engine::Vec3 d = people->Heading(w);
+      o->SetWorldPosition(at);
+      o->SetWorldRotation(engine::Quat::LookRotation({d.x, 0, d.z}, {0, 1, 0}));
+    }
+    if (auto* anim = o->GetComponent<engine::media::Animation>()) {
+      if (walking && !anim->IsPlaying(kWalkClip))
+        anim->Play(kWalkClip);
+      else if (!walking && anim->IsPlaying(kWalkClip))
+        anim->Stop();
     }
   }
 }
