@@ -49,6 +49,7 @@ class TrafficSystem : public engine::ComponentOf<TrafficSystem>, public engine::
   // The traffic lights' lamps: each shows its lane's light, and is shown only near the taxi.
   struct Lamp {
     engine::ObjectRef object;
+    engine::Vec3 at;  // where it stands (lamps do not move)
     std::size_t lane = 0;
     TrafficFlow::Light shown = TrafficFlow::Light::Red;
   };
@@ -81,6 +82,8 @@ class TrafficSystem : public engine::ComponentOf<TrafficSystem>, public engine::
   void PlaceFigures();
 
   TrafficFlow::StepReport last_;
+  std::vector<bool> walkingShown_;  // per figure: its walk clip is playing
+  int lampSteps_ = 0;
   std::vector<engine::ObjectRef> chasers_;
   double nextSearch_ = 0;
 };

@@ -320,7 +320,7 @@ bool BuildTrafficPool(engine::Runtime& rt, const WorldDoc& doc, const std::share
     head.SetLocalScale(kLampSize);
     auto& lit = head.AddComponent<gfx::MeshRenderer>(lamp);
     if (!lamp->Empty()) lit.SetMaterial(0, system.lampRed);
-    system.lamps.push_back({head.Handle(), lane, TrafficFlow::Light::Red});
+    system.lamps.push_back({head.Handle(), head.WorldPosition(), lane, TrafficFlow::Light::Red});
   }
   // The people on the pavements, on the traffic's lights.
   if (doc.walkers > 0 && !doc.pavements.empty()) {
