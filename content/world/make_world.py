@@ -643,7 +643,7 @@ def write_json(path, doc, compact_lists=True):
     path.write_text(text + "\n")
 
 
-# The city's route events, each on one level's ride (pickup to drop-off), at this fraction of the way.
+# The city's route events, each on one level's ride (pickup to drop-off), at this fraction of its first stretch.
 CITY_ROUTE_EVENTS = [("RoadCross", 1, 0.5), ("FuelStation", 2, 0.5), ("RoadAccident", 7, 0.45),
                      ("FireHydrantBroken", 4, 0.5), ("zebrapassing", 8, 0.55), ("fullview", 9, 0.6)]
 
@@ -656,7 +656,10 @@ def place_route_events(rides):
     city = []
     for tag, level, at in CITY_ROUTE_EVENTS:
         line = rides[level - 1]
-        p, h = along(line, poly_len(line) * at)
+        # On the ride's first stretch, from the pickup to the next crossing: every shortest drive takes it, where
+        # farther on a grid's equal ways may part.
+        first = length(sub(line[1], line[0]))
+        p, h = along(line, max(min(first * at, first - 20), min(20.0, first * 0.5)))
         # A box across the road: short along it, wide across.
         size = [8, 6, 14] if abs(h[0]) > abs(h[2]) else [14, 6, 8]
         city.append({"tag": tag, "chapter": "city", "position": [r2(p[0]), 0, r2(p[2])], "size": size})
