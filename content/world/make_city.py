@@ -781,7 +781,9 @@ def city_world(rng, net):
         "districts": [{"name": name, "min": [r2(d[0]), r2(d[1])], "max": [r2(d[2]), r2(d[3])]}
                       for name, d in sorted(districts.items())],
         "viewpoints": [{"name": n, "position": [r2(p[0]), r2(p[1]), r2(p[2])], "yaw": y} for n, p, y in viewpoints],
+        "pavements": [[r2(v) for v in b["rect"]] for b in city_blocks if b["district"] != "park"],
         "junctions": net.junctions(),
+        "walkers": 40,
         "trafficPool": {"cars": 60, "laneOffset": 3.0, "speedLimit": 12.0, "spawnRadius": [140, 320],
                         "removeRadius": 380},
         "boxes": boxes,

@@ -254,7 +254,7 @@ LEVEL_PLAN = [
 OTHER_CAR_ROAD = {"criminal": 100.0, "spy": 90.0, "cop": 45.0}
 
 
-def make_levels(g, rng, places, district_of, ground, stretch=1.0, tries=400):
+def make_levels(g, rng, places, district_of, ground, stretch=1.0, tries=400, rides=None):
     """`stretch` scales the plan's fares beyond their first 400 m (a smaller chapter has shorter drives)."""
     def on_ground(p, lift=0.0):
         return (p[0], ground(p[0], p[2]) + lift, p[2])
@@ -328,6 +328,8 @@ def make_levels(g, rng, places, district_of, ground, stretch=1.0, tries=400):
             coins.append(p3(on_ground(c, 0.8)))
         place = places[n % len(places)]
         place2 = places[(n + 5) % len(places)]
+        if rides is not None:
+            rides.append(route[1])
         levels.append({
             "isCustomer": kind == "customer", "isCriminal": kind == "criminal", "isSpy": kind == "spy",
             "isCop": kind == "cop", "numOfCustomer": count,
@@ -641,6 +643,49 @@ def write_json(path, doc, compact_lists=True):
     path.write_text(text + "\n")
 
 
+# The city's route events, each on one level's ride (pickup to drop-off), at this fraction of its first stretch.
+CITY_ROUTE_EVENTS = [("RoadCross", 1, 0.5), ("FuelStation", 2, 0.5), ("RoadAccident", 7, 0.45),
+                     ("FireHydrantBroken", 4, 0.5), ("zebrapassing", 8, 0.55), ("fullview", 9, 0.6)]
+
+
+def place_route_events(rides):
+    """Moves the city's route-event volumes onto the rides of their levels; the offroad's stay by their landmarks."""
+    path = CONTENT / "cutscenes" / "route_events.json"
+    doc = json.loads(path.read_text())
+    volumes = [v for v in doc["volumes"] if v["chapter"] != "city"]
+    city = []
+    for tag, level, at in CITY_ROUTE_EVENTS:
+        line = rides[level - 1]
+        # On the ride's first stretch, from the pickup to the next crossing: every shortest drive takes it, where
+        # farther on a grid's equal ways may part.
+        first = length(sub(line[1], line[0]))
+        p, h = along(line, max(min(first * at, first - 20), min(20.0, first * 0.5)))
+        # A box across the road: short along it, wide across.
+        size = [8, 6, 14] if abs(h[0]) > abs(h[2]) else [14, 6, 8]
+        city.append({"tag": tag, "chapter": "city", "position": [r2(p[0]), 0, r2(p[2])], "size": size})
+    doc["volumes"] = city + volumes
+    doc["comment"] = ("Route event volumes: tagged trigger boxes (position at their floor's centre, size in metres) on "
+                      "the roads and tracks the ride and offroad levels drive from pickup to drop-off; the taxi "
+                      "entering one plays that event's scene for its duration in seconds of real time, once. City "
+                      "(placed by world/make_world.py on the rides of their levels): " +
+                      ", ".join("%s on level %d's" % (tag, level) for tag, level, _ in CITY_ROUTE_EVENTS) +
+                      ". Offroad: the lake view on the spur that runs down to the lake's north shore, the wooden "
+                      "bridge on the bridge deck over the lake (the cross track), the storm on the north track, "
+                      "beside which the pine tree stands once the storm has passed.")
+    # One volume a line, as the file is written by hand elsewhere.
+    def one(v):
+        return json.dumps(v, separators=(", ", ": "))
+    lines = ["{", '  "comment": %s,' % json.dumps(doc["comment"]), '  "durations": %s,' % one(doc["durations"]),
+             '  "volumes": [']
+    lines += ["    %s%s" % (one(v), "," if i + 1 < len(doc["volumes"]) else "") for i, v in enumerate(doc["volumes"])]
+    lines.append("  ],")
+    rest = [k for k in doc if k not in ("comment", "durations", "volumes")]
+    for i, k in enumerate(rest):
+        lines.append('  "%s": %s%s' % (k, one(doc[k]), "," if i + 1 < len(rest) else ""))
+    lines.append("}")
+    path.write_text("\n".join(lines) + "\n")
+
+
 def main():
     net = mc.Network()
     city = Graph(net.nodes, net.edges)
@@ -653,8 +698,10 @@ def main():
     def city_district(p):
         return mc.district_of(p[0], p[2])
 
+    rides = []
     write_json(CONTENT / "levels" / "ride.json",
-               make_levels(city, random.Random(20270105), CITY_PLACES, city_district, lambda x, z: 0.0))
+               make_levels(city, random.Random(20270105), CITY_PLACES, city_district, lambda x, z: 0.0, rides=rides))
+    place_route_events(rides)
 
     rng = random.Random(20261223)
     off = offroad_graph()

@@ -199,6 +199,20 @@ TrafficFlow::Light TrafficFlow::LightOf(std::size_t lane) const {
   return Light::Red;
 }
 
+double TrafficFlow::SecondsLeft(std::size_t lane) const {
+  const Segment& s = segments_[lane];
+  if (s.connector || s.junction < 0) return kInfinity;
+  const Junction& j = junctions_[static_cast<std::size_t>(s.junction)];
+  if (j.control != Control::Signals) return kInfinity;
+  const double phase = settings_.greenSeconds + settings_.amberSeconds + settings_.allRedSeconds;
+  const double cycle = 2 * phase;
+  const double offset = std::fmod(static_cast<double>(j.node) * 7.31, cycle);
+  const double t = std::fmod(time_ + offset + (s.lightGroup == 1 ? phase : 0.0), cycle);
+  if (t < settings_.greenSeconds) return settings_.greenSeconds - t;
+  if (t < settings_.greenSeconds + settings_.amberSeconds) return settings_.greenSeconds + settings_.amberSeconds - t;
+  return cycle - t;
+}
+
 Vec3 TrafficFlow::PointAt(std::size_t segment, float s, Vec3* direction) const {
   const Segment& seg = segments_[segment];
   s = std::clamp(s, 0.0f, seg.length);

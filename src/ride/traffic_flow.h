@@ -116,8 +116,10 @@ class TrafficFlow {
   std::size_t ActiveCount() const;
   const Settings& Config() const { return settings_; }
   double Time() const { return time_; }
-  // The light lane `lane` shows at its end now (Green where nothing controls it).
+  // The light lane `lane` shows at its end now (Green where nothing controls it), and the seconds until it changes
+  // (infinity where nothing controls it).
   Light LightOf(std::size_t lane) const;
+  double SecondsLeft(std::size_t lane) const;
   // A car's place and its forward direction.
   engine::Vec3 Position(const Car& car) const;
   engine::Vec3 Heading(const Car& car) const;

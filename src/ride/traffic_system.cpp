@@ -1,8 +1,11 @@
 #include "ride/traffic_system.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/graphics/mesh_renderer.h"
+#include "platform/media/animation.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/physics_body.h"
 #include "state/vehicle_delegates.h"
@@ -15,6 +18,16 @@ constexpr double kSearchSeconds = 2.0;  // how often a missing taxi or chase car
 // with a few metres between switching on and off so that a car at the edge does not flicker in and out.
 constexpr float kPhysicsOn = 80, kPhysicsOff = 90;
 constexpr float kLampsShown = 160;  // metres from the taxi within which the lights' lamps are drawn
+constexpr float kPavementHeight = 0.15f;
+constexpr int kLampEverySteps = 10;
+constexpr const char* kWalkClip = "Walk";
+
+// The turn about +y that faces `d` (horizontal, unit length), from half-angle identities rather than trigonometry:
+// cars and people turn every step.
+engine::Quat FacingAlong(const engine::Vec3& d) {
+  const float c = std::sqrt(std::max(0.0f, (1 + d.z) / 2)), s = std::sqrt(std::max(0.0f, (1 - d.z) / 2));
+  return {0, d.x < 0 ? -s : s, 0, c};
+}
 
 bool Live(const engine::ObjectRef& ref) {
   const engine::SceneObject* o = ref.Get();
@@ -43,7 +56,7 @@ void TrafficSystem::ShowLamps(const engine::Vec3* taxi) {
   for (Lamp& lamp : lamps) {
     engine::SceneObject* o = lamp.object.Get();
     if (!o) continue;
-    const bool near = taxi && engine::Vec3::Distance(o->WorldPosition(), *taxi) < kLampsShown;
+    const bool near = taxi && engine::Vec3::Distance(lamp.at, *taxi) < kLampsShown;
     if (o->ActiveSelf() != near) o->SetActive(near);
     if (!near) continue;
     const TrafficFlow::Light light = flow->LightOf(lamp.lane);
@@ -86,7 +99,12 @@ void TrafficSystem::OnPhysicsStep() {
     if (Live(chase)) obstacles.push_back(chase->WorldPosition());
   last_ = flow->Step(static_cast<float>(RT().Time().fixedStep), taxi ? &at : nullptr, heading, obstacles);
   Place();
-  ShowLamps(taxi ? &at : nullptr);
+  // The lights change every few seconds: their lamps are looked at a few times a second.
+  if (++lampSteps_ % kLampEverySteps == 0) ShowLamps(taxi ? &at : nullptr);
+  if (people) {
+    people->Step(static_cast<float>(RT().Time().fixedStep), taxi ? &at : nullptr, obstacles);
+    PlaceFigures();
+  }
   for (std::size_t i = 0; i < cars.size() && i < flow->Cars().size(); ++i) {
     engine::SceneObject* o = cars[i].Get();
     if (!o || !flow->Cars()[i].active) continue;
@@ -103,6 +121,35 @@ void TrafficSystem::OnPhysicsStep() {
   }
 }
 
+void TrafficSystem::PlaceFigures() {
+  const auto& walkers = people->Walkers();
+  for (std::size_t i = 0; i < figures.size() && i < walkers.size(); ++i) {
+    engine::SceneObject* o = figures[i].Get();
+    if (!o) continue;
+    const PedestrianFlow::Walker& w = walkers[i];
+    if (o->ActiveSelf() != w.active) o->SetActive(w.active);
+    if (!w.active) continue;
+    const engine::Vec3 at = people->Position(w) + engine::Vec3{0, kPavementHeight, 0};
+    const bool walking = at != o->WorldPosition();
+    if (walking) {
+      const engine::Vec3 d = people->Heading(w);
+      o->SetWorldPosition(at);
+      o->SetWorldRotation(FacingAlong(engine::Vec3{d.x, 0, d.z}.Normalized()));
+    }
+    // The clip is started and stopped only when the walker starts or stops.
+    if (walkingShown_.size() != figures.size()) walkingShown_.assign(figures.size(), false);
+    if (walking != walkingShown_[i]) {
+      walkingShown_[i] = walking;
+      if (auto* anim = o->GetComponent<engine::media::Animation>()) {
+        if (walking)
+          anim->Play(kWalkClip);
+        else
+          anim->Stop();
+      }
+    }
+  }
+}
+
 void TrafficSystem::Place() {
   const auto& pool = flow ? flow->Cars() : std::vector<TrafficFlow::Car>{};
   for (std::size_t i = 0; i < cars.size() && i < pool.size(); ++i) {
@@ -115,7 +162,7 @@ void TrafficSystem::Place() {
     const engine::Vec3 at = flow->PointAt(car.segment, car.s, &d);
     if (at == o->WorldPosition()) continue;  // a standing car keeps its pose
     o->SetWorldPosition(at);
-    o->SetWorldRotation(engine::Quat::LookRotation(engine::Vec3{d.x, 0, d.z}, {0, 1, 0}));
+    o->SetWorldRotation(FacingAlong(engine::Vec3{d.x, 0, d.z}.Normalized()));
   }
 }
 

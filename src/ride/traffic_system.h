@@ -5,6 +5,7 @@
 
 #include "platform/graphics/material.h"
 #include "platform/runtime.h"
+#include "ride/pedestrian_flow.h"
 #include "ride/traffic_flow.h"
 
 namespace taxi {
@@ -16,10 +17,11 @@ inline constexpr int kTrafficPoolLayer = 12;
 inline constexpr int kMarkerLayer = 13;
 inline constexpr int kWatchZoneLayer = 14;
 
-// Keeps the city's traffic pool moving: steps the traffic (TrafficFlow) every physics step round the player's taxi
-// and puts each pool car's object where its car is, shown while the car is in the pool and hidden while its slot is
-// free. Cars stop behind the taxi and the chase cars; a car the taxi hits stands and honks ("Traffic car N honks"
-// in the log).
+// Keeps the city's traffic pool and its people moving: steps the traffic (TrafficFlow) and the walkers
+// (PedestrianFlow) every physics step round the player's taxi and puts each pool car's object and each walker's
+// figure where they are, shown while in the pool and hidden while the slot is free; a figure plays its "Walk" clip
+// while it walks. Cars stop behind the taxi and the chase cars; a car the taxi hits stands and honks ("Traffic car N
+// honks" in the log).
 class TrafficSystem : public engine::ComponentOf<TrafficSystem>, public engine::PhysicsStepCalls {
  public:
   static constexpr const char* kTypeName = "TrafficSystem";
@@ -39,11 +41,15 @@ class TrafficSystem : public engine::ComponentOf<TrafficSystem>, public engine::
   // The traffic and one object per pool slot, in slot order (set by the builder before the first step).
   std::unique_ptr<TrafficFlow> flow;
   std::vector<engine::ObjectRef> cars;
+  // The walkers (on `flow`'s lights) and one figure per walker slot; none in a copy.
+  std::unique_ptr<PedestrianFlow> people;
+  std::vector<engine::ObjectRef> figures;
   // The objects the pool keeps round (the first active one) and stops behind; found by tag when empty.
   engine::ObjectRef player;
   // The traffic lights' lamps: each shows its lane's light, and is shown only near the taxi.
   struct Lamp {
     engine::ObjectRef object;
+    engine::Vec3 at;  // where it stands (lamps do not move)
     std::size_t lane = 0;
     TrafficFlow::Light shown = TrafficFlow::Light::Red;
   };
@@ -60,6 +66,7 @@ class TrafficSystem : public engine::ComponentOf<TrafficSystem>, public engine::
   void VisitRefs(engine::RefVisitor& v) override {
     for (auto& car : cars) v.Visit(car);
     for (auto& lamp : lamps) v.Visit(lamp.object);
+    for (auto& figure : figures) v.Visit(figure);
     v.Visit(player);
   }
 
@@ -72,8 +79,11 @@ class TrafficSystem : public engine::ComponentOf<TrafficSystem>, public engine::
   void VehicleSet(engine::ObjectRef vehicle);
   void Place();
   void ShowLamps(const engine::Vec3* taxi);
+  void PlaceFigures();
 
   TrafficFlow::StepReport last_;
+  std::vector<bool> walkingShown_;  // per figure: its walk clip is playing
+  int lampSteps_ = 0;
   std::vector<engine::ObjectRef> chasers_;
   double nextSearch_ = 0;
 };

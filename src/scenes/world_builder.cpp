@@ -14,12 +14,14 @@
 #include "platform/graphics/environment.h"
 #include "platform/graphics/mesh_library.h"
 #include "platform/graphics/mesh_renderer.h"
+#include "platform/media/animation.h"
 #include "platform/media/waypoint_path_mover.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/heightfield_collider.h"
 #include "platform/physics/physics_body.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/triangle_mesh_collider.h"
+#include "ride/pedestrian_flow.h"
 #include "ride/traffic_car_bumper.h"
 #include "ride/traffic_flow.h"
 #include "ride/traffic_system.h"
@@ -36,6 +38,7 @@ namespace gfx = engine::graphics;
 
 constexpr const char* kTrafficMesh = "meshes/traffic_car";
 constexpr const char* kTrafficLightMesh = "meshes/traffic_light";
+constexpr const char* kWalkAnimation = "media/animation/passenger_walk";
 constexpr const char* kLampMesh = "meshes/cube";
 // The generator's stop lines lie this far beyond the widest road's kerb at a junction (a margin and the crossing).
 constexpr float kStopLineBeyondKerb = 6;
@@ -362,7 +365,23 @@ bool BuildTrafficPool(engine::Runtime& rt, const WorldDoc& doc, const std::share
     head.SetLocalScale(kLampSize);
     auto& lit = head.AddComponent<gfx::MeshRenderer>(lamp);
     if (!lamp->Empty()) lit.SetMaterial(0, system.lampRed);
-    system.lamps.push_back({head.Handle(), lane, TrafficFlow::Light::Red});
+    system.lamps.push_back({head.Handle(), head.WorldPosition(), lane, TrafficFlow::Light::Red});
+  }
+  // The people on the pavements, on the traffic's lights.
+  if (doc.walkers > 0 && !doc.pavements.empty()) {
+    std::vector<PedestrianFlow::Block> blocks;
+    for (const WorldDoc::Area& a : doc.pavements) blocks.push_back({a.minX, a.minZ, a.maxX, a.maxZ});
+    PedestrianFlow::Settings walking;
+    walking.walkers = doc.walkers;
+    system.people = std::make_unique<PedestrianFlow>(blocks, *flow, walking);
+    for (int i = 0; i < doc.walkers; ++i) {
+      SceneObject& figure = rt.CreateObject("Walker_" + std::to_string(i), &pool, false);
+      figure.SetTag("Pedestrian");
+      figure.AddComponent<gfx::MeshRenderer>(
+          gfx::LoadMesh(rt, kFigures[static_cast<std::size_t>(i) % kFigures.size()]));
+      figure.AddComponent<engine::media::Animation>().AddClip("Walk", kWalkAnimation);
+      system.figures.push_back(figure.Handle());
+    }
   }
   system.flow = std::move(flow);
   engine::PhysicsWorld::Of(rt).SetLayersCollide(kTrafficPoolLayer, kMarkerLayer, false);

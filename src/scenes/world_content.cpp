@@ -137,7 +137,7 @@ void ReadTrafficRules(const json& doc, WorldDoc& w) {
 WorldDoc Read(const json& doc) {
   OnlyKeys(doc, "the document",
            {"roadNetwork", "sun", "ambient", "fog", "ground", "terrain", "boxes", "map", "districts", "viewpoints",
-            "junctions", "trafficPool", "props", "traffic", "pedestrians"});
+            "pavements", "walkers", "junctions", "trafficPool", "props", "traffic", "pedestrians"});
   WorldDoc w;
   w.roadNetwork = Name(Required(doc, "the document", "roadNetwork"), "roadNetwork");
 
@@ -207,6 +207,21 @@ WorldDoc Read(const json& doc) {
     v.position = Vec(Required(views[i], where, "position"), where + ".position");
     if (views[i].contains("yaw")) v.yaw = Number(views[i]["yaw"], where + ".yaw");
     w.viewpoints.push_back(std::move(v));
+  }
+  const json& pavements = List(doc, "pavements");
+  for (std::size_t i = 0; i < pavements.size(); ++i) {
+    const std::string where = "pavements[" + std::to_string(i) + "]";
+    const json& p = pavements[i];
+    if (!p.is_array() || p.size() != 4) Fail(where, "is not [minX, minZ, maxX, maxZ]");
+    WorldDoc::Area a{Number(p[0], where + "[0]"), Number(p[1], where + "[1]"), Number(p[2], where + "[2]"),
+                     Number(p[3], where + "[3]")};
+    if (a.maxX <= a.minX || a.maxZ <= a.minZ) Fail(where, "has its max not beyond its min");
+    w.pavements.push_back(a);
+  }
+  if (doc.contains("walkers")) {
+    const json& n = doc["walkers"];
+    if (!n.is_number_unsigned() || n.get<int>() > 200) Fail("walkers", "is not a whole number from 0 to 200");
+    w.walkers = n.get<int>();
   }
   ReadTrafficRules(doc, w);
 

@@ -30,6 +30,8 @@ namespace taxi {
 //                  {"node": 13, "control": "giveWay", "major": "x", "reach": 15}],   give-way lines on the roads
 //                                                                   that do not run along `major` (the x or z
 //                                                                   axis); `reach`: node to line, metres (12)
+//    "pavements": [[minX, minZ, maxX, maxZ], ..],         the blocks' pavements people walk round
+//    "walkers": 40,                                      people kept round the player on them (with a pool)
 //    "trafficPool": {"cars": 60, "laneOffset": 3, "speedLimit": 12,
 //                    "spawnRadius": [140, 320], "removeRadius": 380},  cars kept round the player (optional)
 //    "props": [{"mesh": "meshes/NAME", "position": [..], "yaw": 0, "scale": [..] or s,
@@ -108,6 +110,8 @@ struct WorldDoc {
   std::vector<Viewpoint> viewpoints;
   std::vector<Junction> junctions;
   std::optional<TrafficPool> trafficPool;
+  std::vector<Area> pavements;
+  int walkers = 0;
   std::vector<Prop> props;
   std::vector<Traffic> traffic;
   std::vector<engine::Vec3> pedestrians;

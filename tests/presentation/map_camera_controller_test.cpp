@@ -87,6 +87,27 @@ TEST_F(MapCamera, HoldingTheMapZoomsToTheWholeCityAndReleasingReturnsAtOnce) {
   EXPECT_FLOAT_EQ(Cam().OrthographicSize(), 150);
 }
 
+// A chapter's map area sets both views: the corner view clamps to it, the full view shows all of it on a 16:9 screen.
+TEST_F(MapCamera, AChaptersMapAreaSetsTheClampsAndTheFullView) {
+  controller_->ShowArea(-2760, 260, -1290, 1710);
+  EXPECT_FLOAT_EQ(controller_->minX, -2760);
+  EXPECT_FLOAT_EQ(controller_->maxX, 260);
+  EXPECT_FLOAT_EQ(controller_->minZ, -1290);
+  EXPECT_FLOAT_EQ(controller_->maxZ, 1710);
+  controller_->MapTouchStart(true);
+  rt_.Frame(kFrame);
+  ExpectAt({-1250, 1017, 210}, "the area's middle");
+  const float size = Cam().OrthographicSize();
+  EXPECT_GE(size, 1500.0f) << "its 3 km of z fit the screen's height";
+  EXPECT_GE(size * 16 / 9, 1510.0f) << "its 3,020 m of x fit the width";
+  EXPECT_LT(size, 1700.0f) << "with a small margin, not a blank frame";
+  controller_->MapTouchStart(false);
+  Taxi()->SetWorldPosition({500, 0, -2000});
+  Announce();
+  rt_.Frame(kFrame);
+  ExpectAt({260, 350, -1290}, "the corner view stops at the area's edges");
+}
+
 TEST_F(MapCamera, ATaxiDestroyedAfterItWasAnnouncedLeavesTheCornerView) {
   Announce();
   rt_.Destroy(*Taxi());

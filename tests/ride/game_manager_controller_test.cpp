@@ -11,6 +11,7 @@
 #include "platform/stored_settings.h"
 #include "presentation/day_night_manager.h"
 #include "presentation/gpui_controller.h"
+#include "presentation/map_camera_controller.h"
 #include "ride/level_model.h"
 #include "scenes/game_scenes.h"
 #include "state/game_delegates.h"
@@ -126,6 +127,20 @@ TEST_F(GamePlayStart, TheLevelStartsTheDayAtItsOwnHour) {
     const engine::Quat expected = engine::Quat::FromEuler({hour / 24 * 360 - 90, 170, 0});
     EXPECT_GT(std::abs(engine::Quat::Dot(sun->Object().WorldRotation(), expected)), 0.999f);
   }
+}
+
+// The city's map camera takes its area from the city's world document, the one place it is given.
+TEST_F(GamePlayStart, TheCityMapCameraKeepsToTheCitysMapArea) {
+  StartScene();
+  std::optional<std::string> text = rt_.Content().LoadText("world/city");
+  ASSERT_TRUE(text);
+  const auto map = nlohmann::json::parse(*text)["map"];
+  auto* camera = rt_.FindFirstActive<MapCameraController>();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_FLOAT_EQ(camera->minX, map["min"][0].get<float>());
+  EXPECT_FLOAT_EQ(camera->minZ, map["min"][1].get<float>());
+  EXPECT_FLOAT_EQ(camera->maxX, map["max"][0].get<float>());
+  EXPECT_FLOAT_EQ(camera->maxZ, map["max"][1].get<float>());
 }
 
 TEST_F(GamePlayStart, LevelStartWaitsOneSecondOfRealTimeWhateverTheTimeScale) {

@@ -242,6 +242,41 @@ TEST(CityLevels, CrossTheDistricts) {
   EXPECT_GE(visited.size(), 3u);
 }
 
+// Each of the city's route events lies on the drive of some level's ride, from its pickup to its drop-off, so that a
+// fare meets it.
+TEST(CityRouteEvents, LieOnTheRidesOfTheLevels) {
+  const auto roads = ReadRoads("roads/city.json");
+  ASSERT_TRUE(roads);
+  const json levels = ReadJson("levels/ride.json");
+  std::vector<engine::RoadNetwork::Route> rides;
+  for (const json& l : levels["levels"]) {
+    const Vec3 spawn = V(l["spawn"]["position"]);
+    const auto toPickup =
+        roads->FindRoute(spawn, Heading(l["spawn"]["yaw"].get<float>()), V(l["pickups"][0]["position"]), {});
+    const Vec3 at = toPickup.points.back();
+    const Vec3 heading = (toPickup.points.back() - toPickup.points[toPickup.points.size() - 2]).Normalized();
+    rides.push_back(roads->FindRoute(at, heading, V(l["dropoffs"][0]["position"]), {}));
+  }
+  auto near = [](const engine::RoadNetwork::Route& r, const Vec3& p) {
+    for (std::size_t i = 0; i + 1 < r.points.size(); ++i) {
+      const Vec3 a = r.points[i], ab = r.points[i + 1] - a;
+      const float t = std::clamp(Vec3::Dot(p - a, ab) / std::max(Vec3::Dot(ab, ab), 1e-6f), 0.0f, 1.0f);
+      if (Vec3::Distance(a + ab * t, p) < 4.0f) return true;
+    }
+    return false;
+  };
+  int city = 0;
+  const json events = ReadJson("cutscenes/route_events.json");
+  for (const json& v : events["volumes"]) {
+    if (v["chapter"] != "city") continue;
+    ++city;
+    const Vec3 p = V(v["position"]);
+    EXPECT_TRUE(std::any_of(rides.begin(), rides.end(), [&](const auto& r) { return near(r, p); }))
+        << v["tag"].get<std::string>();
+  }
+  EXPECT_GE(city, 6);
+}
+
 TEST(ChapterRoads, ConnectEveryRoadPointToEveryOther) {
   for (const Chapter& c : Chapters()) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
-// Five minutes of the city's traffic round a player driving a loop of downtown, checked at every step from the
-// outside: no car runs a red light, drives into another or leaves its lane outside a junction; no two cars are in a
-// junction on paths that cross; a car that stands too long is taken away; the pool stays full round the player.
+// Five minutes of the city's traffic and people round a player driving a loop of downtown, checked at every step
+// from the outside: no car runs a red light, drives into another or leaves its lane outside a junction; no two cars
+// are in a junction on paths that cross; a car that stands too long is taken away; the pool stays full round the
+// player; people cross only on their light.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "content_fixture.h"
+#include "ride/pedestrian_flow.h"
 #include "ride/traffic_flow.h"
 #include "scenes/world_content.h"
 
@@ -65,6 +67,12 @@ class CityTraffic : public testing::Test {
     settings.removeRadius = doc->trafficPool->removeRadius;
     flow_ = TrafficFlow::Make(roads_, junctions, settings, &error);
     ASSERT_TRUE(flow_) << error;
+    std::vector<PedestrianFlow::Block> blocks;
+    for (const auto& a : doc->pavements) blocks.push_back({a.minX, a.minZ, a.maxX, a.maxZ});
+    PedestrianFlow::Settings walking;
+    walking.walkers = doc->walkers;
+    ASSERT_GT(walking.walkers, 0);
+    people_ = std::make_unique<PedestrianFlow>(blocks, *flow_, walking);
   }
 
   // How far a car on a lane is from that road's right-hand lane line, as the road network draws the road.
@@ -79,6 +87,7 @@ class CityTraffic : public testing::Test {
 
   std::shared_ptr<const engine::RoadNetwork> roads_;
   std::unique_ptr<TrafficFlow> flow_;
+  std::unique_ptr<PedestrianFlow> people_;
 };
 
 TEST_F(CityTraffic, KeepsTheRulesForFiveMinutes) {
@@ -89,6 +98,8 @@ TEST_F(CityTraffic, KeepsTheRulesForFiveMinutes) {
   std::map<std::uint32_t, std::pair<Vec3, float>> lastMoved;  // by car serial: where and when it last moved
   int redRuns = 0, offLane = 0, crashes = 0, tailgates = 0, sharedJunctions = 0, longStands = 0, pushedThrough = 0;
   int crossings = 0, stuckTaken = 0, spawnedTooNear = 0;
+  int walkerCrossings = 0, walkedOnGreen = 0, onCrossingInGreen = 0;
+  long walkerSamples = 0;
   double activeSum = 0;
   int activeSamples = 0;
   float driven = 0;
@@ -99,6 +110,19 @@ TEST_F(CityTraffic, KeepsTheRulesForFiveMinutes) {
     const Vec3 player = PlayerAt(t, &heading);
     const auto report = flow_->Step(kStep, &player, heading, {player});
     const auto& cars = flow_->Cars();
+    // People: onto a crossing only on the crossed cars' red, with time to get over; never on it on their green.
+    const auto walked = people_->Step(kStep, &player, {player});
+    for (const auto& c : walked.crossings) {
+      ++walkerCrossings;
+      if (c.light != TrafficFlow::Light::Red || c.redLeft < people_->Ways()[c.way].length / people_->Config().speed)
+        ++walkedOnGreen;
+    }
+    for (const auto& w : people_->Walkers()) {
+      if (!w.active) continue;
+      ++walkerSamples;
+      const auto& way = people_->Ways()[w.way];
+      if (way.crossing && !w.waiting && flow_->LightOf(way.lane) == TrafficFlow::Light::Green) ++onCrossingInGreen;
+    }
     for (const auto& c : report.crossings) {
       ++crossings;
       if (c.light == TrafficFlow::Light::Red) ++redRuns;
@@ -168,6 +192,10 @@ TEST_F(CityTraffic, KeepsTheRulesForFiveMinutes) {
   EXPECT_GT(crossings, 500);
   EXPECT_GT(driven / flow_->Config().cars, 1200.0f) << "metres a car, on average";
   EXPECT_LT(stuckTaken, crossings / 20);
+  EXPECT_EQ(walkedOnGreen, 0) << "of " << walkerCrossings << " walkers' crossings";
+  EXPECT_EQ(onCrossingInGreen, 0);
+  EXPECT_GT(walkerCrossings, 20) << "people cross the streets";
+  EXPECT_GT(static_cast<double>(walkerSamples) / steps, 0.9 * people_->Config().walkers) << "round the player";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/graphics/directional_light.h"
 #include "platform/graphics/environment.h"
 #include "platform/graphics/mesh_renderer.h"
+#include "platform/media/animation.h"
 #include "platform/media/waypoint_path_mover.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/physics_body.h"
@@ -293,6 +294,26 @@ TEST(CityWorld, KeepsItsTrafficPoolRoundTheTaxi) {
     EXPECT_GT(world.roads->Nearest({at.x, 0, at.z}).distance, 6.0f);
   }
   EXPECT_GT(lit, 4);
+
+  // People round the taxi, each figure where its walker is, on the pavement, walking with its clip.
+  ASSERT_TRUE(system->people);
+  ASSERT_EQ(system->figures.size(), system->people->Walkers().size());
+  int walking = 0;
+  for (std::size_t i = 0; i < system->figures.size(); ++i) {
+    const auto& w = system->people->Walkers()[i];
+    engine::SceneObject* figure = system->figures[i].Get();
+    ASSERT_NE(figure, nullptr);
+    EXPECT_EQ(figure->ActiveSelf(), w.active);
+    if (!w.active) continue;
+    const Vec3 at = system->people->Position(w);
+    EXPECT_LT(Vec3::Distance(figure->WorldPosition(), at + Vec3{0, 0.15f, 0}), 1e-3f);
+    if (!system->people->Ways()[w.way].crossing)
+      EXPECT_GT(world.roads->Nearest({at.x, 0, at.z}).distance, 6.0f) << "on the pavement, not in the road";
+    auto* anim = figure->GetComponent<engine::media::Animation>();
+    ASSERT_NE(anim, nullptr);
+    walking += anim->IsPlaying("Walk");
+  }
+  EXPECT_GT(walking, static_cast<int>(system->figures.size()) / 2);
 
   std::size_t moving = cars.size();
   for (std::size_t i = 0; i < cars.size(); ++i)
