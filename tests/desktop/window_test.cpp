@@ -196,9 +196,10 @@ TEST_F(Window, RideLevelOneShowsTheCityTheTaxiAndTheHudAndAClickPausesIt) {
   EXPECT_GT(a.Share(150, 300, 490, 360, Asphalt), 0.3);
   // The yellow taxi, seen from behind in the middle of the lower half.
   EXPECT_GT(a.Share(250, 180, 390, 290, Yellow), 0.3);
-  // The HUD: the driving buttons (dark, with their white key names) in both lower corners, the pause button.
-  for (const auto& [x0, y0, x1, y1] : {std::array<int, 4>{20, 258, 82, 318}, std::array<int, 4>{546, 233, 606, 307},
-                                       std::array<int, 4>{600, 16, 640, 56}}) {
+  // The HUD: the driving keys (dark, with their white arrows and pedals) in both lower corners: the left arrow and
+  // the throttle pedal; the pause button at the top right.
+  for (const auto& [x0, y0, x1, y1] : {std::array<int, 4>{22, 287, 72, 337}, std::array<int, 4>{570, 265, 617, 338},
+                                       std::array<int, 4>{597, 14, 626, 43}}) {
     EXPECT_GT(a.Share(x0, y0, x1, y1, DarkGrey), 0.4) << x0 << "," << y0;
     EXPECT_GT(a.Share(x0, y0, x1, y1, White), 0.003) << x0 << "," << y0;
   }
@@ -218,7 +219,7 @@ TEST_F(Window, RideLevelOneShowsTheCityTheTaxiAndTheHudAndAClickPausesIt) {
   EXPECT_GT(a.Share(253, 240, 387, 270, Yellow), 0.3);
   EXPECT_LT(b.Share(253, 240, 387, 270, Yellow), 0.05);
   EXPECT_GT(b.Share(253, 240, 387, 270, White), 0.003);
-  EXPECT_LT(b.Share(546, 233, 606, 307, White), 0.002) << "the throttle button hides under the dialog";
+  EXPECT_LT(b.Share(570, 265, 617, 338, White), 0.002) << "the throttle pedal hides under the dialog";
 
   // Resumed by a click, then the Up key: the taxi drives off.
   std::vector<nlohmann::json> taxi, clicks;

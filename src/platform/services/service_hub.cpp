@@ -18,6 +18,11 @@ ServiceHub& ServiceHub::Of(Runtime& rt) {
   return hub;
 }
 
+ServiceHub* ServiceHub::IfBuilt(Runtime& rt) {
+  ServiceHub& hub = rt.Statics<ServiceHub>();
+  return hub.rt_ ? &hub : nullptr;
+}
+
 ServiceHub::~ServiceHub() {
   if (sim_) sim_->Shutdown();
 }

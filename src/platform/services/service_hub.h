@@ -57,6 +57,8 @@ struct ServiceConfigOrigin {
 class ServiceHub {
  public:
   static ServiceHub& Of(Runtime& rt);
+  // The hub when something has already used the services, else nullptr (and nothing is made).
+  static ServiceHub* IfBuilt(Runtime& rt);
 
   ServiceHub() = default;
   ServiceHub(const ServiceHub&) = delete;
