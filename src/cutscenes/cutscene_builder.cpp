@@ -129,13 +129,9 @@ engine::ui::Label& Subtitle(engine::Runtime& rt, SceneObject& parent, const char
 engine::ui::Button& UiButton(engine::Runtime& rt, SceneObject& parent, const char* name, const char* caption,
                              Vec2 anchor, Vec2 size, const engine::Color& color, engine::Component& scene,
                              const char* operation) {
-  SceneObject& o = engine::ui::AddBox(rt, parent, name, anchor, size);
-  o.AddComponent<engine::ui::Image>("", color);
-  auto& button = o.AddComponent<engine::ui::Button>();
+  engine::ui::Button& button = engine::ui::AddButton(rt, parent, name, caption, anchor, size);
+  button.Object().GetComponent<engine::ui::Image>()->SetColor(color);
   button.AddBinding(scene, operation);
-  engine::ui::AddBox(rt, o, "Label", {0.5f, 0.5f}, size)
-      .AddComponent<engine::ui::Label>(caption, 40)
-      .SetColor(engine::Color::White());
   return button;
 }
 

@@ -37,8 +37,7 @@ constexpr int kLevelCards = 10;
 constexpr float kCardWidth = 320;
 constexpr float kCardGap = 40;
 
-const engine::Color kButtonColor{0.15f, 0.15f, 0.15f, 0.8f};
-const engine::Color kLockColor{0.05f, 0.05f, 0.05f, 0.85f};
+const engine::Color kLockColor{0.04f, 0.05f, 0.08f, 0.82f};
 const engine::Color kBackdropColor{0.1f, 0.12f, 0.18f, 1};
 
 SceneObject& Layer(engine::Runtime& rt, const char* name, int order, bool active, SceneObject* parent = nullptr) {
@@ -208,56 +207,61 @@ LevelSelectionController& BuildLevelScreen(engine::Runtime& rt, const char* name
   engine::ui::AddTitle(rt, screen, "Title", title, {0.5f, 0.88f}, {900, 120}, 72);
   levels.myCoinsTxt = &CoinBar(rt, screen);
 
-  // Ten cards side by side in a viewport narrower than they are, scrolled horizontally.
-  // The viewport spans the safe area between the arrows, so no card hides under a band an ad takes.
+  // Ten cards side by side in a viewport narrower than they are, scrolled horizontally. The viewport spans the safe
+  // area between the arrows, so no card hides under a band an ad takes. The content is the viewport's width plus one
+  // card step per level, with the cards around its middle, so that the controller's scroll position N / 10 puts card
+  // N in the middle of the viewport whatever its width: the screen opens on the level to play.
   SceneObject& viewport = engine::ui::AddSpan(rt, screen, "Scroll", {0, 0.52f}, {1, 0.52f}, {130, 520});
   SceneObject& content = rt.CreateObject("Content", &viewport);
-  const float contentWidth = kLevelCards * kCardWidth + (kLevelCards + 1) * kCardGap;
-  content.AddComponent<engine::ui::UiRect>(Vec2{0, 0.5f}, Vec2{0, 0.5f}, Vec2{0, 0.5f}, Vec2{},
-                                           Vec2{contentWidth, 480});
+  constexpr float kStep = kCardWidth + kCardGap;
+  content.AddComponent<engine::ui::UiRect>(Vec2{0, 0}, Vec2{1, 1}, Vec2{0, 0.5f}, Vec2{}, Vec2{kLevelCards * kStep, 0});
   auto& scroll = viewport.AddComponent<engine::ui::ScrollView>(content.Handle());
   scroll.SetHorizontal(true);
   scroll.SetVertical(false);
   levels.scrollRect = &scroll;
+  const engine::ui::Theme& theme = engine::ui::ThemeOf(rt);
   for (int card = 0; card < kLevelCards; ++card) {
     const int level = card + 1;
     SceneObject& object = rt.CreateObject("Card_" + std::to_string(level), &content);
-    const float x = kCardGap + card * (kCardWidth + kCardGap);
-    object.AddComponent<engine::ui::UiRect>(Vec2{0, 0.5f}, Vec2{0, 0.5f}, Vec2{0, 0.5f}, Vec2{x, 0},
+    object.AddComponent<engine::ui::UiRect>(Vec2{0.5f, 0.5f}, Vec2{0.5f, 0.5f}, Vec2{0.5f, 0.5f},
+                                            Vec2{(static_cast<float>(level) - kLevelCards / 2.0f) * kStep, 0},
                                             Vec2{kCardWidth, 440});
-    object.AddComponent<engine::ui::Image>("menu/level_card", kButtonColor);
+    object.AddComponent<engine::ui::Image>("", theme.ColorOf("card")).SetLook("card");
     auto& button = object.AddComponent<engine::ui::Button>();
     button.AddBinding(levels, "SelectButtonClicked", level);
     // Level 1 is open from the start; the others open with their flags.
     button.SetInteractable(card == 0);
-    Text(rt, object, "Label", "Level " + std::to_string(level), {0.5f, 0.75f}, {300, 80}, 44);
+    engine::ui::AddTitle(rt, object, "Number", std::to_string(level), {0.5f, 0.62f}, {220, 170}, 130);
+    Text(rt, object, "Label", "Level " + std::to_string(level), {0.5f, 0.88f}, {280, 70}, 40);
     levels.levelCards.emplace_back(&object);
     if (card == 0) {
       levels.AdLevelCards.emplace_back();
       continue;
     }
     SceneObject& overlay = AddFill(rt, object, "AdOverlay");
-    overlay.AddComponent<engine::ui::Image>("menu/lock", kLockColor);
+    overlay.AddComponent<engine::ui::Image>("", kLockColor).SetLook("card");
     overlay.AddComponent<engine::ui::Button>().AddBinding(levels, "WatchVideoToUnlockLevel", card);
-    Text(rt, overlay, "Label", "Unlock (video)", {0.5f, 0.25f}, {300, 80}, 32);
+    engine::ui::AddIcon(rt, overlay, "Lock", "lock", {0.5f, 0.6f}, {120, 120});
+    SceneObject& unlock = engine::ui::AddPanel(rt, overlay, "Unlock", {0.5f, 0.12f}, {280, 80}, "button");
+    unlock.GetComponent<engine::ui::Image>()->SetColor(theme.ColorOf("primary"));
+    unlock.GetComponent<engine::ui::Image>()->SetRaycastTarget(false);
+    engine::ui::AddIcon(rt, unlock, "Video", "video", {0.08f, 0.5f}, {56, 56});
+    Text(rt, unlock, "Label", "Unlock", {0.95f, 0.5f}, {180, 60}, 32);
     levels.AdLevelCards.emplace_back(&overlay);
   }
 
   // The arrows and the select button's looks; the cards themselves take the presses.
-  SceneObject& left = AddBox(rt, screen, "btnLeft", {0.04f, 0.5f}, {100, 160});
-  left.AddComponent<engine::ui::Image>("menu/arrow_left", kButtonColor);
+  SceneObject& left = engine::ui::AddIcon(rt, screen, "btnLeft", "arrow_left", {0.01f, 0.52f}, {100, 140});
   levels.btnLeft = &left;
-  SceneObject& right = AddBox(rt, screen, "btnRight", {0.96f, 0.5f}, {100, 160});
-  right.AddComponent<engine::ui::Image>("menu/arrow_right", kButtonColor);
+  SceneObject& right = engine::ui::AddIcon(rt, screen, "btnRight", "arrow_right", {0.99f, 0.52f}, {100, 140});
   levels.btnRight = &right;
-  levels.btnSelect = &MakeButton(rt, screen, "btnSelect", "Play Level 1", {0.5f, 0.12f}, {400, 100}, levels,
-                                 "SelectButtonClicked", levels.currentLevelSelected)
+  levels.btnSelect = &MakeButton(rt, screen, "btnSelect", "Play Level 1", {0.5f, 0.1f}, {400, 100}, levels,
+                                 "SelectButtonClicked", levels.currentLevelSelected, "primary")
                           .Object();
-  SceneObject& disabled = AddBox(rt, screen, "btnSelect_Disabled", {0.5f, 0.12f}, {400, 100}, false);
-  disabled.AddComponent<engine::ui::Image>("", kLockColor);
+  SceneObject& disabled = AddBox(rt, screen, "btnSelect_Disabled", {0.5f, 0.1f}, {400, 100}, false);
+  disabled.AddComponent<engine::ui::Image>("", kLockColor).SetLook("button");
   levels.btnSelect_Disabled = &disabled;
-  SceneObject& lock = AddBox(rt, screen, "iconLock", {0.62f, 0.12f}, {80, 80}, false);
-  lock.AddComponent<engine::ui::Image>("menu/lock", engine::Color::White());
+  SceneObject& lock = engine::ui::AddIcon(rt, disabled, "iconLock", "lock", {0.92f, 0.5f}, {70, 70});
   levels.iconLock = &lock;
   BackButton(rt, screen, levels);
   levels.loadingScreen = &LoadingPicture(rt, screen);
