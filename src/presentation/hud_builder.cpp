@@ -19,6 +19,7 @@
 #include "presentation/coinsanim.h"
 #include "presentation/day_night_manager.h"
 #include "presentation/gpui_controller.h"
+#include "presentation/hud_readouts.h"
 #include "presentation/map_camera_controller.h"
 #include "presentation/sound_controller.h"
 #include "presentation/star_enabler.h"
@@ -169,6 +170,51 @@ void BuildFailDialog(engine::Runtime& rt, SceneObject& root, GPUIController& hud
              {190, -150});
 }
 
+// The speedometer at the bottom middle, the distance and the objective at the top middle, on the driving
+// controls' layer so that they come and go with the controls.
+HudReadouts& BuildReadouts(engine::Runtime& rt, SceneObject& controls) {
+  const engine::ui::Theme& theme = engine::ui::ThemeOf(rt);
+  auto& readouts = controls.AddComponent<HudReadouts>();
+
+  SceneObject& speedo = engine::ui::AddPanel(rt, controls, "Speedometer", {0.5f, 0}, {240, 140}, "chip");
+  speedo.GetComponent<engine::ui::UiRect>()->SetAnchoredPosition({0, 24});
+  speedo.GetComponent<engine::ui::Image>()->SetColor(kControlColor);
+  speedo.GetComponent<engine::ui::Image>()->SetRaycastTarget(false);
+  engine::ui::Label& speed = AddLabel(rt, speedo, "Speed", "0", {0.5f, 0.66f}, {200, 76}, 64);
+  speed.SetColor(theme.ColorOf("text"));
+  engine::ui::Label& unit = AddLabel(rt, speedo, "Unit", "km/h", {0.5f, 0.3f}, {200, 32}, 24);
+  unit.SetColor({1, 1, 1, 0.7f});
+  AddBox(rt, speedo, "Track", {0.5f, 0.12f}, {190, 12})
+      .AddComponent<engine::ui::Image>("", theme.ColorOf("barTrack"))
+      .SetRaycastTarget(false);
+  SceneObject& gauge = AddBox(rt, speedo, "Gauge", {0.5f, 0.12f}, {190, 12});
+  auto& fill = gauge.AddComponent<engine::ui::Image>("", theme.ColorOf("bar"));
+  fill.SetFillMethod(engine::ui::FillMethod::Horizontal);
+  fill.SetFillAmount(0);
+  fill.SetRaycastTarget(false);
+  readouts.speedText = &speed;
+  readouts.speedGauge = &fill;
+
+  SceneObject& distance = engine::ui::AddPanel(rt, controls, "Distance", {0.5f, 1}, {300, 76}, "chip");
+  distance.GetComponent<engine::ui::UiRect>()->SetAnchoredPosition({0, -24});
+  distance.GetComponent<engine::ui::Image>()->SetColor(kControlColor);
+  distance.GetComponent<engine::ui::Image>()->SetRaycastTarget(false);
+  engine::ui::AddIcon(rt, distance, "Pin", "pin", {0.06f, 0.5f}, {56, 56});
+  engine::ui::Label& metres = AddLabel(rt, distance, "Metres", "", {0.9f, 0.5f}, {210, 64}, 40);
+  metres.SetColor(theme.ColorOf("text"));
+  readouts.distanceText = &metres;
+  readouts.distanceChip = &distance;
+
+  SceneObject& objective = engine::ui::AddPanel(rt, controls, "Objective", {0.5f, 1}, {880, 60}, "chip");
+  objective.GetComponent<engine::ui::UiRect>()->SetAnchoredPosition({0, -112});
+  objective.GetComponent<engine::ui::Image>()->SetRaycastTarget(false);
+  engine::ui::Label& line = AddLabel(rt, objective, "Text", "", {0.5f, 0.5f}, {840, 52}, 30);
+  line.SetColor(theme.ColorOf("text"));
+  readouts.objectiveText = &line;
+  readouts.objectiveChip = &objective;
+  return readouts;
+}
+
 // One audio source per cue, named after its field, with the clip of the same content name under content/audio.
 SoundController& BuildSound(engine::Runtime& rt, SceneObject& root) {
   SceneObject& object = rt.CreateObject("SoundController", &root);
@@ -250,6 +296,7 @@ HudParts BuildHud(engine::Runtime& rt, SceneObject* parent, const HudOptions& op
   DrivingControl(rt, controls, "Right", "D / Right", "arrow_right", {0.17f, 0.06f}, {180, 180});
   HudIconButton(rt, controls, "CameraButton", "camera", "C", {1, 1}, {-160, -30}, hud, "ChangeCamera");
   HudIconButton(rt, controls, "PauseButton", "pause", "Esc", {1, 1}, {-30, -30}, hud, "ShowPauseDialog");
+  parts.readouts = &BuildReadouts(rt, controls);
 
   // The balance under the camera and pause buttons: the label (the bar's first child) on its chip, with the coin.
   SceneObject& bar = Layer(rt, root, "CoinBar", kBarLayer, false);
