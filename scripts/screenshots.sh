@@ -38,5 +38,12 @@ grep -v '^#' "$root/docs/screens/walks.txt" | grep -v '^[[:space:]]*$' | while r
     tail -20 "$work/log-$script" >&2
     exit 1
   fi
+  # Every screen the walk names must have been written.
+  for shot in $(sed -n 's/^screenshot //p' "$root/docs/screens/$script"); do
+    if [ ! -s "$out/$shot" ]; then
+      echo "screenshots.sh: $script did not write $shot" >&2
+      exit 1
+    fi
+  done
 done || status=1
 exit $status

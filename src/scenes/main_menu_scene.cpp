@@ -186,7 +186,7 @@ ModeSelectionHandler& BuildModeScreen(engine::Runtime& rt, engine::Ref<engine::m
       continue;
     }
     SceneObject& lock = AddFill(rt, button.Object(), "Lock");
-    lock.AddComponent<engine::ui::Image>("", kLockColor).SetLook("button");
+    lock.AddComponent<engine::ui::Image>("", kLockColor.WithAlpha(0.97f)).SetLook("button");
     lock.AddComponent<engine::ui::Button>().AddBinding(modes, "Unlock_Mode_By_Watching_Ad", i);
     engine::ui::AddIcon(rt, lock, "LockIcon", "lock", {0.5f, 0.62f}, {110, 110});
     Text(rt, lock, "Label", "Unlock (video)", {0.5f, 0.2f}, {300, 80}, 32);
