@@ -10,7 +10,7 @@ ICON_PIXELS=128
 for svg in svg/*.svg; do
   name=$(basename "$svg" .svg)
   case "$name" in
-    button | panel | chip) rsvg-convert --format=png --output="$name.png" "$svg" ;;
+    button | panel | chip | frame) rsvg-convert --format=png --output="$name.png" "$svg" ;;
     *) rsvg-convert --format=png --width=$ICON_PIXELS --height=$ICON_PIXELS --keep-aspect-ratio --output="$name.png" "$svg" ;;
   esac
 done

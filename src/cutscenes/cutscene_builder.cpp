@@ -219,7 +219,7 @@ StartingCutScene* BuildOpeningCallScene(engine::Runtime& rt, const HudParts& hud
   canvas.AddComponent<engine::ui::ScreenLayer>(40);
   scene.FemaleText = &Subtitle(rt, canvas, "FemaleText", {0.5f, 0.18f});
   scene.DriverText = &Subtitle(rt, canvas, "DriverText", {0.5f, 0.1f});
-  UiButton(rt, canvas, "SkipButton", "Skip", {0.93f, 0.92f}, {200, 90}, {0.1f, 0.1f, 0.1f, 0.7f}, scene,
+  UiButton(rt, canvas, "SkipButton", "Skip", {0.97f, 0.05f}, {220, 90}, {0.1f, 0.1f, 0.1f, 0.7f}, scene,
            "SkipCutScene");
   scene.CutsceneCanvas = &canvas;
 
@@ -373,7 +373,7 @@ CutSceneHandler* BuildCallSceneTwo(engine::Runtime& rt, const HudParts& hud, con
   canvas.AddComponent<engine::ui::ScreenLayer>(40);
   scene.FemaleText = &Subtitle(rt, canvas, "FemaleText", {0.5f, 0.18f});
   scene.DriverText = &Subtitle(rt, canvas, "DriverText", {0.5f, 0.1f});
-  UiButton(rt, canvas, "SkipButton", "Skip", {0.93f, 0.92f}, {200, 90}, {0.1f, 0.1f, 0.1f, 0.7f}, scene,
+  UiButton(rt, canvas, "SkipButton", "Skip", {0.97f, 0.05f}, {220, 90}, {0.1f, 0.1f, 0.1f, 0.7f}, scene,
            "SkipCutScene");
   scene.CutsceneCanvas = &canvas;
   canvas.AddComponent<CutScenePauseHandler>().CutScene = &root;

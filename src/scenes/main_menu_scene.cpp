@@ -160,12 +160,13 @@ struct ModeEntry {
   const char* caption;
   const char* operation;
   bool locked;
+  const char* picture;
 };
 constexpr ModeEntry kModes[] = {
-    {"RideModeButton", "Taxi Rides", "RideModeSelected", false},
-    {"ParkingModeButton", "Parking", "ParkingModeSelected", false},
-    {"FreeModeButton", "Free Drive", "FreeMode", false},
-    {"OffroadModeButton", "Offroad", "OffroadModeSelected", true},
+    {"RideModeButton", "Taxi Rides", "RideModeSelected", false, "mode_ride"},
+    {"ParkingModeButton", "Parking", "ParkingModeSelected", false, "mode_parking"},
+    {"FreeModeButton", "Free Drive", "FreeMode", false, "mode_free"},
+    {"OffroadModeButton", "Offroad", "OffroadModeSelected", true, "mode_offroad"},
 };
 
 ModeSelectionHandler& BuildModeScreen(engine::Runtime& rt, engine::Ref<engine::media::AudioSource> click) {
@@ -181,6 +182,10 @@ ModeSelectionHandler& BuildModeScreen(engine::Runtime& rt, engine::Ref<engine::m
     engine::ui::Button& button =
         MakeButton(rt, screen, entry.name, entry.caption, {0.5f, 0.5f}, {0, 420}, modes, entry.operation);
     PlaceInRow(button.Object(), i, 4, 0.5f, 420, 40);
+    // The mode's picture above its caption, which moves to the card's foot.
+    engine::ui::AddIcon(rt, button.Object(), "Picture", entry.picture, {0.5f, 0.64f}, {210, 210});
+    auto* caption = button.Object().FindChild("Label")->GetComponent<engine::ui::UiRect>();
+    caption->SetAnchors({0, 0.04f}, {1, 0.3f});
     if (!entry.locked) {
       modes.locked_Mode_Images.emplace_back();
       continue;

@@ -364,3 +364,57 @@ TEST_F(Window, ThrottleMovesTheTaxi) {
 }
 
 }  // namespace
+
+// The result and pause dialogs as a player meets them: a real click on each of their buttons does what it says, and
+// a click on the view under a dialog (where the HUD's pause button lies, at 1280x720) reaches nothing. The checks
+// are the scripts' own `expect` and `until` lines, so a run that passes did all of it.
+TEST_F(Window, DialogButtonsDoWhatTheySayAndTheViewUnderADialogTakesNoClick) {
+  const std::string parking = "--pref CurrentMode=1 --pref CurrentLevel=1";
+  const std::string underDialog = "click 1223 57\nwait 0.3\nexpect GPUI/PauseDialog active=false\n";
+  struct Case {
+    const char* name;
+    std::string prefs;
+    std::string script;
+  };
+  const Case cases[] = {
+      {"pause resume", "",
+       "until hub event=LevelHasSet within 30\npress StartingCutScene.SkipCutScene\nwait 1.5\n"
+       "click GPUIController.ShowPauseDialog\nwait 0.3\nexpect GPUI/PauseDialog active=true\n"
+       "click GPUIController.ResumeGame\nwait 0.3\nexpect GPUI/PauseDialog active=false\n"},
+      {"pause restart", "",
+       "until hub event=LevelHasSet within 30\npress StartingCutScene.SkipCutScene\nwait 1.5\n"
+       "click GPUIController.ShowPauseDialog\nwait 0.3\nclick GPUIController.RestartLevel\n"
+       "until scene name=GamePlay how=load within 5\n"},
+      {"pause main menu", "",
+       "until hub event=LevelHasSet within 30\npress StartingCutScene.SkipCutScene\nwait 1.5\n"
+       "click GPUIController.ShowPauseDialog\nwait 0.3\nclick GPUIController.GotoMainMenu\n"
+       "until scene name=MainMenu how=load within 5\n"},
+      {"complete next", parking,
+       "wait 1\nwarp taxi bay\nwait 3\nexpect GPUI/LevelCompleteDialog active=true\n" + underDialog +
+           "click GPUIController.NextLevel\nuntil pref key=CurrentLevel value=2 within 5\n"
+           "until scene name=GamePlay how=load within 5\n"},
+      {"complete restart", parking,
+       "wait 1\nwarp taxi bay\nwait 3\nclick GPUIController.RestartLevel\nuntil scene name=GamePlay how=load within "
+       "5\n"},
+      {"complete main menu", parking,
+       "wait 1\nwarp taxi bay\nwait 3\nclick GPUIController.GotoMainMenu\nuntil scene name=MainMenu how=load within "
+       "5\n"},
+      {"failed retry", parking,
+       "wait 1\nwarp taxi Chapters/ParkingLevels/Level_1/Obstacles/crate_3\nwait 3.5\n"
+       "expect GPUI/LevelFailDialog active=true\n" +
+           underDialog + "click GPUIController.RestartLevel\nuntil scene name=GamePlay how=load within 5\n"},
+      {"failed main menu", parking,
+       "wait 1\nwarp taxi Chapters/ParkingLevels/Level_1/Obstacles/crate_3\nwait 3.5\n"
+       "click GPUIController.GotoMainMenu\nuntil scene name=MainMenu how=load within 5\n"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--data",   (dir_ / ("data" + std::to_string(n++))).string(),
+                                  "--scene",  "GamePlay",
+                                  "--script", Script(c.script).string()};
+    std::istringstream prefs(c.prefs);
+    for (std::string word; prefs >> word;) args.push_back(word);
+    const Finished run = Run(args);
+    EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
+  }
+}

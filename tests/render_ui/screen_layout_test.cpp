@@ -3,6 +3,7 @@
 // and no ad the package shows covers a button or a text of the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "platform/ui/ad_bands.h"
 #include "platform/ui/button.h"
 #include "platform/ui/hit_test.h"
+#include "platform/ui/image.h"
 #include "platform/ui/label.h"
 #include "platform/ui/screen_layer.h"
 #include "platform/ui/text_fit.h"
@@ -97,10 +99,26 @@ class ScreenChecker {
       ui::Rect rect;
     };
     std::vector<Reached> reached;
+    struct Shown {
+      const engine::SceneObject* object;
+      std::string name;
+      ui::Rect rect;
+      int order;  // drawing order
+    };
+    std::vector<Shown> texts;
+    struct Cover {
+      ui::Rect rect;
+      int order;
+    };
+    std::vector<Cover> covers;  // images drawn mostly opaque
+    int order = 0;
     for (const ui::ScreenLayer* layer : ui::LayersBackToFront(rt)) {
       ui::WalkLayer(*layer, window, [&](const ui::UiNode& node) {
         const ui::Rect visible = ui::Intersect(node.rect, node.clip);
         if (Area(visible) <= 0) return;
+        ++order;
+        for (const ui::Image* image : node.object->GetComponents<ui::Image>())
+          if (image->IsActiveAndEnabled() && image->GetColor().a >= 0.6f) covers.push_back({visible, order});
         for (const ui::Label* label : node.object->GetComponents<ui::Label>()) {
           if (!label->IsActiveAndEnabled() || label->Text().empty() || label->GetColor().a <= 0) continue;
           ++labels_;
@@ -114,6 +132,7 @@ class ScreenChecker {
           if (layer->FollowsSafeArea())
             for (const ui::Rect& ad : ads)
               if (Area(ui::Intersect(visible, ad)) > 4) problems_.push_back(where + "an ad covers " + name);
+          texts.push_back({node.object, name, visible, order});
         }
         const ui::Button* button = node.object->GetComponent<ui::Button>();
         if (!button || !button->Pressable()) return;
@@ -123,6 +142,20 @@ class ScreenChecker {
           return;
         reached.push_back({button, visible});
       });
+    }
+    // Text of one thing lying on a button of another reads as neither; text that a panel drawn later hides
+    // altogether (a dialog's backdrop, a lock over a card) is not on show.
+    for (const Shown& text : texts) {
+      const bool covered = std::any_of(covers.begin(), covers.end(), [&](const Cover& c) {
+        return c.order > text.order && Within(text.rect, c.rect);
+      });
+      if (covered) continue;
+      for (const Reached& r : reached) {
+        const engine::SceneObject* b = &r.button->Object();
+        if (b == text.object || IsAncestor(b, text.object) || IsAncestor(text.object, b)) continue;
+        if (Area(ui::Intersect(text.rect, r.rect)) > 4)
+          problems_.push_back(where + text.name + " overlaps button " + PathOf(*b));
+      }
     }
     for (std::size_t i = 0; i < reached.size(); ++i) {
       const std::string name = "button " + PathOf(reached[i].button->Object());

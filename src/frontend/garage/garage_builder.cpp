@@ -178,10 +178,10 @@ GarageScreen BuildGarage(engine::Runtime& rt) {
   engine::ui::AddIcon(rt, price, "PriceIcon", "coin", {0.42f, 0.5f}, {60, 60});
   garage.taxiCoinsTxt = &Text(rt, price, "TaxiCoins", "0", {0.95f, 0.5f}, {}, {170, 76}, 44);
   garage.taxiCoinsTxt->SetAlignment(engine::ui::TextAlignment::Right);
-  // Below the back button.
-  garage.acceleration = &StatBar(rt, canvas, "Acceleration", -270);
-  garage.controls = &StatBar(rt, canvas, "Control", -320);
-  garage.strength = &StatBar(rt, canvas, "Strength", -370);
+  // Below the price, clear of the arrows.
+  garage.acceleration = &StatBar(rt, canvas, "Acceleration", -160);
+  garage.controls = &StatBar(rt, canvas, "Control", -205);
+  garage.strength = &StatBar(rt, canvas, "Strength", -250);
 
   // The arrows start off-screen and slide in.
   SceneObject& left =
@@ -203,7 +203,7 @@ GarageScreen BuildGarage(engine::Runtime& rt) {
   garage.Rewared_Button = &MakeButton(rt, canvas, "WatchVideo", "FREE (VIDEO)", {0.5f, 0}, {220, 50}, {380, 110},
                                       garage, "Unlock_Car_By_Rewarded", false, "primary");
   engine::ui::AddIcon(rt, *garage.Rewared_Button.Get(), "Video", "video", {0.06f, 0.5f}, {64, 64});
-  MakeButton(rt, canvas, "Back", "BACK", {0, 1}, {30, -150}, {180, 90}, garage, "BackButtonClicked", true, "secondary");
+  MakeButton(rt, canvas, "Back", "BACK", {0, 0}, {30, 30}, {180, 90}, garage, "BackButtonClicked", true, "secondary");
 
   // The message lies over the showroom with its own dimmed backdrop, so nothing under it takes a press.
   SceneObject& notEnough = engine::ui::AddFill(rt, canvas, "NotEnoughCoins", false);

@@ -161,6 +161,7 @@ Theme Theme::Defaults() {
              {"panel", look("ui/panel", 28, "panel")},
              {"card", look("ui/panel", 28, "card")},
              {"chip", Look{"", 0, 14, t.colors["chip"]}},
+             {"frame", Look{"ui/frame", 24, 0, Color{1, 1, 1, 0.88f}}},
              {"backdrop", look("", 0, "backdrop")}};
   t.fontSizes = {{"title", 64}, {"heading", 44}, {"button", 34}, {"body", 30}, {"small", 24}};
   t.spacing = {{"margin", 28}, {"gap", 18}, {"padding", 16}};
