@@ -1,5 +1,6 @@
 #include "frontend/garage/garage_builder.h"
 
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -39,6 +40,14 @@ constexpr float kArrowIn = 110;
 bool ContentHas(const engine::Runtime& rt, const std::string& relative) {
   std::error_code ec;
   return std::filesystem::is_regular_file(rt.Content().Dir() / relative, ec);
+}
+
+// The unit cube on `o`, in `color`: the showroom's floor, walls and turntables.
+void Slab(engine::Runtime& rt, SceneObject& o, const engine::Color& color) {
+  if (!ContentHas(rt, "meshes/cube.glb")) return;
+  auto& renderer = o.AddComponent<engine::graphics::MeshRenderer>();
+  renderer.SetMesh("meshes/cube");
+  if (auto material = renderer.OwnMaterial(0)) material->SetBaseColor(color);
 }
 
 // A box at `position` from the point `anchor` of its parent.
@@ -107,15 +116,15 @@ void BuildTaxi(engine::Runtime& rt, SceneObject& row, const GarageTaxi& data, st
   } else {
     rt.Log("BuildGarage: no mesh " + mesh);
   }
-  // A flat glowing plate under the shown taxi.
+  // The turntable under the shown taxi: a dark deck with a lit yellow rim.
   SceneObject& plate = rt.CreateObject("Highlight", &taxi, false);
   plate.SetLocalPosition({0, kMeshBelowOrigin - 0.02f, 0});
-  plate.SetLocalScale({3.2f, 0.02f, 5.6f});
-  if (ContentHas(rt, "meshes/cube.glb")) {
-    auto& renderer = plate.AddComponent<engine::graphics::MeshRenderer>();
-    renderer.SetMesh("meshes/cube");
-    if (auto material = renderer.OwnMaterial(0)) material->SetBaseColor(engine::Color{1.0f, 0.85f, 0.1f, 1});
-  }
+  plate.SetLocalScale({3.6f, 0.03f, 6.0f});
+  Slab(rt, plate, engine::Color{1.0f, 0.78f, 0.1f, 1});
+  SceneObject& deck = rt.CreateObject("Deck", &plate);
+  deck.SetLocalPosition({0, 0.6f, 0});
+  deck.SetLocalScale({0.92f, 1, 0.94f});
+  Slab(rt, deck, engine::Color{0.16f, 0.17f, 0.2f, 1});
   garage.Cars.push_back(&taxi);
   garage.PlaneHighLighter.push_back(&plate);
 }
@@ -145,6 +154,21 @@ GarageScreen BuildGarage(engine::Runtime& rt) {
   SceneObject& row = rt.CreateObject("Cars", &screen);
   for (std::size_t i = 0; i < doc.taxis.size(); ++i) BuildTaxi(rt, row, doc.taxis[i], i, garage);
 
+  // The showroom round the row of taxis: a floor under all of them and a wall behind, lit by the garage's light.
+  if (!doc.taxis.empty()) {
+    engine::Vec3 first = doc.taxis.front().position, last = doc.taxis.back().position;
+    const engine::Vec3 middle{(first.x + last.x) / 2, first.y, (first.z + last.z) / 2};
+    const float length = std::abs(last.x - first.x) + 40;
+    SceneObject& floor = rt.CreateObject("ShowroomFloor", &screen);
+    floor.SetWorldPosition({middle.x, middle.y + kMeshBelowOrigin - 0.08f, middle.z});
+    floor.SetLocalScale({length, 0.1f, 40});
+    Slab(rt, floor, engine::Color{0.24f, 0.26f, 0.3f, 1});
+    SceneObject& wall = rt.CreateObject("ShowroomWall", &screen);
+    wall.SetWorldPosition({middle.x, middle.y + 4, middle.z + 9});
+    wall.SetLocalScale({length, 12, 0.4f});
+    Slab(rt, wall, engine::Color{0.13f, 0.16f, 0.23f, 1});
+  }
+
   SceneObject& rig = rt.CreateObject("CarRotatorCam", &screen);
   if (!doc.taxis.empty()) rig.SetWorldPosition(doc.taxis.front().position);
   rig.AddComponent<AutoRotation>().degreesPerSecond = doc.rotationDegreesPerSecond;
@@ -152,6 +176,7 @@ GarageScreen BuildGarage(engine::Runtime& rt) {
   cameraObject.SetLocalPosition(doc.cameraOffset);
   cameraObject.LookAt(rig.WorldPosition() + engine::Vec3{0, 0.6f, 0});
   auto& camera = cameraObject.AddComponent<engine::graphics::Camera>();
+  camera.SetClearColor(engine::Color{0.08f, 0.1f, 0.14f, 1});
   if (!doc.taxis.empty()) camera.SetFieldOfView(static_cast<float>(doc.taxis.front().fov));
   garage.CarRotatorCam = &rig;
 
