@@ -7,6 +7,7 @@
 #include "platform/driving/chase_camera.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/mini_map.h"
+#include "platform/graphics/mini_map_item.h"
 #include "platform/media/audio_source.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
@@ -215,6 +216,11 @@ HudReadouts& BuildReadouts(engine::Runtime& rt, SceneObject& controls) {
   line.SetColor(theme.ColorOf("text"));
   readouts.objectiveText = &line;
   readouts.objectiveChip = &objective;
+
+  // Where the fare goes, on the minimap: a green pin the readouts keep on the destination.
+  SceneObject& marker = rt.CreateObject("DestinationMarker", &controls, false);
+  marker.AddComponent<engine::graphics::MiniMapItem>("ui/pin", theme.ColorOf("primary"), 34.0f);
+  readouts.destinationMarker = &marker;
   return readouts;
 }
 

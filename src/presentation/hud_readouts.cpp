@@ -53,6 +53,9 @@ void HudReadouts::OnFrame() {
   const engine::SceneObject* target = destination ? destination() : nullptr;
   const bool far = taxi && target;
   Show(distanceChip, far);
+  Show(destinationMarker, target != nullptr);
+  if (engine::SceneObject* marker = destinationMarker.Get(); marker && target)
+    marker->SetWorldPosition(target->WorldPosition());
   if (far) {
     const engine::Vec3 a = taxi->WorldPosition(), b = target->WorldPosition();
     SetText(distanceText, DistanceText(std::hypot(b.x - a.x, b.z - a.z)));

@@ -17,7 +17,7 @@ namespace taxi {
 // The readouts a driver glances at: the speedometer (the taxi's speed in km/h, its gauge filled up to
 // `maxSpeedKmh`), the distance to where the fare goes now and the objective line. Every frame it reads the spawned
 // taxi (through GPUIController's vehicle manager) and the two questions the scene wires in; a readout whose part
-// is missing, or whose answer is empty, is hidden. It writes only its own labels and gauge.
+// is missing, or whose answer is empty, is hidden. It writes only its own labels, gauge and minimap marker.
 class HudReadouts : public engine::ComponentOf<HudReadouts>, public engine::FrameCalls {
  public:
   static constexpr const char* kTypeName = "HudReadouts";
@@ -33,7 +33,8 @@ class HudReadouts : public engine::ComponentOf<HudReadouts>, public engine::Fram
   engine::Ref<engine::ui::Label> distanceText;  // "250 m", "1.2 km"
   engine::ObjectRef distanceChip;               // shown while there is a destination
   engine::Ref<engine::ui::Label> objectiveText;
-  engine::ObjectRef objectiveChip;  // shown while there is an objective
+  engine::ObjectRef objectiveChip;      // shown while there is an objective
+  engine::ObjectRef destinationMarker;  // a minimap item kept on the destination while there is one
   float maxSpeedKmh = 160;
 
   // "250 m" below a kilometre (rounded to 10 m), else "1.2 km".
@@ -46,6 +47,7 @@ class HudReadouts : public engine::ComponentOf<HudReadouts>, public engine::Fram
     v.Visit(distanceChip);
     v.Visit(objectiveText);
     v.Visit(objectiveChip);
+    v.Visit(destinationMarker);
   }
 
  protected:

@@ -50,6 +50,10 @@ TEST_F(HudReadoutsScene, SpeedDistanceAndObjectiveFollowTheTaxiAndWhatTheSceneSa
   EXPECT_EQ(Text(Readouts().distanceText), "250 m");
   EXPECT_TRUE(Readouts().objectiveChip->ActiveSelf());
   EXPECT_EQ(Text(Readouts().objectiveText), "Pick up the passenger");
+  ASSERT_TRUE(Readouts().destinationMarker);
+  EXPECT_TRUE(Readouts().destinationMarker->ActiveSelf()) << "the minimap's pin";
+  EXPECT_NEAR(Readouts().destinationMarker->WorldPosition().x, 150, 1e-3);
+  EXPECT_NEAR(Readouts().destinationMarker->WorldPosition().z, 200, 1e-3);
 
   // Nowhere to go and nothing to say: both chips go; the gauge never passes full.
   target = nullptr;
@@ -58,6 +62,7 @@ TEST_F(HudReadoutsScene, SpeedDistanceAndObjectiveFollowTheTaxiAndWhatTheSceneSa
   Run(0.05);
   EXPECT_FALSE(Readouts().distanceChip->ActiveSelf());
   EXPECT_FALSE(Readouts().objectiveChip->ActiveSelf());
+  EXPECT_FALSE(Readouts().destinationMarker->ActiveSelf());
   EXPECT_FLOAT_EQ(Readouts().speedGauge->FillAmount(), 1);
 }
 

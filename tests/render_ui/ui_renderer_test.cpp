@@ -10,6 +10,9 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/graphics/camera.h"
+#include "platform/graphics/mini_map.h"
+#include "platform/graphics/mini_map_item.h"
 #include "platform/render/ui_renderer.h"
 #include "platform/runtime.h"
 #include "platform/ui/ui.h"
@@ -461,6 +464,54 @@ TEST_F(SkinnedDrawing, ATitlesShadowFallsBelowAndRightOfItsText) {
   glClear(GL_COLOR_BUFFER_BIT);
   Draw();
   EXPECT_GT(Dark(40, 90, 290, 160).count, 50);
+}
+
+}  // namespace
+
+namespace {
+
+// A minimap whose camera looks straight down from 100 m over the origin, 50 m from the middle to the top edge, in a
+// corner window of the lower-left quarter of the screen.
+class MiniMapDrawing : public UiDrawing {
+ protected:
+  engine::graphics::MiniMap& Map() {
+    SceneObject& eye = rt.CreateObject("MapEye");
+    eye.SetWorldPosition({0, 100, 0});
+    eye.SetLocalRotation(engine::Quat::FromEuler({90, 0, 0}));
+    auto& camera = eye.AddComponent<engine::graphics::Camera>();
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(50);
+    camera.SetViewport({0, 0, 0.5f, 0.5f});
+    auto& map = rt.CreateObject("MiniMap").AddComponent<engine::graphics::MiniMap>();
+    map.SetCamera(&camera);
+    return map;
+  }
+  SceneObject& Item(const char* name, engine::Vec3 at, const Color& color) {
+    SceneObject& o = rt.CreateObject(name);
+    o.SetWorldPosition(at);
+    o.AddComponent<engine::graphics::MiniMapItem>("", color, 20.0f);
+    return o;
+  }
+};
+
+TEST_F(MiniMapDrawing, ItemsSitWhereTheyLieUnderTheMapCameraAndNoneSpillsOutOfItsWindow) {
+  Map();
+  rt.Frame(1.0 / 60);  // items list themselves once active
+  Item("middle", {0, 0, 0}, Color{1, 0, 0, 1});
+  Item("north", {0, 0, 25}, Color{0, 0, 1, 1});     // half way to the top edge
+  Item("outside", {0, 0, 200}, Color{0, 1, 0, 1});  // off the map: clipped
+  rt.Frame(1.0 / 60);
+  glClear(GL_COLOR_BUFFER_BIT);
+  Draw();
+  // The window is x 0..160, y 0..120: the middle at (80, 60); 25 m north is a quarter of its height up.
+  EXPECT_GT(At(80, 60).r, 200);
+  EXPECT_LT(At(80, 60).g, 80);
+  EXPECT_GT(At(80, 90).b, 200);
+  EXPECT_LT(At(80, 90).r, 80);
+  int green = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) green += At(x, y).g > 200 && At(x, y).r < 80 ? 1 : 0;
+  EXPECT_EQ(green, 0);
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <numbers>
 
+#include "platform/graphics/camera.h"
+#include "platform/graphics/mini_map.h"
+#include "platform/graphics/mini_map_item.h"
 #include "platform/render/font_texture.h"
 #include "platform/runtime.h"
 #include "platform/scene_object.h"
@@ -31,6 +34,10 @@ const Color kSliderFill{0.2f, 0.55f, 0.95f, 1};
 const Color kSliderHandle{0.95f, 0.95f, 0.95f, 1};
 
 bool Empty(const Rect& r) { return !(r.width > 0) || !(r.height > 0); }
+
+bool CoversWindow(const Rect& r, const Rect& window) {
+  return r.width >= window.width * 0.95f && r.height >= window.height * 0.95f;
+}
 
 }  // namespace
 
@@ -138,10 +145,66 @@ int UiRenderer::Draw(Runtime& rt, int windowWidth, int windowHeight, const ui::B
   shrink_ = PressScale(pressed);
   shrunk_ = nullptr;
   batch_.Begin(windowWidth, windowHeight);
+  DrawMiniMap(rt);
   for (const ui::ScreenLayer* layer : ui::LayersBackToFront(rt))
     ui::WalkLayer(*layer, window, [&](const ui::UiNode& node) { DrawNode(rt, node, pressed, hovered); });
   lastDrawCalls_ = batch_.End();
   return lastDrawCalls_;
+}
+
+void UiRenderer::TurnedSprite(const Sprite& sprite, ui::Vec2 c, float size, float radians, const Color& color) {
+  const float h = size * 0.5f, cs = std::cos(radians), sn = std::sin(radians);
+  // Corners from the top left, clockwise; y up, so clockwise on screen turns +y towards +x.
+  auto corner = [&](float dx, float dy, float u, float v) {
+    return UiBatch::Vertex(c.x + dx * cs + dy * sn, c.y - dx * sn + dy * cs, u, v, color);
+  };
+  const UiVertex tl = corner(-h, h, 0, 0), tr = corner(h, h, 1, 0), br = corner(h, -h, 1, 1), bl = corner(-h, -h, 0, 1);
+  batch_.SetTexture(sprite.texture);
+  batch_.Triangle(tl, tr, br);
+  batch_.Triangle(tl, br, bl);
+}
+
+void UiRenderer::DrawMiniMap(Runtime& rt) {
+  const graphics::MiniMap* map = rt.FindFirstActive<graphics::MiniMap>();
+  const graphics::Camera* camera = map ? map->MapCamera() : nullptr;
+  if (!camera || !camera->IsActiveAndEnabled() || !camera->Object().ActiveInHierarchy() || !camera->Orthographic())
+    return;
+  const graphics::ViewportRect vp = camera->Viewport();
+  const Rect view{vp.x * window_.width, vp.y * window_.height, vp.width * window_.width, vp.height * window_.height};
+  if (Empty(view) || CoversWindow(view, window_)) return;  // the full-screen map view carries no markers
+  const SceneObject& eye = camera->Object();
+  const Vec3 at = eye.WorldPosition(), right = eye.Right(), up = eye.Up();
+  const float halfHeight = camera->OrthographicSize();
+  if (!(halfHeight > 0)) return;
+  const float halfWidth = halfHeight * view.width / view.height;
+  auto onMap = [&](const Vec3& p) {
+    const Vec3 d{p.x - at.x, p.y - at.y, p.z - at.z};
+    const float u = (d.x * right.x + d.y * right.y + d.z * right.z) / halfWidth;
+    const float v = (d.x * up.x + d.y * up.y + d.z * up.z) / halfHeight;
+    return ui::Vec2{view.x + view.width * (0.5f + u * 0.5f), view.y + view.height * (0.5f + v * 0.5f)};
+  };
+  const float pixels = window_.height / 720.0f;  // icon sizes are given at 720 lines
+  batch_.SetClip(view);
+  const Sprite& dot = LoadSprite(rt, "ui/circle");
+  for (const graphics::MiniMapItem* item : map->Items()) {
+    const Sprite& icon = item->Icon().empty() ? dot : LoadSprite(rt, item->Icon());
+    const float size = item->IconSize() * pixels;
+    const ui::Vec2 p = onMap(item->Object().WorldPosition());
+    if (icon.texture)
+      TurnedSprite(icon, p, size, 0, item->IconColor());
+    else
+      SolidRect({p.x - size / 2, p.y - size / 2, size, size}, item->IconColor());
+  }
+  if (const SceneObject* target = map->Target()) {
+    const Sprite& arrow = LoadSprite(rt, "ui/taxi_marker");
+    const Vec3 f = target->Forward();
+    // The heading on the map: the target's forward against the map's up, clockwise.
+    const float x = f.x * right.x + f.y * right.y + f.z * right.z, y = f.x * up.x + f.y * up.y + f.z * up.z;
+    if (arrow.texture)
+      TurnedSprite(arrow, onMap(target->WorldPosition()), 26 * pixels, std::atan2(x, y),
+                   theme_.ColorOr("title", Color::White()));
+  }
+  batch_.SetClip(std::nullopt);
 }
 
 namespace {
@@ -156,10 +219,6 @@ bool Inside(const SceneObject* object, const SceneObject* ancestor) {
 Rect ScaledAbout(const Rect& r, const Rect& about, float k) {
   const ui::Vec2 c = about.Center();
   return {c.x + (r.x - c.x) * k, c.y + (r.y - c.y) * k, r.width * k, r.height * k};
-}
-
-bool CoversWindow(const Rect& r, const Rect& window) {
-  return r.width >= window.width * 0.95f && r.height >= window.height * 0.95f;
 }
 
 }  // namespace

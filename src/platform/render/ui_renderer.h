@@ -46,6 +46,10 @@ class UiRenderer {
   void SetTheme(const ui::Theme& theme) { theme_ = theme; }
   const ui::Theme& GetTheme() const { return theme_; }
 
+  // Draws, over the minimap's corner window (the viewport of its map camera, while that camera runs), an arrow at
+  // the followed target pointing its way and every listed minimap item: its icon sprite, or a round dot, in its
+  // colour and size (pixels at 720 lines). Then, as below, the screen layers.
+  //
   // Draws every showing screen layer back to front (see ui::LayersBackToFront), each scaled to the window from its
   // reference resolution, in the theme's skin: images (colour, sprite, fill; plain ones as their look's nine-slice),
   // sliders, buttons normal, hovered, pressed (lighter, darker and shrunk about their centre with their contents)
@@ -91,6 +95,9 @@ class UiRenderer {
   };
 
   void DrawNode(Runtime& rt, const ui::UiNode& node, const ui::Button* pressed, const ui::Button* hovered);
+  void DrawMiniMap(Runtime& rt);
+  // A sprite `size` pixels square centred on `centre`, turned `radians` clockwise.
+  void TurnedSprite(const Sprite& sprite, ui::Vec2 centre, float size, float radians, const Color& color);
   void DrawImage(const ui::Rect& r, const ui::Image& image, const Surface& surface, const Color& color);
   // The sprite stretched with its `border` sprite pixels kept at each edge, drawn `borderPixels` wide.
   void NineSlice(const ui::Rect& r, const Sprite& sprite, float border, float borderPixels, const Color& color);
