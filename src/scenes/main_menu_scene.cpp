@@ -97,7 +97,7 @@ SceneObject& LoadingPicture(engine::Runtime& rt, SceneObject& screen) {
 void Backdrop(engine::Runtime& rt, SceneObject& screen) {
   SceneObject& backdrop = AddFill(rt, screen, "Backdrop");
   backdrop.GetComponent<engine::ui::UiRect>()->SetOutsideSafeArea(true);
-  backdrop.AddComponent<engine::ui::Image>("menu/backdrop", kBackdropColor);
+  backdrop.AddComponent<engine::ui::Image>("ui/menu_backdrop", engine::Color::White());
 }
 
 // Back at the bottom left, clear of the row of cards and of the play button.
