@@ -135,12 +135,9 @@ Loading_Screen& BuildLoadingOverlay(engine::Runtime& rt) {
 
   engine::SceneObject& bar = rt.CreateObject("LoadingBar", &panel);
   bar.AddComponent<engine::ui::UiRect>(Vec2{0.5f, 0.82f}, Vec2{0.5f, 0.82f}, Vec2{0.5f, 0.5f}, Vec2{}, Vec2{900, 36});
-  bar.AddComponent<engine::ui::Image>("", engine::Color{0.2f, 0.2f, 0.25f, 1}).SetLook("chip");
+  // The slider draws its own track and the fill up to its value in the theme's bar colours.
   auto& slider = bar.AddComponent<engine::ui::Slider>(0.0f, 1.0f, 0.0f);
   slider.SetInteractable(false);
-  engine::SceneObject& fill = rt.CreateObject("Fill", &bar);
-  fill.AddComponent<engine::ui::UiRect>(Vec2{0, 0}, Vec2{1, 1}, Vec2{0, 0.5f}, Vec2{}, Vec2{});
-  fill.AddComponent<engine::ui::Image>("", engine::Color{1, 0.75f, 0.1f, 1}).SetLook("chip");
 
   engine::SceneObject& text = rt.CreateObject("ProgressText", &panel);
   text.AddComponent<engine::ui::UiRect>(Vec2{0.5f, 0.745f}, Vec2{0.5f, 0.745f}, Vec2{0.5f, 0.5f}, Vec2{},

@@ -458,15 +458,18 @@ void UiRenderer::DrawImage(const Rect& r, const ui::Image& image, const Surface&
 
 void UiRenderer::DrawSlider(const Rect& r, const ui::Slider& slider) {
   const float t = slider.NormalizedValue();
-  const float trackHeight = r.height * 0.4f;
-  const Rect track{r.x, r.y + (r.height - trackHeight) * 0.5f, r.width, trackHeight};
   const bool off = !slider.Interactable();
-  SolidRect(track, off ? ButtonTint(kSliderTrack, false, true) : kSliderTrack);
-  SolidRect({track.x, track.y, track.width * t, track.height},
-            off ? ButtonTint(kSliderFill, false, true) : kSliderFill);
+  // A slider that takes no drag is a progress bar: a rounded track filled in the theme's bar colour, no handle.
+  const float trackHeight = off ? r.height : r.height * 0.4f;
+  const Rect track{r.x, r.y + (r.height - trackHeight) * 0.5f, r.width, trackHeight};
+  const Color trackColor = theme_.ColorOr("barTrack", kSliderTrack);
+  const Color fillColor = off ? theme_.ColorOr("bar", kSliderFill) : theme_.ColorOr("button", kSliderFill);
+  RoundedRect(track, track.height * 0.5f, trackColor);
+  if (t > 0) RoundedRect({track.x, track.y, track.width * t, track.height}, track.height * 0.5f, fillColor);
+  if (off) return;
   const float handle = std::min(r.height, r.width);
-  SolidRect({r.x + (r.width - handle) * t, r.y + (r.height - handle) * 0.5f, handle, handle},
-            off ? ButtonTint(kSliderHandle, false, true) : kSliderHandle);
+  RoundedRect({r.x + (r.width - handle) * t, r.y + (r.height - handle) * 0.5f, handle, handle}, handle * 0.5f,
+              kSliderHandle);
 }
 
 void UiRenderer::DrawText(const Rect& r, const std::string& text, float pixels, int alignment, const Color& color) {

@@ -148,7 +148,7 @@ Theme Theme::Defaults() {
   t.fonts = {"/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Medium.ttf",
              "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
   t.colors = {{"text", Hex("#FFFFFF")},      {"textDark", Hex("#1D2330")},   {"title", Hex("#FFCB2E")},
-              {"panel", Hex("#1C2637F5")},   {"backdrop", Hex("#000000A8")}, {"button", Hex("#2F6FDE")},
+              {"panel", Hex("#1C2637FF")},   {"backdrop", Hex("#000000A8")}, {"button", Hex("#2F6FDE")},
               {"primary", Hex("#2FA95A")},   {"danger", Hex("#D64545")},     {"secondary", Hex("#3B4A60")},
               {"disabled", Hex("#6B7380")},  {"shadow", Hex("#000000B0")},   {"coin", Hex("#FFC928")},
               {"card", Hex("#26344AF0")},    {"chip", Hex("#101826C8")},     {"bar", Hex("#FFCB2E")},
