@@ -306,16 +306,6 @@ HudParts BuildHud(engine::Runtime& rt, SceneObject* parent, const HudOptions& op
   HudIconButton(rt, controls, "CameraButton", "camera", "C", {1, 1}, {-160, -30}, hud, "ChangeCamera");
   HudIconButton(rt, controls, "PauseButton", "pause", "Esc", {1, 1}, {-30, -30}, hud, "ShowPauseDialog");
   parts.readouts = &BuildReadouts(rt, controls);
-  // A frame round the minimap's corner window (the map camera's viewport, kept in step with kMiniMapViewport).
-  SceneObject& frame = rt.CreateObject("MiniMapFrame", &controls);
-  auto& frameRect = frame.AddComponent<engine::ui::UiRect>(
-      Vec2{kMiniMapViewport[0], kMiniMapViewport[1]},
-      Vec2{kMiniMapViewport[0] + kMiniMapViewport[2], kMiniMapViewport[1] + kMiniMapViewport[3]}, Vec2{0.5f, 0.5f},
-      Vec2{}, Vec2{12, 12});
-  frameRect.SetOutsideSafeArea(true);  // the camera's viewport knows nothing of the ad bands
-  auto& frameImage = frame.AddComponent<engine::ui::Image>("", engine::Color::White());
-  frameImage.SetLook("frame");
-  frameImage.SetRaycastTarget(false);
 
   // The balance under the camera and pause buttons: the label (the bar's first child) on its chip, with the coin.
   SceneObject& bar = Layer(rt, root, "CoinBar", kBarLayer, false);

@@ -421,6 +421,25 @@ TEST_F(SkinnedDrawing, AButtonIsItsLooksRoundedNineSliceAndKeepsItsColourAtAnySi
   }
 }
 
+TEST_F(SkinnedDrawing, AButtonUnderTheMouseIsLighterAndOneThatTakesNoPressIsNot) {
+  SceneObject& menu = Layer("menu").Object();
+  auto make = [&](const char* name, float x) -> Button& {
+    SceneObject& b = Box(menu, name, x, 100, 120, 60);
+    b.AddComponent<Image>("", Color{0.2f, 0.3f, 0.6f, 1}).SetLook("chip");
+    return b.AddComponent<Button>();
+  };
+  make("plain", 20);
+  Button& hovered = make("hovered", 180);
+  renderer->Draw(rt, kWidth, kHeight, nullptr, &hovered);
+  ReadBack();
+  EXPECT_GT(At(240, 130).Luminance(), At(80, 130).Luminance() + 10);
+  hovered.SetInteractable(false);
+  glClear(GL_COLOR_BUFFER_BIT);
+  renderer->Draw(rt, kWidth, kHeight, nullptr, &hovered);
+  ReadBack();
+  EXPECT_LT(At(240, 130).Saturation() + 20, At(80, 130).Saturation()) << "drawn disabled, not hovered";
+}
+
 TEST_F(SkinnedDrawing, APressedButtonShrinksAboutItsMiddle) {
   engine::ui::Theme theme = engine::ui::Theme::Defaults();
   theme.pressScale = 0.8f;

@@ -205,6 +205,13 @@ void UiRenderer::DrawMiniMap(Runtime& rt) {
                    theme_.ColorOr("title", Color::White()));
   }
   batch_.SetClip(std::nullopt);
+  // The window's frame, in the theme's "frame" look, a little outside the picture.
+  if (const ui::Look* frame = theme_.FindLook("frame"); frame && !frame->sprite.empty())
+    if (const Sprite& sprite = LoadSprite(rt, frame->sprite); sprite.texture) {
+      const float out = 4 * pixels;
+      NineSlice({view.x - out, view.y - out, view.width + 2 * out, view.height + 2 * out}, sprite, frame->border,
+                frame->border * 0.5f * pixels, frame->color);
+    }
 }
 
 namespace {

@@ -48,7 +48,8 @@ class UiRenderer {
 
   // Draws, over the minimap's corner window (the viewport of its map camera, while that camera runs), an arrow at
   // the followed target pointing its way and every listed minimap item: its icon sprite, or a round dot, in its
-  // colour and size (pixels at 720 lines). Then, as below, the screen layers.
+  // colour and size (pixels at 720 lines), and the theme's "frame" look round the window. Then, as below, the screen
+  // layers.
   //
   // Draws every showing screen layer back to front (see ui::LayersBackToFront), each scaled to the window from its
   // reference resolution, in the theme's skin: images (colour, sprite, fill; plain ones as their look's nine-slice),
