@@ -214,9 +214,10 @@ LevelSelectionController& BuildLevelScreen(engine::Runtime& rt, const char* name
 
   // Ten cards side by side in a viewport narrower than they are, scrolled horizontally. The viewport spans the safe
   // area between the arrows, so no card hides under a band an ad takes. The content is the viewport's width plus one
-  // card step per level, with the cards around its middle, so that the controller's scroll position N / 10 puts card
-  // N in the middle of the viewport whatever its width: the screen opens on the level to play.
-  SceneObject& viewport = engine::ui::AddSpan(rt, screen, "Scroll", {0, 0.52f}, {1, 0.52f}, {130, 520});
+  // card step per level, so that the controller's scroll position N / 10 brings card N to the viewport's left edge
+  // whatever its width, the later ones beside it: the screen opens on the level to play (and on card 1, one step in,
+  // for a mode never played, whose position is 0).
+  SceneObject& viewport = engine::ui::AddSpan(rt, screen, "Scroll", {0, 0.52f}, {1, 0.52f}, {100, 520});
   SceneObject& content = rt.CreateObject("Content", &viewport);
   constexpr float kStep = kCardWidth + kCardGap;
   content.AddComponent<engine::ui::UiRect>(Vec2{0, 0}, Vec2{1, 1}, Vec2{0, 0.5f}, Vec2{}, Vec2{kLevelCards * kStep, 0});
@@ -228,8 +229,8 @@ LevelSelectionController& BuildLevelScreen(engine::Runtime& rt, const char* name
   for (int card = 0; card < kLevelCards; ++card) {
     const int level = card + 1;
     SceneObject& object = rt.CreateObject("Card_" + std::to_string(level), &content);
-    object.AddComponent<engine::ui::UiRect>(Vec2{0.5f, 0.5f}, Vec2{0.5f, 0.5f}, Vec2{0.5f, 0.5f},
-                                            Vec2{(static_cast<float>(level) - kLevelCards / 2.0f) * kStep, 0},
+    object.AddComponent<engine::ui::UiRect>(Vec2{0, 0.5f}, Vec2{0, 0.5f}, Vec2{0, 0.5f},
+                                            Vec2{kCardGap / 2 + static_cast<float>(level) * kStep, 0},
                                             Vec2{kCardWidth, 440});
     object.AddComponent<engine::ui::Image>("", theme.ColorOf("card")).SetLook("card");
     auto& button = object.AddComponent<engine::ui::Button>();
@@ -256,9 +257,9 @@ LevelSelectionController& BuildLevelScreen(engine::Runtime& rt, const char* name
   }
 
   // The arrows and the select button's looks; the cards themselves take the presses.
-  SceneObject& left = engine::ui::AddIcon(rt, screen, "btnLeft", "arrow_left", {0.01f, 0.52f}, {100, 140});
+  SceneObject& left = engine::ui::AddIcon(rt, screen, "btnLeft", "arrow_left", {0.01f, 0.52f}, {80, 120});
   levels.btnLeft = &left;
-  SceneObject& right = engine::ui::AddIcon(rt, screen, "btnRight", "arrow_right", {0.99f, 0.52f}, {100, 140});
+  SceneObject& right = engine::ui::AddIcon(rt, screen, "btnRight", "arrow_right", {0.99f, 0.52f}, {80, 120});
   levels.btnRight = &right;
   levels.btnSelect = &MakeButton(rt, screen, "btnSelect", "Play Level 1", {0.5f, 0.1f}, {400, 100}, levels,
                                  "SelectButtonClicked", levels.currentLevelSelected, "primary")
