@@ -3,6 +3,7 @@
 // time. Needs a display and a GL 3.3 core driver; run it under a virtual one with llvmpipe held to two threads:
 //   LP_NUM_THREADS=2 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" build/dev/bench/render_bench
 // With RENDER_BENCH_PNG=FILE it also writes a frame of the same view there, to see what was measured.
+// BM_DrawHudUi times the UI drawing of the HUD alone.
 #include <epoxy/gl.h>
 
 #include <SDL.h>
@@ -19,8 +20,12 @@
 #include "platform/graphics/camera.h"
 #include "platform/graphics/graphics_registry.h"
 #include "platform/render/renderer.h"
+#include "platform/render/ui_renderer.h"
 #include "platform/runtime.h"
 #include "platform/scene_object.h"
+#include "platform/ui/theme.h"
+#include "presentation/gpui_controller.h"
+#include "presentation/hud_builder.h"
 #include "scenes/world_builder.h"
 
 namespace {
@@ -124,6 +129,49 @@ void BM_DrawCityFrame(benchmark::State& state) {
   state.counters["triangles"] = stats.triangles;
 }
 BENCHMARK(BM_DrawCityFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The UI drawing of a level's HUD at 1280x720 in the theme: the driving keys, the readouts, the balance and the
+// minimap frame, with the pause dialog over them when the argument is 1. The UI's own cost, over a cleared frame.
+void BM_DrawHudUi(benchmark::State& state) {
+  BenchWindow window;
+  if (!window.error.empty()) {
+    state.SkipWithError(window.error.c_str());
+    return;
+  }
+  engine::Runtime rt;
+  const taxi::HudParts hud = taxi::BuildHud(rt, nullptr, {});
+  hud.driveCanvas->SetActive(true);
+  if (hud.hud && hud.hud->coinBar) hud.hud->coinBar->SetActive(true);
+  if (state.range(0) == 1) hud.pauseDialog->SetActive(true);
+  engine::render::UiRenderer ui;
+  const engine::ui::Theme& theme = engine::ui::ThemeOf(rt);
+  ui.SetTheme(theme);
+  std::string error = "no UI font";
+  bool ready = false;
+  for (const std::string& font : theme.fonts) ready = ready || ui.Init(font, &error);
+  if (!ready) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  for (int i = 0; i < 3; ++i) {
+    rt.Frame(1.0 / 60);
+    ui.Draw(rt, kWidth, kHeight, nullptr);
+  }
+  glFinish();
+  int calls = 0;
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    calls = ui.Draw(rt, kWidth, kHeight, nullptr);
+    glFinish();
+    state.PauseTiming();
+    SDL_GL_SwapWindow(window.window);
+    rt.Frame(1.0 / 60);
+    state.ResumeTiming();
+  }
+  state.counters["draw_calls"] = calls;
+  state.counters["triangles"] = ui.LastTriangles();
+}
+BENCHMARK(BM_DrawHudUi)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

@@ -6,7 +6,7 @@ set -eu
 PACKAGES="cmake ninja-build g++ pkg-config libsqlite3-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format libbullet-dev libsndfile1-dev libtinygltf-dev
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
-  libsdl2-dev libepoxy-dev libstb-dev xvfb xauth libgl1-mesa-dri fonts-dejavu-core
+  libsdl2-dev libepoxy-dev libstb-dev xvfb xauth libgl1-mesa-dri fonts-dejavu-core fonts-roboto-unhinted librsvg2-bin
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev"
 
 missing=""

@@ -130,13 +130,9 @@ engine::ui::Label& Subtitle(engine::Runtime& rt, SceneObject& parent, const char
 engine::ui::Button& UiButton(engine::Runtime& rt, SceneObject& parent, const char* name, const char* caption,
                              Vec2 anchor, Vec2 size, const engine::Color& color, engine::Component& scene,
                              const char* operation) {
-  SceneObject& o = engine::ui::AddBox(rt, parent, name, anchor, size);
-  o.AddComponent<engine::ui::Image>("", color);
-  auto& button = o.AddComponent<engine::ui::Button>();
+  engine::ui::Button& button = engine::ui::AddButton(rt, parent, name, caption, anchor, size);
+  button.Object().GetComponent<engine::ui::Image>()->SetColor(color);
   button.AddBinding(scene, operation);
-  engine::ui::AddBox(rt, o, "Label", {0.5f, 0.5f}, size)
-      .AddComponent<engine::ui::Label>(caption, 40)
-      .SetColor(engine::Color::White());
   return button;
 }
 
@@ -226,7 +222,7 @@ StartingCutScene* BuildOpeningCallScene(engine::Runtime& rt, const HudParts& hud
   canvas.AddComponent<engine::ui::ScreenLayer>(40);
   scene.FemaleText = &Subtitle(rt, canvas, "FemaleText", {0.5f, 0.18f});
   scene.DriverText = &Subtitle(rt, canvas, "DriverText", {0.5f, 0.1f});
-  UiButton(rt, canvas, "SkipButton", "Skip", {0.93f, 0.92f}, {200, 90}, {0.1f, 0.1f, 0.1f, 0.7f}, scene,
+  UiButton(rt, canvas, "SkipButton", "Skip", {0.97f, 0.05f}, {220, 90}, {0.1f, 0.1f, 0.1f, 0.7f}, scene,
            "SkipCutScene");
   scene.CutsceneCanvas = &canvas;
 
@@ -382,7 +378,7 @@ CutSceneHandler* BuildCallSceneTwo(engine::Runtime& rt, const HudParts& hud, con
   canvas.AddComponent<engine::ui::ScreenLayer>(40);
   scene.FemaleText = &Subtitle(rt, canvas, "FemaleText", {0.5f, 0.18f});
   scene.DriverText = &Subtitle(rt, canvas, "DriverText", {0.5f, 0.1f});
-  UiButton(rt, canvas, "SkipButton", "Skip", {0.93f, 0.92f}, {200, 90}, {0.1f, 0.1f, 0.1f, 0.7f}, scene,
+  UiButton(rt, canvas, "SkipButton", "Skip", {0.97f, 0.05f}, {220, 90}, {0.1f, 0.1f, 0.1f, 0.7f}, scene,
            "SkipCutScene");
   scene.CutsceneCanvas = &canvas;
   canvas.AddComponent<CutScenePauseHandler>().CutScene = &root;

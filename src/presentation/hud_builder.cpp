@@ -1,5 +1,6 @@
 #include "presentation/hud_builder.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -7,11 +8,13 @@
 #include "platform/graphics/camera.h"
 #include "platform/graphics/mini_map.h"
 #include "platform/media/audio_listener.h"
+#include "platform/graphics/mini_map_item.h"
 #include "platform/media/audio_source.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
 #include "platform/ui/screen_layer.h"
+#include "platform/ui/theme.h"
 #include "platform/ui/ui_build.h"
 #include "platform/ui/ui_rect.h"
 #include "presentation/ambience_beds.h"
@@ -19,6 +22,7 @@
 #include "presentation/coinsanim.h"
 #include "presentation/day_night_manager.h"
 #include "presentation/gpui_controller.h"
+#include "presentation/hud_readouts.h"
 #include "presentation/map_camera_controller.h"
 #include "presentation/sound_controller.h"
 #include "presentation/star_enabler.h"
@@ -39,6 +43,12 @@ constexpr int kBarLayer = 20;
 constexpr int kDialogLayer = 30;
 constexpr int kLoadingLayer = 50;
 
+// The minimap's corner window: x, y (from the bottom left), width and height as fractions of the screen.
+constexpr float kMiniMapViewport[4] = {0.026f, 0.63f, 0.16f, 0.18f};
+
+// The HUD's keys: dark and neutral, so they read over sky, street and buildings alike.
+constexpr engine::Color kControlColor{0.08f, 0.08f, 0.09f, 0.8f};
+
 SceneObject& Layer(engine::Runtime& rt, SceneObject& parent, const char* name, int order, bool active) {
   SceneObject& o = rt.CreateObject(name, &parent, active);
   o.AddComponent<engine::ui::ScreenLayer>(order);
@@ -48,12 +58,39 @@ SceneObject& Layer(engine::Runtime& rt, SceneObject& parent, const char* name, i
 // A button with its caption on child "Label", bound to `operation` of `target` when given.
 engine::ui::Button& MakeButton(engine::Runtime& rt, SceneObject& parent, const std::string& name,
                                const std::string& caption, Vec2 anchor, Vec2 size, engine::Component* target = nullptr,
-                               const std::string& operation = "") {
-  SceneObject& o = AddBox(rt, parent, name, anchor, size);
-  o.AddComponent<engine::ui::Image>("", engine::Color{0.15f, 0.15f, 0.15f, 0.8f});
-  auto& button = o.AddComponent<engine::ui::Button>();
-  AddLabel(rt, o, "Label", caption, {0.5f, 0.5f}, size, 36).SetColor(engine::Color::White());
+                               const std::string& operation = "", const std::string& style = "button",
+                               Vec2 offset = {}) {
+  engine::ui::Button& button = engine::ui::AddButton(rt, parent, name, caption, anchor, size, style);
+  if (offset.x != 0 || offset.y != 0) button.Object().GetComponent<engine::ui::UiRect>()->SetAnchoredPosition(offset);
   if (target) button.AddBinding(*target, operation);
+  return button;
+}
+
+// A driving control drawn as a mobile game's: the pedal or arrow `icon` on a see-through key, with the desktop's
+// keys in small type at its foot on the child "Label".
+engine::ui::Button& DrivingControl(engine::Runtime& rt, SceneObject& parent, const std::string& name,
+                                   const std::string& keys, const std::string& icon, Vec2 anchor, Vec2 size) {
+  SceneObject& o = AddBox(rt, parent, name, anchor, size);
+  o.AddComponent<engine::ui::Image>("", kControlColor).SetLook("chip");
+  auto& button = o.AddComponent<engine::ui::Button>();
+  const float side = std::min(size.x, size.y) * 0.72f;
+  engine::ui::AddIcon(rt, o, "Icon", icon, {0.5f, 0.58f}, {side, side});
+  engine::ui::Label& hint = AddLabel(rt, o, "Label", keys, {0.5f, 0.04f}, {size.x - 16, 34}, 22);
+  hint.SetColor({1, 1, 1, 0.75f});
+  return button;
+}
+
+// An icon button of the HUD with its key on the child "Label", bound to `operation` of `target`.
+engine::ui::Button& HudIconButton(engine::Runtime& rt, SceneObject& parent, const std::string& name,
+                                  const std::string& icon, const std::string& key, Vec2 anchor, Vec2 offset,
+                                  engine::Component& target, const std::string& operation) {
+  engine::ui::Button& button = engine::ui::AddIconButton(rt, parent, name, icon, anchor, 110);
+  button.Object().GetComponent<engine::ui::UiRect>()->SetAnchoredPosition(offset);
+  button.Object().GetComponent<engine::ui::Image>()->SetColor(kControlColor);
+  button.Object().GetComponent<engine::ui::Image>()->SetLook("chip");
+  engine::ui::Label& hint = AddLabel(rt, button.Object(), "Label", key, {0.86f, 0.1f}, {34, 30}, 20);
+  hint.SetColor({1, 1, 1, 0.7f});
+  button.AddBinding(target, operation);
   return button;
 }
 
@@ -68,53 +105,127 @@ SceneObject& MapCameraObject(engine::Runtime& rt, SceneObject& parent, const cha
   camera.SetNearClipPlane(1);
   camera.SetFarClipPlane(2000);
   camera.SetDepth(1);
-  camera.SetViewport({0.026f, 0.63f, 0.16f, 0.18f});
+  camera.SetViewport({kMiniMapViewport[0], kMiniMapViewport[1], kMiniMapViewport[2], kMiniMapViewport[3]});
   o.AddComponent<MapCameraController>();
   return o;
 }
 
+// Dialogs dim the level behind them and take every press off it; their parts sit on the layer itself (scripts and
+// tests find them as "<Dialog>/<Part>"), placed in layout units from the panel's middle.
 void BuildPauseDialog(engine::Runtime& rt, SceneObject& root, GPUIController& hud) {
   SceneObject& dialog = Layer(rt, root, "PauseDialog", kDialogLayer, false);
   hud.pauseDialog = &dialog;
-  AddLabel(rt, dialog, "Title", "Paused", {0.5f, 0.75f}, {600, 100}, 64);
-  MakeButton(rt, dialog, "ResumeButton", "Resume", {0.5f, 0.55f}, {400, 100}, &hud, "ResumeGame");
-  MakeButton(rt, dialog, "RestartButton", "Restart", {0.5f, 0.42f}, {400, 100}, &hud, "RestartLevel");
-  MakeButton(rt, dialog, "MenuButton", "Main Menu", {0.5f, 0.29f}, {400, 100}, &hud, "GotoMainMenu");
+  engine::ui::AddDialog(rt, dialog, {640, 600});
+  engine::ui::AddTitle(rt, dialog, "Title", "Paused", {0.5f, 0.5f}, {560, 100})
+      .Object()
+      .GetComponent<engine::ui::UiRect>()
+      ->SetAnchoredPosition({0, 205});
+  MakeButton(rt, dialog, "ResumeButton", "Resume", {0.5f, 0.5f}, {420, 100}, &hud, "ResumeGame", "primary", {0, 70});
+  MakeButton(rt, dialog, "RestartButton", "Restart", {0.5f, 0.5f}, {420, 100}, &hud, "RestartLevel", "button",
+             {0, -55});
+  MakeButton(rt, dialog, "MenuButton", "Main Menu", {0.5f, 0.5f}, {420, 100}, &hud, "GotoMainMenu", "secondary",
+             {0, -180});
 }
 
 void BuildCompleteDialog(engine::Runtime& rt, SceneObject& root, GPUIController& hud) {
   SceneObject& dialog = Layer(rt, root, "LevelCompleteDialog", kDialogLayer, false);
   hud.levelCompleteDialog = &dialog;
-  AddLabel(rt, dialog, "Title", "Level Complete", {0.5f, 0.8f}, {800, 100}, 64);
+  engine::ui::AddDialog(rt, dialog, {1040, 740});
+  engine::ui::AddTitle(rt, dialog, "Title", "Level Complete", {0.5f, 0.5f}, {900, 100})
+      .Object()
+      .GetComponent<engine::ui::UiRect>()
+      ->SetAnchoredPosition({0, 290});
 
-  SceneObject& stars = AddBox(rt, dialog, "Stars", {0.5f, 0.65f}, {600, 150});
+  SceneObject& stars = AddBox(rt, dialog, "Stars", {0.5f, 0.5f}, {480, 150}, true, {0, 160});
   auto& enabler = stars.AddComponent<StarEnabler>();
   enabler.time = 0.5f;
   std::array<engine::ObjectRef*, 3> slots{&enabler.Star1, &enabler.Star2, &enabler.Star3};
   for (int i = 0; i < 3; ++i) {
-    SceneObject& star = AddBox(rt, stars, "Star" + std::to_string(i + 1), {0.2f + 0.3f * i, 0.5f}, {120, 120}, false);
-    star.AddComponent<engine::ui::Image>("", engine::Color{1, 0.85f, 0.1f, 1});
-    *slots[i] = &star;
+    const Vec2 at{0.17f + 0.33f * i, 0.5f};
+    const float side = i == 1 ? 150.0f : 120.0f;  // the middle star stands taller
+    engine::ui::AddIcon(rt, stars, "Slot" + std::to_string(i + 1), "star_empty", at, {side, side});
+    *slots[i] = &engine::ui::AddIcon(rt, stars, "Star" + std::to_string(i + 1), "star", at, {side, side}, false);
   }
 
-  SceneObject& counter = AddBox(rt, dialog, "CoinsCounter", {0.5f, 0.5f}, {400, 80});
-  counter.AddComponent<engine::ui::Label>("0", 48);
+  SceneObject& reward = engine::ui::AddPanel(rt, dialog, "Reward", {0.5f, 0.5f}, {420, 96}, "chip");
+  reward.GetComponent<engine::ui::UiRect>()->SetAnchoredPosition({0, 20});
+  engine::ui::AddIcon(rt, reward, "CoinIcon", "coin", {0.06f, 0.5f}, {72, 72});
+  SceneObject& counter = AddBox(rt, dialog, "CoinsCounter", {0.5f, 0.5f}, {260, 80}, true, {40, 20});
+  auto& coins = counter.AddComponent<engine::ui::Label>("0", 52);
+  coins.SetColor(engine::ui::ThemeOf(rt).ColorOr("coin", engine::Color::White()));
   counter.AddComponent<coinsanim>();
 
-  MakeButton(rt, dialog, "NextButton", "Next", {0.65f, 0.3f}, {300, 100}, &hud, "NextLevel");
-  hud.doubleRewardButton =
-      &MakeButton(rt, dialog, "DoubleButton", "Double Reward", {0.35f, 0.3f}, {400, 100}, &hud, "DoubleRewardButton");
-  MakeButton(rt, dialog, "RestartButton", "Restart", {0.35f, 0.15f}, {300, 100}, &hud, "RestartLevel");
-  MakeButton(rt, dialog, "MenuButton", "Main Menu", {0.65f, 0.15f}, {300, 100}, &hud, "GotoMainMenu");
+  hud.doubleRewardButton = &MakeButton(rt, dialog, "DoubleButton", "Double Reward", {0.5f, 0.5f}, {460, 100}, &hud, "DoubleRewardButton",
+             "primary", {0, -105});
+  MakeButton(rt, dialog, "RestartButton", "Restart", {0.5f, 0.5f}, {290, 100}, &hud, "RestartLevel", "button",
+             {-310, -250});
+  MakeButton(rt, dialog, "MenuButton", "Main Menu", {0.5f, 0.5f}, {290, 100}, &hud, "GotoMainMenu", "secondary",
+             {0, -250});
+  MakeButton(rt, dialog, "NextButton", "Next", {0.5f, 0.5f}, {290, 100}, &hud, "NextLevel", "primary", {310, -250});
 }
 
 void BuildFailDialog(engine::Runtime& rt, SceneObject& root, GPUIController& hud) {
   SceneObject& dialog = Layer(rt, root, "LevelFailDialog", kDialogLayer, false);
   hud.levelFailDialog = &dialog;
-  AddLabel(rt, dialog, "Title", "Level Failed", {0.5f, 0.7f}, {800, 100}, 64);
-  hud.failReasonLabel = &AddLabel(rt, dialog, "Reason", "", {0.5f, 0.57f}, {900, 80}, 44);
-  MakeButton(rt, dialog, "RestartButton", "Retry", {0.35f, 0.4f}, {300, 100}, &hud, "RestartLevel");
-  MakeButton(rt, dialog, "MenuButton", "Main Menu", {0.65f, 0.4f}, {300, 100}, &hud, "GotoMainMenu");
+  engine::ui::AddDialog(rt, dialog, {900, 540});
+  engine::ui::Label& title = engine::ui::AddTitle(rt, dialog, "Title", "Level Failed", {0.5f, 0.5f}, {800, 100});
+  title.SetColor(engine::ui::ThemeOf(rt).ColorOr("danger", engine::Color::White()));
+  title.Object().GetComponent<engine::ui::UiRect>()->SetAnchoredPosition({0, 170});
+  hud.failReasonLabel = &AddLabel(rt, dialog, "Reason", "", {0.5f, 0.5f}, {820, 80}, 44, {0, 40});
+  MakeButton(rt, dialog, "RestartButton", "Retry", {0.5f, 0.5f}, {320, 100}, &hud, "RestartLevel", "primary",
+             {-190, -150});
+  MakeButton(rt, dialog, "MenuButton", "Main Menu", {0.5f, 0.5f}, {320, 100}, &hud, "GotoMainMenu", "secondary",
+             {190, -150});
+}
+
+// The speedometer at the bottom middle, the distance and the objective at the top middle, on the driving
+// controls' layer so that they come and go with the controls.
+HudReadouts& BuildReadouts(engine::Runtime& rt, SceneObject& controls) {
+  const engine::ui::Theme& theme = engine::ui::ThemeOf(rt);
+  auto& readouts = controls.AddComponent<HudReadouts>();
+
+  SceneObject& speedo = engine::ui::AddPanel(rt, controls, "Speedometer", {0.5f, 0}, {240, 140}, "chip");
+  speedo.GetComponent<engine::ui::UiRect>()->SetAnchoredPosition({0, 24});
+  speedo.GetComponent<engine::ui::Image>()->SetColor(kControlColor);
+  speedo.GetComponent<engine::ui::Image>()->SetRaycastTarget(false);
+  engine::ui::Label& speed = AddLabel(rt, speedo, "Speed", "0", {0.5f, 0.66f}, {200, 76}, 64);
+  speed.SetColor(theme.ColorOf("text"));
+  engine::ui::Label& unit = AddLabel(rt, speedo, "Unit", "km/h", {0.5f, 0.3f}, {200, 32}, 24);
+  unit.SetColor({1, 1, 1, 0.7f});
+  AddBox(rt, speedo, "Track", {0.5f, 0.12f}, {190, 12})
+      .AddComponent<engine::ui::Image>("", theme.ColorOf("barTrack"))
+      .SetRaycastTarget(false);
+  SceneObject& gauge = AddBox(rt, speedo, "Gauge", {0.5f, 0.12f}, {190, 12});
+  auto& fill = gauge.AddComponent<engine::ui::Image>("", theme.ColorOf("bar"));
+  fill.SetFillMethod(engine::ui::FillMethod::Horizontal);
+  fill.SetFillAmount(0);
+  fill.SetRaycastTarget(false);
+  readouts.speedText = &speed;
+  readouts.speedGauge = &fill;
+
+  SceneObject& distance = engine::ui::AddPanel(rt, controls, "Distance", {0.5f, 1}, {300, 76}, "chip");
+  distance.GetComponent<engine::ui::UiRect>()->SetAnchoredPosition({0, -24});
+  distance.GetComponent<engine::ui::Image>()->SetColor(kControlColor);
+  distance.GetComponent<engine::ui::Image>()->SetRaycastTarget(false);
+  engine::ui::AddIcon(rt, distance, "Pin", "pin", {0.06f, 0.5f}, {56, 56});
+  engine::ui::Label& metres = AddLabel(rt, distance, "Metres", "", {0.9f, 0.5f}, {210, 64}, 40);
+  metres.SetColor(theme.ColorOf("text"));
+  readouts.distanceText = &metres;
+  readouts.distanceChip = &distance;
+
+  SceneObject& objective = engine::ui::AddPanel(rt, controls, "Objective", {0.5f, 1}, {880, 60}, "chip");
+  objective.GetComponent<engine::ui::UiRect>()->SetAnchoredPosition({0, -112});
+  objective.GetComponent<engine::ui::Image>()->SetRaycastTarget(false);
+  engine::ui::Label& line = AddLabel(rt, objective, "Text", "", {0.5f, 0.5f}, {840, 52}, 30);
+  line.SetColor(theme.ColorOf("text"));
+  readouts.objectiveText = &line;
+  readouts.objectiveChip = &objective;
+
+  // Where the fare goes, on the minimap: a green pin the readouts keep on the destination.
+  SceneObject& marker = rt.CreateObject("DestinationMarker", &controls, false);
+  marker.AddComponent<engine::graphics::MiniMapItem>("ui/pin", theme.ColorOf("primary"), 34.0f);
+  readouts.destinationMarker = &marker;
+  return readouts;
 }
 
 // One audio source per cue, named after its field, with the clip of the same content name under content/audio.
@@ -215,17 +326,28 @@ HudParts BuildHud(engine::Runtime& rt, SceneObject* parent, const HudOptions& op
   controls.AddComponent<CameraOn>().Camera = &rig;
   hud.DriveCanvas = &controls;
   parts.driveCanvas = &controls;
-  // The pedals and the steering arrows are held (AddDrivingControls binds them); the brake reverses from rest.
-  MakeButton(rt, controls, "Throttle", "Gas", {0.9f, 0.25f}, {180, 220});
-  MakeButton(rt, controls, "Brake", "Brake", {0.76f, 0.2f}, {220, 160});
-  MakeButton(rt, controls, "Left", "Left", {0.08f, 0.2f}, {180, 180});
-  MakeButton(rt, controls, "Right", "Right", {0.2f, 0.2f}, {180, 180});
-  MakeButton(rt, controls, "ResetButton", "Reset", {0.83f, 0.9f}, {150, 120});
-  MakeButton(rt, controls, "CameraButton", "C", {0.9f, 0.9f}, {120, 120}, &hud, "ChangeCamera");
-  MakeButton(rt, controls, "PauseButton", "Pause", {0.97f, 0.9f}, {120, 120}, &hud, "ShowPauseDialog");
+  // Pedals at the right thumb, steering arrows at the left, the camera and pause at the top right.
+  DrivingControl(rt, controls, "Throttle", "W / Up", "pedal_gas", {0.97f, 0.06f}, {170, 250});
+  DrivingControl(rt, controls, "Brake", "S / Down", "pedal_brake", {0.83f, 0.06f}, {230, 170});
+  DrivingControl(rt, controls, "Left", "A / Left", "arrow_left", {0.03f, 0.06f}, {180, 180});
+  DrivingControl(rt, controls, "Right", "D / Right", "arrow_right", {0.17f, 0.06f}, {180, 180});
+  HudIconButton(rt, controls, "CameraButton", "camera", "C", {1, 1}, {-160, -30}, hud, "ChangeCamera");
+  HudIconButton(rt, controls, "PauseButton", "pause", "Esc", {1, 1}, {-30, -30}, hud, "ShowPauseDialog");
+  // Bound by AddDrivingControls to the on-screen controls' reset, like the pedals to their holds.
+  engine::ui::Button& reset = engine::ui::AddIconButton(rt, controls, "ResetButton", "restart", {1, 1}, 110);
+  reset.Object().GetComponent<engine::ui::UiRect>()->SetAnchoredPosition({-290, -30});
+  reset.Object().GetComponent<engine::ui::Image>()->SetColor(kControlColor);
+  reset.Object().GetComponent<engine::ui::Image>()->SetLook("chip");
+  AddLabel(rt, reset.Object(), "Label", "R", {0.86f, 0.1f}, {34, 30}, 20).SetColor({1, 1, 1, 0.7f});
+  parts.readouts = &BuildReadouts(rt, controls);
 
+  // The balance under the camera and pause buttons: the label (the bar's first child) on its chip, with the coin.
   SceneObject& bar = Layer(rt, root, "CoinBar", kBarLayer, false);
-  AddLabel(rt, bar, "CoinLabel", "1", {0.85f, 0.95f}, {300, 80}, 44);
+  engine::ui::Label& balance = AddLabel(rt, bar, "CoinLabel", "1", {1, 1}, {250, 76}, 42, {-30, -160});
+  balance.Object().AddComponent<engine::ui::Image>("", engine::ui::ThemeOf(rt).ColorOf("chip")).SetLook("chip");
+  balance.SetColor(engine::ui::ThemeOf(rt).ColorOr("coin", engine::Color::White()));
+  balance.SetAlignment(engine::ui::TextAlignment::Right);
+  engine::ui::AddIcon(rt, balance.Object(), "CoinIcon", "coin", {0.05f, 0.5f}, {60, 60});
   hud.coinBar = &bar;
 
   BuildPauseDialog(rt, root, hud);
@@ -236,6 +358,7 @@ HudParts BuildHud(engine::Runtime& rt, SceneObject* parent, const HudOptions& op
   parts.levelFailDialog = hud.levelFailDialog.Get();
 
   SceneObject& loading = Layer(rt, root, "MapLoading", kLoadingLayer, false);
+  loading.GetComponent<engine::ui::ScreenLayer>()->SetFollowsSafeArea(false);  // it covers the whole screen
   loading.AddComponent<engine::ui::Image>("", engine::Color::Black());
   AddLabel(rt, loading, "Label", "Loading...", {0.5f, 0.5f}, {600, 100}, 56).SetColor(engine::Color::White());
   hud.MapLoading = &loading;

@@ -15,6 +15,7 @@ class MiniMap;
 namespace taxi {
 
 class GPUIController;
+class HudReadouts;
 class SoundController;
 class DayNightManager;
 class AmbienceBeds;
@@ -44,6 +45,7 @@ struct HudParts {
   engine::SceneObject* levelCompleteDialog = nullptr;
   engine::SceneObject* levelFailDialog = nullptr;
   engine::SceneObject* pauseDialog = nullptr;
+  HudReadouts* readouts = nullptr;  // on the driving controls' layer; the scene wires its questions
   SoundController* sound = nullptr;
   DayNightManager* dayNight = nullptr;
   AmbienceBeds* ambience = nullptr;

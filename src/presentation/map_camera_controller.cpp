@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "platform/graphics/camera.h"
+#include "platform/stored_settings.h"
+#include "presentation/gpui_controller.h"
+#include "presentation/player_vehicle_source.h"
+#include "state/stored_keys.h"
 #include "state/vehicle_delegates.h"
 
 namespace taxi {
@@ -50,8 +54,22 @@ void MapCameraController::OnLateFrame() {
     isZoom = false;
     updateCameraParameters(-1050, 1017, -912, camSize, 0.026f, 0.63f, 0.16f, 0.18f);
   }
-  // A taxi that is gone leaves the corner view where the line above put it.
+  // A taxi that is gone leaves the corner view where the line above put it. Free mode announces no vehicle, so there
+  // the corner view follows the vehicle manager's taxi, or its map would show nothing but the ground off the city.
   engine::SceneObject* taxi = target.Get();
+  if (!hasTargetSet && RT().Settings().GetInt(stored_keys::kCurrentMode, 0) == game_mode::kFree) {
+    GPUIController* hud = GPUIController::instance();
+    PlayerVehicleSource* vehicles = hud ? hud->vmc() : nullptr;
+    taxi = vehicles ? vehicles->CurrentTaxi() : nullptr;
+    if (taxi && !isZoom) {
+      engine::Vec3 at = taxi->WorldPosition();
+      at.y += 350;
+      at.x = std::max(std::min(at.x, maxX), minX);
+      at.z = std::max(std::min(at.z, maxZ), minZ);
+      Object().SetWorldPosition(at);
+    }
+    return;
+  }
   if (!hasTargetSet || isZoom || !taxi) return;
   engine::Vec3 at = taxi->WorldPosition();
   at.y += 350;

@@ -77,10 +77,8 @@ void Label(engine::Runtime& rt, SceneObject& parent, const std::string& name, co
 engine::ui::Button& Button(engine::Runtime& rt, SceneObject& parent, const std::string& name,
                            const std::string& caption, Vec2 anchor, engine::Component& target,
                            const std::string& operation) {
-  SceneObject& o = engine::ui::AddBox(rt, parent, name, anchor, {300, 100});
-  o.AddComponent<engine::ui::Image>("", engine::Color{0.15f, 0.15f, 0.15f, 0.8f});
-  auto& button = o.AddComponent<engine::ui::Button>();
-  Label(rt, o, "Label", caption, {0.5f, 0.5f}, {300, 100}, 36);
+  engine::ui::Button& button = engine::ui::AddButton(rt, parent, name, caption, anchor, {300, 100},
+                                                     operation == "LevelEnabler" ? "primary" : "button");
   button.AddBinding(target, operation);
   return button;
 }
@@ -180,12 +178,14 @@ FreeModeParts BuildFreeMode(engine::Runtime& rt, GPUIController& hud, VehicleMan
   }
 
   SceneObject& confirmation = Panel(rt, tasks, "TaskConfirmationBg", kPanelLayer, false);
+  engine::ui::AddDialog(rt, confirmation, {1100, 520});
   enabler.TaskConfirmationBg = &confirmation;
   Label(rt, confirmation, "Text", document.confirmation, {0.5f, 0.6f}, {1000, 120}, 48);
   SceneObject& objective = Panel(rt, tasks, "TaskObjectiveBg", kObjectiveLayer, false);
   enabler.TaskObjectiveBg = &objective;
   Label(rt, objective, "Text", "Drive to the green mark on the map", {0.5f, 0.8f}, {1000, 60}, 32);
   SceneObject& complete = Panel(rt, tasks, "TaskCompleteBg", kPanelLayer, false);
+  engine::ui::AddDialog(rt, complete, {1100, 520});
   enabler.TaskCompleteBg = &complete;
   Label(rt, complete, "Text", document.complete, {0.5f, 0.6f}, {1000, 120}, 48);
 

@@ -135,4 +135,12 @@ std::optional<GameCommandResult> RunFreeModeCommand(engine::Runtime& rt, const s
   return GameCommandResult::Pending(std::make_unique<TaskDrive>(std::move(started.pending), watched, marker));
 }
 
+const engine::SceneObject* FreeModeDestination(engine::Runtime& rt) {
+  FreeModeTaskEnabler* enabler = rt.FindFirstActive<FreeModeTaskEnabler>();
+  if (!enabler) return nullptr;
+  if (Target finish = FindTarget(rt, *enabler, "finish"); finish.volume && finish.volume->ActiveInHierarchy())
+    return finish.volume;
+  return FindTarget(rt, *enabler, "task").volume;
+}
+
 }  // namespace taxi

@@ -18,4 +18,8 @@ namespace taxi {
 std::optional<engine::headless::GameCommandResult> RunFreeModeCommand(engine::Runtime& rt,
                                                                       const std::vector<std::string>& words);
 
+// Where the free-mode driver is to go now: the running task's "Finish" volume, else the first task marker showing;
+// nullptr when neither (no free mode, a panel up).
+const engine::SceneObject* FreeModeDestination(engine::Runtime& rt);
+
 }  // namespace taxi

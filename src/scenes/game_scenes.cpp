@@ -11,11 +11,14 @@
 #include "presentation/day_night_manager.h"
 #include "presentation/gpui_controller.h"
 #include "presentation/hud_builder.h"
+#include "presentation/hud_readouts.h"
 #include "presentation/map_camera_controller.h"
 #include "ride/game_manager_controller.h"
+#include "ride/level_controller.h"
 #include "ride/ride_builder.h"
 #include "ride/vehicle_manager_controller.h"
 #include "scenes/free_mode_builder.h"
+#include "scenes/free_mode_commands.h"
 #include "scenes/game_commands.h"
 #include "scenes/package_scenes.h"
 #include "scenes/parking_builder.h"
@@ -78,6 +81,45 @@ int TaxiTemplates(const VehicleManagerController& vehicles) {
   for (const engine::ObjectRef& ref : vehicles.vehicles)
     if (const engine::SceneObject* o = ref.Get(); o && o->Name().starts_with("Taxi_")) ++count;
   return count;
+}
+
+// The first active child of a points container: the point the fare goes to now.
+const engine::SceneObject* ActivePoint(const engine::ObjectRef& points) {
+  if (const engine::SceneObject* container = points.Get())
+    for (const engine::SceneObject* point : container->Children())
+      if (point->ActiveInHierarchy()) return point;
+  return nullptr;
+}
+
+// What the HUD's readouts point at and say in each mode.
+void WireReadouts(engine::Runtime& rt, const HudParts& hud, int mode) {
+  HudReadouts* readouts = hud.readouts;
+  if (!readouts) return;
+  engine::Runtime* runtime = &rt;
+  if (mode == game_mode::kRide || mode == game_mode::kOffroad) {
+    readouts->destination = [runtime]() -> const engine::SceneObject* {
+      const LevelController* level = runtime->FindFirstActive<LevelController>();
+      if (!level || level->timeOver || level->customerReached) return nullptr;
+      if (const engine::SceneObject* dropoff = ActivePoint(level->levelDropingPoints)) return dropoff;
+      return ActivePoint(level->levelPickingPoints);
+    };
+    readouts->objective = [runtime]() -> std::string {
+      const LevelController* level = runtime->FindFirstActive<LevelController>();
+      if (!level || level->timeOver || level->customerReached) return {};
+      if (ActivePoint(level->levelDropingPoints)) return "Take your passenger to the drop-off";
+      if (ActivePoint(level->levelPickingPoints)) return "Pick up the passenger";
+      return {};
+    };
+  } else if (mode == game_mode::kParking) {
+    readouts->objective = [] { return std::string("Park squarely in the marked bay without touching anything"); };
+  } else if (mode == game_mode::kFree) {
+    readouts->destination = [runtime] { return FreeModeDestination(*runtime); };
+    readouts->objective = [runtime]() -> std::string {
+      const engine::SceneObject* target = FreeModeDestination(*runtime);
+      if (!target) return {};
+      return target->Tag() == "Task" ? "Drive into a yellow marker for a task" : "";
+    };
+  }
 }
 
 }  // namespace
@@ -165,6 +207,8 @@ void BuildGamePlayScene(engine::Runtime& rt) {
     // Free mode's tasks, panels and start pose, on the city; a broken tasks document leaves free mode without tasks.
     if (hud.hud) free_mode::BuildFreeMode(rt, *hud.hud, vehicles, "freemode/tasks");
   }
+
+  WireReadouts(rt, hud, mode);
 
   engine::SceneObject& manager = rt.CreateObject("GameManager");
   manager.AddComponent<GameManagerController>();

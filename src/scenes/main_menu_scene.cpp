@@ -16,6 +16,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/screen_layer.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/theme.h"
 #include "platform/ui/ui_build.h"
 #include "platform/ui/ui_rect.h"
 #include "state/stored_keys.h"
@@ -36,8 +37,7 @@ constexpr int kLevelCards = 10;
 constexpr float kCardWidth = 320;
 constexpr float kCardGap = 40;
 
-const engine::Color kButtonColor{0.15f, 0.15f, 0.15f, 0.8f};
-const engine::Color kLockColor{0.05f, 0.05f, 0.05f, 0.85f};
+const engine::Color kLockColor{0.04f, 0.05f, 0.08f, 0.82f};
 const engine::Color kBackdropColor{0.1f, 0.12f, 0.18f, 1};
 
 SceneObject& Layer(engine::Runtime& rt, const char* name, int order, bool active, SceneObject* parent = nullptr) {
@@ -56,22 +56,33 @@ engine::ui::Label& Text(engine::Runtime& rt, SceneObject& parent, const std::str
 // A button with its caption on child "Label", bound to `operation` of `target` with `argument`.
 engine::ui::Button& MakeButton(engine::Runtime& rt, SceneObject& parent, const std::string& name,
                                const std::string& caption, Vec2 anchor, Vec2 size, engine::Component& target,
-                               const std::string& operation, const engine::OpArg& argument = {}) {
-  SceneObject& o = AddBox(rt, parent, name, anchor, size);
-  o.AddComponent<engine::ui::Image>("", kButtonColor);
-  auto& button = o.AddComponent<engine::ui::Button>();
-  Text(rt, o, "Label", caption, {0.5f, 0.5f}, size, 36);
+                               const std::string& operation, const engine::OpArg& argument = {},
+                               const std::string& style = "button") {
+  engine::ui::Button& button = engine::ui::AddButton(rt, parent, name, caption, anchor, size, style);
   button.AddBinding(target, operation, argument);
   return button;
 }
 
-// The balance at the top right: an icon and the label the screen's controller writes.
+// Cell `index` of `count` side by side across `parent` (from x 0.03 to 0.97), `height` layout units high at the
+// height `y`: rows that share out whatever width the screen's safe area leaves.
+void PlaceInRow(SceneObject& o, int index, int count, float y, float height, float gap = 24) {
+  constexpr float kFrom = 0.03f, kTo = 0.97f;
+  const float cell = (kTo - kFrom) / static_cast<float>(count);
+  auto* rect = o.GetComponent<engine::ui::UiRect>();
+  rect->SetAnchors({kFrom + cell * static_cast<float>(index), y}, {kFrom + cell * static_cast<float>(index + 1), y});
+  rect->SetPivot({0.5f, 0.5f});
+  rect->SetAnchoredPosition({});
+  rect->SetSize({-gap, height});
+}
+
+// The balance at the top right: a coin and the label the screen's controller writes.
 engine::ui::Label& CoinBar(engine::Runtime& rt, SceneObject& screen) {
-  SceneObject& bar = AddBox(rt, screen, "CoinBar", {0.88f, 0.92f}, {320, 90});
-  bar.AddComponent<engine::ui::Image>("", kButtonColor);
-  AddBox(rt, bar, "Icon", {0.15f, 0.5f}, {64, 64})
-      .AddComponent<engine::ui::Image>("", engine::Color{1, 0.85f, 0.1f, 1});
-  return Text(rt, bar, "Coins", "0", {0.6f, 0.5f}, {200, 80}, 44);
+  SceneObject& bar = engine::ui::AddPanel(rt, screen, "CoinBar", {0.97f, 0.95f}, {300, 90}, "chip");
+  engine::ui::AddIcon(rt, bar, "Icon", "coin", {0.04f, 0.5f}, {70, 70});
+  engine::ui::Label& coins = Text(rt, bar, "Coins", "0", {0.95f, 0.5f}, {190, 76}, 44);
+  coins.SetAlignment(engine::ui::TextAlignment::Right);
+  coins.SetColor(engine::ui::ThemeOf(rt).ColorOr("coin", engine::Color::White()));
+  return coins;
 }
 
 // A full-screen picture shown while a scene loads.
@@ -80,6 +91,20 @@ SceneObject& LoadingPicture(engine::Runtime& rt, SceneObject& screen) {
   picture.AddComponent<engine::ui::Image>("menu/loading", kBackdropColor);
   Text(rt, picture, "Label", "Loading...", {0.5f, 0.5f}, {600, 100}, 56);
   return picture;
+}
+
+// The menus' picture behind everything, over the ad bands too.
+void Backdrop(engine::Runtime& rt, SceneObject& screen) {
+  SceneObject& backdrop = AddFill(rt, screen, "Backdrop");
+  backdrop.GetComponent<engine::ui::UiRect>()->SetOutsideSafeArea(true);
+  backdrop.AddComponent<engine::ui::Image>("ui/menu_backdrop", engine::Color::White());
+}
+
+// Back at the bottom left, clear of the row of cards and of the play button.
+void BackButton(engine::Runtime& rt, SceneObject& screen, engine::Component& target) {
+  engine::ui::Button& back = engine::ui::AddIconButton(rt, screen, "BackButton", "back", {0, 0}, 110, "secondary");
+  back.Object().GetComponent<engine::ui::UiRect>()->SetAnchoredPosition({30, 30});
+  back.AddBinding(target, "BackButtonClicked");
 }
 
 engine::Ref<engine::media::AudioSource> ClickSound(engine::Runtime& rt) {
@@ -97,30 +122,39 @@ engine::Ref<engine::media::AudioSource> ClickSound(engine::Runtime& rt) {
 
 MainMenuController& BuildMainScreen(engine::Runtime& rt, engine::Ref<engine::media::AudioSource> click) {
   SceneObject& screen = Layer(rt, "MainMenuCanvas", kScreenLayer, true);
-  AddFill(rt, screen, "Backdrop").AddComponent<engine::ui::Image>("menu/backdrop", kBackdropColor);
+  Backdrop(rt, screen);
   auto& menu = screen.AddComponent<MainMenuController>();
   menu.buttonSound = click;
-  Text(rt, screen, "Title", "Taxi", {0.5f, 0.8f}, {900, 180}, 120);
+  engine::ui::AddTitle(rt, screen, "Title", "Taxi", {0.5f, 0.8f}, {900, 180}, 120);
   menu.myCoinsTxt = &CoinBar(rt, screen);
 
-  MakeButton(rt, screen, "PlayButton", "Play", {0.5f, 0.5f}, {460, 140}, menu, "PlayButtonClicked");
-  MakeButton(rt, screen, "CoinsButton", "+1,000 coins (video)", {0.5f, 0.34f}, {460, 100}, menu,
+  MakeButton(rt, screen, "PlayButton", "Play", {0.5f, 0.52f}, {460, 140}, menu, "PlayButtonClicked", {}, "primary");
+  MakeButton(rt, screen, "CoinsButton", "+1,000 coins (video)", {0.5f, 0.36f}, {460, 100}, menu,
              "GetThousandCoinsButton");
-  MakeButton(rt, screen, "AboutUsButton", "About Us", {0.12f, 0.1f}, {260, 90}, menu, "AboutUsButtonClicked");
-  menu.btnRateUs =
-      &MakeButton(rt, screen, "RateUsButton", "Rate Us", {0.32f, 0.1f}, {260, 90}, menu, "RateUsButtonClicked")
-           .Object();
-  MakeButton(rt, screen, "MoreAppsButton", "More Apps", {0.52f, 0.1f}, {260, 90}, menu, "MoreApps");
-  MakeButton(rt, screen, "PrivacyButton", "Privacy", {0.72f, 0.1f}, {260, 90}, menu, "Privacy");
-  MakeButton(rt, screen, "CrossPromoButton", "Our Other Game", {0.9f, 0.1f}, {300, 90}, menu, "CPButton");
+  struct Small {
+    const char* name;
+    const char* caption;
+    const char* operation;
+  };
+  constexpr Small kRow[] = {{"AboutUsButton", "About Us", "AboutUsButtonClicked"},
+                            {"RateUsButton", "Rate Us", "RateUsButtonClicked"},
+                            {"MoreAppsButton", "More Apps", "MoreApps"},
+                            {"PrivacyButton", "Privacy", "Privacy"},
+                            {"CrossPromoButton", "Our Other Game", "CPButton"}};
+  for (int i = 0; i < 5; ++i) {
+    engine::ui::Button& b = MakeButton(rt, screen, kRow[i].name, kRow[i].caption, {0.5f, 0.1f}, {0, 90}, menu,
+                                       kRow[i].operation, {}, "secondary");
+    PlaceInRow(b.Object(), i, 5, 0.1f, 90);
+    if (i == 1) menu.btnRateUs = &b.Object();
+  }
 
   // The about-us panel lies over the menu, with its own layer so that it covers the menu's buttons.
   SceneObject& about = Layer(rt, "AboutUsPanel", kPanelLayer, false, &screen);
-  AddBox(rt, about, "Panel", {0.5f, 0.5f}, {1100, 640}).AddComponent<engine::ui::Image>("", kLockColor);
-  Text(rt, about, "Title", "About Us", {0.5f, 0.72f}, {800, 100}, 64);
-  Text(rt, about, "Body", "A taxi-driving game: fares, parking, free driving and offroad tracks.", {0.5f, 0.55f},
-       {1000, 200}, 36);
-  MakeButton(rt, about, "CloseButton", "Close", {0.5f, 0.32f}, {300, 100}, menu, "CloseAboutUs");
+  SceneObject& panel = engine::ui::AddDialog(rt, about, {1100, 640});
+  engine::ui::AddTitle(rt, panel, "Title", "About Us", {0.5f, 0.85f}, {800, 100});
+  Text(rt, panel, "Body", "A taxi-driving game: fares, parking, free driving and offroad tracks.", {0.5f, 0.55f},
+       {980, 200}, 36);
+  MakeButton(rt, panel, "CloseButton", "Close", {0.5f, 0.14f}, {300, 100}, menu, "CloseAboutUs");
   menu.aboutUsScreen = &about;
   return menu;
 }
@@ -131,37 +165,44 @@ struct ModeEntry {
   const char* caption;
   const char* operation;
   bool locked;
+  const char* picture;
 };
 constexpr ModeEntry kModes[] = {
-    {"RideModeButton", "Taxi Rides", "RideModeSelected", false},
-    {"ParkingModeButton", "Parking", "ParkingModeSelected", false},
-    {"FreeModeButton", "Free Drive", "FreeMode", false},
-    {"OffroadModeButton", "Offroad", "OffroadModeSelected", true},
+    {"RideModeButton", "Taxi Rides", "RideModeSelected", false, "mode_ride"},
+    {"ParkingModeButton", "Parking", "ParkingModeSelected", false, "mode_parking"},
+    {"FreeModeButton", "Free Drive", "FreeMode", false, "mode_free"},
+    {"OffroadModeButton", "Offroad", "OffroadModeSelected", true, "mode_offroad"},
 };
 
 ModeSelectionHandler& BuildModeScreen(engine::Runtime& rt, engine::Ref<engine::media::AudioSource> click) {
   SceneObject& screen = Layer(rt, "ModeSelectionCanvas", kScreenLayer, false);
-  AddFill(rt, screen, "Backdrop").AddComponent<engine::ui::Image>("menu/backdrop", kBackdropColor);
+  Backdrop(rt, screen);
   auto& modes = screen.AddComponent<ModeSelectionHandler>();
   modes.buttonSound = click;
   modes.ModeScreen = &screen;
-  Text(rt, screen, "Title", "Choose a Mode", {0.5f, 0.85f}, {900, 120}, 72);
+  engine::ui::AddTitle(rt, screen, "Title", "Choose a Mode", {0.5f, 0.86f}, {900, 120}, 72);
   modes.myCoinsTxt = &CoinBar(rt, screen);
   for (int i = 0; i < 4; ++i) {
     const ModeEntry& entry = kModes[i];
-    engine::ui::Button& button = MakeButton(rt, screen, entry.name, entry.caption, {0.14f + 0.24f * i, 0.5f},
-                                            {380, 420}, modes, entry.operation);
+    engine::ui::Button& button =
+        MakeButton(rt, screen, entry.name, entry.caption, {0.5f, 0.5f}, {0, 420}, modes, entry.operation);
+    PlaceInRow(button.Object(), i, 4, 0.5f, 420, 40);
+    // The mode's picture above its caption, which moves to the card's foot.
+    engine::ui::AddIcon(rt, button.Object(), "Picture", entry.picture, {0.5f, 0.64f}, {210, 210});
+    auto* caption = button.Object().FindChild("Label")->GetComponent<engine::ui::UiRect>();
+    caption->SetAnchors({0, 0.04f}, {1, 0.3f});
     if (!entry.locked) {
       modes.locked_Mode_Images.emplace_back();
       continue;
     }
     SceneObject& lock = AddFill(rt, button.Object(), "Lock");
-    lock.AddComponent<engine::ui::Image>("menu/lock", kLockColor);
+    lock.AddComponent<engine::ui::Image>("", kLockColor.WithAlpha(0.97f)).SetLook("button");
     lock.AddComponent<engine::ui::Button>().AddBinding(modes, "Unlock_Mode_By_Watching_Ad", i);
-    Text(rt, lock, "Label", "Unlock (video)", {0.5f, 0.2f}, {360, 80}, 32);
+    engine::ui::AddIcon(rt, lock, "LockIcon", "lock", {0.5f, 0.62f}, {110, 110});
+    Text(rt, lock, "Label", "Unlock (video)", {0.5f, 0.2f}, {300, 80}, 32);
     modes.locked_Mode_Images.emplace_back(&lock);
   }
-  MakeButton(rt, screen, "BackButton", "Back", {0.1f, 0.1f}, {240, 90}, modes, "BackButtonClicked");
+  BackButton(rt, screen, modes);
   modes.LoadingScreen = &LoadingPicture(rt, screen);
   return modes;
 }
@@ -169,64 +210,71 @@ ModeSelectionHandler& BuildModeScreen(engine::Runtime& rt, engine::Ref<engine::m
 LevelSelectionController& BuildLevelScreen(engine::Runtime& rt, const char* name, const std::string& title,
                                            engine::Ref<engine::media::AudioSource> click) {
   SceneObject& screen = Layer(rt, name, kScreenLayer, false);
-  AddFill(rt, screen, "Backdrop").AddComponent<engine::ui::Image>("menu/backdrop", kBackdropColor);
+  Backdrop(rt, screen);
   auto& levels = screen.AddComponent<LevelSelectionController>();
   levels.buttonSound = click;
   levels.scrollSound = click;
-  Text(rt, screen, "Title", title, {0.5f, 0.88f}, {900, 120}, 72);
+  engine::ui::AddTitle(rt, screen, "Title", title, {0.5f, 0.88f}, {900, 120}, 72);
   levels.myCoinsTxt = &CoinBar(rt, screen);
 
-  // Ten cards side by side in a viewport narrower than they are, scrolled horizontally.
-  SceneObject& viewport = AddBox(rt, screen, "Scroll", {0.5f, 0.5f}, {1600, 520});
+  // Ten cards side by side in a viewport narrower than they are, scrolled horizontally. The viewport spans the safe
+  // area between the arrows, so no card hides under a band an ad takes. The content is the viewport's width plus one
+  // card step per level, so that the controller's scroll position N / 10 brings card N to the viewport's left edge
+  // whatever its width, the later ones beside it: the screen opens on the level to play (and on card 1, one step in,
+  // for a mode never played, whose position is 0).
+  SceneObject& viewport = engine::ui::AddSpan(rt, screen, "Scroll", {0, 0.52f}, {1, 0.52f}, {100, 520});
   SceneObject& content = rt.CreateObject("Content", &viewport);
-  const float contentWidth = kLevelCards * kCardWidth + (kLevelCards + 1) * kCardGap;
-  content.AddComponent<engine::ui::UiRect>(Vec2{0, 0.5f}, Vec2{0, 0.5f}, Vec2{0, 0.5f}, Vec2{},
-                                           Vec2{contentWidth, 480});
+  constexpr float kStep = kCardWidth + kCardGap;
+  content.AddComponent<engine::ui::UiRect>(Vec2{0, 0}, Vec2{1, 1}, Vec2{0, 0.5f}, Vec2{}, Vec2{kLevelCards * kStep, 0});
   auto& scroll = viewport.AddComponent<engine::ui::ScrollView>(content.Handle());
   scroll.SetHorizontal(true);
   scroll.SetVertical(false);
   levels.scrollRect = &scroll;
+  const engine::ui::Theme& theme = engine::ui::ThemeOf(rt);
   for (int card = 0; card < kLevelCards; ++card) {
     const int level = card + 1;
     SceneObject& object = rt.CreateObject("Card_" + std::to_string(level), &content);
-    const float x = kCardGap + card * (kCardWidth + kCardGap);
-    object.AddComponent<engine::ui::UiRect>(Vec2{0, 0.5f}, Vec2{0, 0.5f}, Vec2{0, 0.5f}, Vec2{x, 0},
+    object.AddComponent<engine::ui::UiRect>(Vec2{0, 0.5f}, Vec2{0, 0.5f}, Vec2{0, 0.5f},
+                                            Vec2{kCardGap / 2 + static_cast<float>(level) * kStep, 0},
                                             Vec2{kCardWidth, 440});
-    object.AddComponent<engine::ui::Image>("menu/level_card", kButtonColor);
+    object.AddComponent<engine::ui::Image>("", theme.ColorOf("card")).SetLook("card");
     auto& button = object.AddComponent<engine::ui::Button>();
     button.AddBinding(levels, "SelectButtonClicked", level);
     // Level 1 is open from the start; the others open with their flags.
     button.SetInteractable(card == 0);
-    Text(rt, object, "Label", "Level " + std::to_string(level), {0.5f, 0.75f}, {300, 80}, 44);
+    engine::ui::AddTitle(rt, object, "Number", std::to_string(level), {0.5f, 0.62f}, {220, 170}, 130);
+    Text(rt, object, "Label", "Level " + std::to_string(level), {0.5f, 0.88f}, {280, 70}, 40);
     levels.levelCards.emplace_back(&object);
     if (card == 0) {
       levels.AdLevelCards.emplace_back();
       continue;
     }
     SceneObject& overlay = AddFill(rt, object, "AdOverlay");
-    overlay.AddComponent<engine::ui::Image>("menu/lock", kLockColor);
+    overlay.AddComponent<engine::ui::Image>("", kLockColor).SetLook("card");
     overlay.AddComponent<engine::ui::Button>().AddBinding(levels, "WatchVideoToUnlockLevel", card);
-    Text(rt, overlay, "Label", "Unlock (video)", {0.5f, 0.25f}, {300, 80}, 32);
+    engine::ui::AddIcon(rt, overlay, "Lock", "lock", {0.5f, 0.6f}, {120, 120});
+    SceneObject& unlock = engine::ui::AddPanel(rt, overlay, "Unlock", {0.5f, 0.12f}, {280, 80}, "button");
+    unlock.GetComponent<engine::ui::Image>()->SetColor(theme.ColorOf("primary"));
+    unlock.GetComponent<engine::ui::Image>()->SetRaycastTarget(false);
+    engine::ui::AddIcon(rt, unlock, "Video", "video", {0.08f, 0.5f}, {56, 56});
+    Text(rt, unlock, "Label", "Unlock", {0.95f, 0.5f}, {180, 60}, 32);
     levels.AdLevelCards.emplace_back(&overlay);
   }
 
   // The arrows and the select button's looks; the cards themselves take the presses.
-  SceneObject& left = AddBox(rt, screen, "btnLeft", {0.04f, 0.5f}, {100, 160});
-  left.AddComponent<engine::ui::Image>("menu/arrow_left", kButtonColor);
+  SceneObject& left = engine::ui::AddIcon(rt, screen, "btnLeft", "arrow_left", {0.01f, 0.52f}, {80, 120});
   levels.btnLeft = &left;
-  SceneObject& right = AddBox(rt, screen, "btnRight", {0.96f, 0.5f}, {100, 160});
-  right.AddComponent<engine::ui::Image>("menu/arrow_right", kButtonColor);
+  SceneObject& right = engine::ui::AddIcon(rt, screen, "btnRight", "arrow_right", {0.99f, 0.52f}, {80, 120});
   levels.btnRight = &right;
-  levels.btnSelect = &MakeButton(rt, screen, "btnSelect", "Play Level 1", {0.5f, 0.12f}, {400, 100}, levels,
-                                 "SelectButtonClicked", levels.currentLevelSelected)
+  levels.btnSelect = &MakeButton(rt, screen, "btnSelect", "Play Level 1", {0.5f, 0.1f}, {400, 100}, levels,
+                                 "SelectButtonClicked", levels.currentLevelSelected, "primary")
                           .Object();
-  SceneObject& disabled = AddBox(rt, screen, "btnSelect_Disabled", {0.5f, 0.12f}, {400, 100}, false);
-  disabled.AddComponent<engine::ui::Image>("", kLockColor);
+  SceneObject& disabled = AddBox(rt, screen, "btnSelect_Disabled", {0.5f, 0.1f}, {400, 100}, false);
+  disabled.AddComponent<engine::ui::Image>("", kLockColor).SetLook("button");
   levels.btnSelect_Disabled = &disabled;
-  SceneObject& lock = AddBox(rt, screen, "iconLock", {0.62f, 0.12f}, {80, 80}, false);
-  lock.AddComponent<engine::ui::Image>("menu/lock", engine::Color::White());
+  SceneObject& lock = engine::ui::AddIcon(rt, disabled, "iconLock", "lock", {0.92f, 0.5f}, {70, 70});
   levels.iconLock = &lock;
-  MakeButton(rt, screen, "BackButton", "Back", {0.1f, 0.1f}, {240, 90}, levels, "BackButtonClicked");
+  BackButton(rt, screen, levels);
   levels.loadingScreen = &LoadingPicture(rt, screen);
   return levels;
 }

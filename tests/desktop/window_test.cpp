@@ -219,9 +219,10 @@ TEST_F(Window, RideLevelOneShowsTheCityTheTaxiAndTheHudAndAClickPausesIt) {
   EXPECT_GT(a.Share(150, 300, 490, 360, Asphalt), 0.3);
   // The yellow taxi, seen from behind in the middle of the lower half.
   EXPECT_GT(a.Share(250, 180, 390, 290, Yellow), 0.3);
-  // The HUD: the driving buttons (dark, with their white key names) in both lower corners, the pause button.
-  for (const auto& [x0, y0, x1, y1] : {std::array<int, 4>{20, 258, 82, 318}, std::array<int, 4>{546, 233, 606, 307},
-                                       std::array<int, 4>{600, 16, 640, 56}}) {
+  // The HUD: the driving keys (dark, with their white arrows and pedals) in both lower corners: the left arrow and
+  // the throttle pedal; the pause button at the top right.
+  for (const auto& [x0, y0, x1, y1] : {std::array<int, 4>{22, 287, 72, 337}, std::array<int, 4>{570, 265, 617, 338},
+                                       std::array<int, 4>{597, 14, 626, 43}}) {
     EXPECT_GT(a.Share(x0, y0, x1, y1, DarkGrey), 0.4) << x0 << "," << y0;
     EXPECT_GT(a.Share(x0, y0, x1, y1, White), 0.003) << x0 << "," << y0;
   }
@@ -241,7 +242,7 @@ TEST_F(Window, RideLevelOneShowsTheCityTheTaxiAndTheHudAndAClickPausesIt) {
   EXPECT_GT(a.Share(253, 240, 387, 270, Yellow), 0.3);
   EXPECT_LT(b.Share(253, 240, 387, 270, Yellow), 0.05);
   EXPECT_GT(b.Share(253, 240, 387, 270, White), 0.003);
-  EXPECT_LT(b.Share(546, 233, 606, 307, White), 0.002) << "the throttle button hides under the dialog";
+  EXPECT_LT(b.Share(570, 265, 617, 338, White), 0.002) << "the throttle pedal hides under the dialog";
 
   // Resumed by a click, then the Up key: the taxi drives off.
   std::vector<nlohmann::json> taxi, clicks;
@@ -622,3 +623,57 @@ TEST_F(Window, TheNoInternetAndRateDialogsAreDrawnAndClickable) {
 }
 
 }  // namespace
+
+// The result and pause dialogs as a player meets them: a real click on each of their buttons does what it says, and
+// a click on the view under a dialog (where the HUD's pause button lies, at 1280x720) reaches nothing. The checks
+// are the scripts' own `expect` and `until` lines, so a run that passes did all of it.
+TEST_F(Window, DialogButtonsDoWhatTheySayAndTheViewUnderADialogTakesNoClick) {
+  const std::string parking = "--pref CurrentMode=1 --pref CurrentLevel=1";
+  const std::string underDialog = "click 1223 57\nwait 0.3\nexpect GPUI/PauseDialog active=false\n";
+  struct Case {
+    const char* name;
+    std::string prefs;
+    std::string script;
+  };
+  const Case cases[] = {
+      {"pause resume", "",
+       "until hub event=LevelHasSet within 30\npress StartingCutScene.SkipCutScene\nwait 1.5\n"
+       "click GPUIController.ShowPauseDialog\nwait 0.3\nexpect GPUI/PauseDialog active=true\n"
+       "click GPUIController.ResumeGame\nwait 0.3\nexpect GPUI/PauseDialog active=false\n"},
+      {"pause restart", "",
+       "until hub event=LevelHasSet within 30\npress StartingCutScene.SkipCutScene\nwait 1.5\n"
+       "click GPUIController.ShowPauseDialog\nwait 0.3\nclick GPUIController.RestartLevel\n"
+       "until scene name=GamePlay how=load within 5\n"},
+      {"pause main menu", "",
+       "until hub event=LevelHasSet within 30\npress StartingCutScene.SkipCutScene\nwait 1.5\n"
+       "click GPUIController.ShowPauseDialog\nwait 0.3\nclick GPUIController.GotoMainMenu\n"
+       "until scene name=MainMenu how=load within 5\n"},
+      {"complete next", parking,
+       "wait 1\nwarp taxi bay\nwait 3\nexpect GPUI/LevelCompleteDialog active=true\n" + underDialog +
+           "click GPUIController.NextLevel\nuntil pref key=CurrentLevel value=2 within 5\n"
+           "until scene name=GamePlay how=load within 5\n"},
+      {"complete restart", parking,
+       "wait 1\nwarp taxi bay\nwait 3\nclick GPUIController.RestartLevel\nuntil scene name=GamePlay how=load within "
+       "5\n"},
+      {"complete main menu", parking,
+       "wait 1\nwarp taxi bay\nwait 3\nclick GPUIController.GotoMainMenu\nuntil scene name=MainMenu how=load within "
+       "5\n"},
+      {"failed retry", parking,
+       "wait 1\nwarp taxi Chapters/ParkingLevels/Level_1/Obstacles/crate_3\nwait 3.5\n"
+       "expect GPUI/LevelFailDialog active=true\n" +
+           underDialog + "click GPUIController.RestartLevel\nuntil scene name=GamePlay how=load within 5\n"},
+      {"failed main menu", parking,
+       "wait 1\nwarp taxi Chapters/ParkingLevels/Level_1/Obstacles/crate_3\nwait 3.5\n"
+       "click GPUIController.GotoMainMenu\nuntil scene name=MainMenu how=load within 5\n"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--data",   (dir_ / ("data" + std::to_string(n++))).string(),
+                                  "--scene",  "GamePlay",
+                                  "--script", Script(c.script).string()};
+    std::istringstream prefs(c.prefs);
+    for (std::string word; prefs >> word;) args.push_back(word);
+    const Finished run = Run(args);
+    EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
+  }
+}

@@ -57,11 +57,11 @@ TEST_F(HudBuilder, EveryButtonIsBoundToItsHudOperationUnderAStableName) {
     ASSERT_NE(button, nullptr) << b.path;
     EXPECT_TRUE(button->HasBinding(b.operation)) << b.path;
   }
-  EXPECT_EQ(Caption("DriveCanvas/Throttle"), "Gas");
-  EXPECT_EQ(Caption("DriveCanvas/Brake"), "Brake");
-  EXPECT_EQ(Caption("DriveCanvas/Left"), "Left");
-  EXPECT_EQ(Caption("DriveCanvas/Right"), "Right");
-  EXPECT_EQ(Caption("DriveCanvas/ResetButton"), "Reset");
+  EXPECT_EQ(Caption("DriveCanvas/Throttle"), "W / Up");
+  EXPECT_EQ(Caption("DriveCanvas/Brake"), "S / Down");
+  EXPECT_EQ(Caption("DriveCanvas/Left"), "A / Left");
+  EXPECT_EQ(Caption("DriveCanvas/Right"), "D / Right");
+  EXPECT_EQ(Caption("DriveCanvas/ResetButton"), "R");
   EXPECT_EQ(Caption("DriveCanvas/CameraButton"), "C");
 }
 

@@ -46,6 +46,21 @@ TEST_F(MapCamera, WithoutATargetTheCornerViewStaysPut) {
   EXPECT_FALSE(controller_->isZoom);
 }
 
+// Free mode announces no vehicle: the corner view follows the vehicle manager's taxi all the same, within the
+// bounds; other modes wait for the announcement.
+TEST_F(MapCamera, InFreeModeTheCornerViewFollowsTheSpawnedTaxiUnannounced) {
+  Taxi()->SetWorldPosition({-500, 2, 300});
+  rt_.Settings().SetInt("CurrentMode", 2);
+  rt_.Frame(kFrame);
+  ExpectAt({-500, 352, 300}, "above the taxi");
+  Taxi()->SetWorldPosition({80, 0, 100});
+  rt_.Frame(kFrame);
+  ExpectAt({27, 350, 100}, "held within the city");
+  rt_.Settings().SetInt("CurrentMode", 0);
+  rt_.Frame(kFrame);
+  ExpectAt({-1050, 1017, -912}, "ride mode waits for the announcement");
+}
+
 struct ClampCase {
   engine::Vec3 taxi;
   engine::Vec3 camera;

@@ -7,8 +7,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "platform/graphics/camera.h"
+#include "platform/graphics/mini_map.h"
+#include "platform/graphics/mini_map_item.h"
 #include "platform/render/ui_renderer.h"
 #include "platform/runtime.h"
 #include "platform/ui/ui.h"
@@ -385,6 +389,148 @@ TEST_F(UiDrawing, TheDiagnosticsOverlayShowsItsPanelTextAndGraph) {
   EXPECT_GE(redX, 250);  // the graph ends at x = 256
   EXPECT_LE(redX, 255);
   EXPECT_LE(renderer->LastDrawCalls(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The renderer is shared by the suite: a test that changes its theme puts the built-in one back.
+class SkinnedDrawing : public UiDrawing {
+ protected:
+  void TearDown() override { renderer->SetTheme(engine::ui::Theme::Defaults()); }
+};
+
+TEST_F(SkinnedDrawing, AButtonIsItsLooksRoundedNineSliceAndKeepsItsColourAtAnySize) {
+  SceneObject& menu = Layer("menu").Object();
+  for (const auto& [name, x, w, h] :
+       {std::tuple{"small", 20.0f, 80.0f, 40.0f}, std::tuple{"wide", 120.0f, 180.0f, 90.0f}}) {
+    SceneObject& b = Box(menu, name, x, 100, w, h);
+    b.AddComponent<Image>("", Color{0.1f, 0.3f, 0.9f, 1});
+    b.AddComponent<Button>();
+  }
+  Draw();
+  for (const auto& [x0, x1] : {std::pair{20, 100}, std::pair{120, 300}}) {
+    const Rgba middle = At((x0 + x1) / 2, 130);
+    EXPECT_GT(middle.b, 150) << x0;
+    EXPECT_LT(middle.r, 80) << x0;
+    // Its corners are round: the white behind shows at the very corner, not a hand's breadth inside.
+    EXPECT_GT(At(x0, 100).Luminance(), 230) << x0;
+    EXPECT_GT(At(x1 - 1, 100).Luminance(), 230) << x0;
+    EXPECT_LT(At(x0 + 10, 110).Luminance(), 200) << x0;
+  }
+}
+
+TEST_F(SkinnedDrawing, AButtonUnderTheMouseIsLighterAndOneThatTakesNoPressIsNot) {
+  SceneObject& menu = Layer("menu").Object();
+  auto make = [&](const char* name, float x) -> Button& {
+    SceneObject& b = Box(menu, name, x, 100, 120, 60);
+    b.AddComponent<Image>("", Color{0.2f, 0.3f, 0.6f, 1}).SetLook("chip");
+    return b.AddComponent<Button>();
+  };
+  make("plain", 20);
+  Button& hovered = make("hovered", 180);
+  renderer->Draw(rt, kWidth, kHeight, nullptr, &hovered);
+  ReadBack();
+  EXPECT_GT(At(240, 130).Luminance(), At(80, 130).Luminance() + 10);
+  hovered.SetInteractable(false);
+  glClear(GL_COLOR_BUFFER_BIT);
+  renderer->Draw(rt, kWidth, kHeight, nullptr, &hovered);
+  ReadBack();
+  EXPECT_LT(At(240, 130).Saturation() + 20, At(80, 130).Saturation()) << "drawn disabled, not hovered";
+}
+
+TEST_F(SkinnedDrawing, APressedButtonShrinksAboutItsMiddle) {
+  engine::ui::Theme theme = engine::ui::Theme::Defaults();
+  theme.pressScale = 0.8f;
+  theme.pressSeconds = 0;
+  renderer->SetTheme(theme);
+  SceneObject& menu = Layer("menu").Object();
+  SceneObject& b = Box(menu, "play", 60, 60, 200, 100);
+  b.AddComponent<Image>("", Color{0.1f, 0.1f, 0.1f, 1}).SetLook("chip");
+  Button& button = b.AddComponent<Button>();
+  Draw();
+  EXPECT_LT(At(70, 110).Luminance(), 60) << "near the left edge, inside";
+  glClear(GL_COLOR_BUFFER_BIT);
+  Draw(&button);
+  // 0.8 of 200 x 100 about (160, 110): x 80..240, y 70..150.
+  EXPECT_GT(At(70, 110).Luminance(), 230) << "the edge has moved in";
+  EXPECT_LT(At(90, 110).Luminance(), 60);
+  EXPECT_LT(At(160, 110).Luminance(), 60);
+}
+
+TEST_F(SkinnedDrawing, TextTooLongForItsBoxShrinksThenWrapsInsideIt) {
+  SceneObject& hud = Layer("hud").Object();
+  Box(hud, "one", 20, 170, 120, 60).AddComponent<Label>("S / Down / Space", 30);
+  Box(hud, "two", 20, 40, 120, 100).AddComponent<Label>("Take your passenger to the drop-off", 30);
+  Draw();
+  EXPECT_GT(Dark(20, 170, 140, 230).count, 100);
+  EXPECT_GT(Dark(20, 40, 140, 140).count, 150);
+  EXPECT_EQ(Dark(0, 0, kWidth, kHeight).count, Dark(20, 170, 140, 230).count + Dark(20, 40, 140, 140).count)
+      << "no ink outside the two boxes";
+  // The long line took several lines of its box: ink in its top and bottom thirds.
+  EXPECT_GT(Dark(20, 107, 140, 140).count, 30);
+  EXPECT_GT(Dark(20, 40, 140, 73).count, 30);
+}
+
+TEST_F(SkinnedDrawing, ATitlesShadowFallsBelowAndRightOfItsText) {
+  SceneObject& hud = Layer("hud").Object();
+  Label& title = Box(hud, "title", 40, 100, 240, 60).AddComponent<Label>("Paused", 40);
+  title.SetColor(Color{1, 1, 1, 1});  // white on white: only the shadow shows
+  Draw();
+  EXPECT_EQ(Dark(0, 0, kWidth, kHeight).count, 0);
+  title.SetShadow(true);
+  glClear(GL_COLOR_BUFFER_BIT);
+  Draw();
+  EXPECT_GT(Dark(40, 90, 290, 160).count, 50);
+}
+
+}  // namespace
+
+namespace {
+
+// A minimap whose camera looks straight down from 100 m over the origin, 50 m from the middle to the top edge, in a
+// corner window of the lower-left quarter of the screen.
+class MiniMapDrawing : public UiDrawing {
+ protected:
+  engine::graphics::MiniMap& Map() {
+    SceneObject& eye = rt.CreateObject("MapEye");
+    eye.SetWorldPosition({0, 100, 0});
+    eye.SetLocalRotation(engine::Quat::FromEuler({90, 0, 0}));
+    auto& camera = eye.AddComponent<engine::graphics::Camera>();
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(50);
+    camera.SetViewport({0, 0, 0.5f, 0.5f});
+    auto& map = rt.CreateObject("MiniMap").AddComponent<engine::graphics::MiniMap>();
+    map.SetCamera(&camera);
+    return map;
+  }
+  SceneObject& Item(const char* name, engine::Vec3 at, const Color& color) {
+    SceneObject& o = rt.CreateObject(name);
+    o.SetWorldPosition(at);
+    o.AddComponent<engine::graphics::MiniMapItem>("", color, 20.0f);
+    return o;
+  }
+};
+
+TEST_F(MiniMapDrawing, ItemsSitWhereTheyLieUnderTheMapCameraAndNoneSpillsOutOfItsWindow) {
+  Map();
+  rt.Frame(1.0 / 60);  // items list themselves once active
+  Item("middle", {0, 0, 0}, Color{1, 0, 0, 1});
+  Item("north", {0, 0, 25}, Color{0, 0, 1, 1});     // half way to the top edge
+  Item("outside", {0, 0, 200}, Color{0, 1, 0, 1});  // off the map: clipped
+  rt.Frame(1.0 / 60);
+  glClear(GL_COLOR_BUFFER_BIT);
+  Draw();
+  // The window is x 0..160, y 0..120: the middle at (80, 60); 25 m north is a quarter of its height up.
+  EXPECT_GT(At(80, 60).r, 200);
+  EXPECT_LT(At(80, 60).g, 80);
+  EXPECT_GT(At(80, 90).b, 200);
+  EXPECT_LT(At(80, 90).r, 80);
+  int green = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) green += At(x, y).g > 200 && At(x, y).r < 80 ? 1 : 0;
+  EXPECT_EQ(green, 0);
 }
 
 }  // namespace

@@ -127,20 +127,21 @@ Loading_Screen& BuildLoadingOverlay(engine::Runtime& rt) {
   root.AddComponent<engine::ui::ScreenLayer>(kLoadingOverlayLayer);
 
   engine::SceneObject& panel = rt.CreateObject("LoadingPanel", &root, false);
-  panel.AddComponent<engine::ui::UiRect>(Vec2{0, 0}, Vec2{1, 1}, Vec2{0.5f, 0.5f}, Vec2{}, Vec2{});
+  // The panel covers the whole window, ad bands too; the bar and its text sit above the band that the medium
+  // rectangle shown with the overlay takes at the bottom, and below the banner's at the top.
+  panel.AddComponent<engine::ui::UiRect>(Vec2{0, 0}, Vec2{1, 1}, Vec2{0.5f, 0.5f}, Vec2{}, Vec2{})
+      .SetOutsideSafeArea(true);
   panel.AddComponent<engine::ui::Image>("", engine::Color{0.02f, 0.02f, 0.05f, 0.92f});
 
   engine::SceneObject& bar = rt.CreateObject("LoadingBar", &panel);
-  bar.AddComponent<engine::ui::UiRect>(Vec2{0.5f, 0.55f}, Vec2{0.5f, 0.55f}, Vec2{0.5f, 0.5f}, Vec2{}, Vec2{900, 36});
-  bar.AddComponent<engine::ui::Image>("", engine::Color{0.2f, 0.2f, 0.25f, 1});
+  bar.AddComponent<engine::ui::UiRect>(Vec2{0.5f, 0.82f}, Vec2{0.5f, 0.82f}, Vec2{0.5f, 0.5f}, Vec2{}, Vec2{900, 36});
+  // The slider draws its own track and the fill up to its value in the theme's bar colours.
   auto& slider = bar.AddComponent<engine::ui::Slider>(0.0f, 1.0f, 0.0f);
   slider.SetInteractable(false);
-  engine::SceneObject& fill = rt.CreateObject("Fill", &bar);
-  fill.AddComponent<engine::ui::UiRect>(Vec2{0, 0}, Vec2{1, 1}, Vec2{0, 0.5f}, Vec2{}, Vec2{});
-  fill.AddComponent<engine::ui::Image>("", engine::Color{1, 0.75f, 0.1f, 1});
 
   engine::SceneObject& text = rt.CreateObject("ProgressText", &panel);
-  text.AddComponent<engine::ui::UiRect>(Vec2{0.5f, 0.45f}, Vec2{0.5f, 0.45f}, Vec2{0.5f, 0.5f}, Vec2{}, Vec2{400, 60});
+  text.AddComponent<engine::ui::UiRect>(Vec2{0.5f, 0.745f}, Vec2{0.5f, 0.745f}, Vec2{0.5f, 0.5f}, Vec2{},
+                                        Vec2{400, 60});
   auto& label = text.AddComponent<engine::ui::Label>(LoadingPercentText(0), 44);
   label.SetColor(engine::Color::White());
 

@@ -3,31 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/ad_bands.h"
+
 namespace engine::desktop {
 namespace {
 
-constexpr float kScreenDpHeight = 360;
 // The share of a full-screen ad's time left for collecting its reward, at most this many seconds.
 constexpr double kCollectShare = 0.3;
 constexpr double kMaxCollectSeconds = 2;
-
-struct Anchor {
-  float x;  // 0 left, 0.5 centre, 1 right
-  float y;  // 0 top, 0.5 centre, 1 bottom
-};
-
-Anchor AnchorOf(std::string_view position) {
-  if (position == "top" || position == "topCenter") return {0.5f, 0};
-  if (position == "bottom" || position == "bottomCenter") return {0.5f, 1};
-  if (position == "topLeft") return {0, 0};
-  if (position == "topRight") return {1, 0};
-  if (position == "bottomLeft") return {0, 1};
-  if (position == "bottomRight") return {1, 1};
-  if (position == "center" || position == "centered") return {0.5f, 0.5f};
-  if (position == "centerLeft") return {0, 0.5f};
-  if (position == "centerRight") return {1, 0.5f};
-  return {0.5f, 1};
-}
 
 // Cuts at a UTF-8 character boundary.
 std::string Bounded(std::string text) {
@@ -45,20 +28,14 @@ std::string ValueText(const nlohmann::ordered_json& value) {
 }  // namespace
 
 float AdPixelsPerDp(int windowWidth, int windowHeight) {
-  (void)windowWidth;
-  return std::max(1.0f, static_cast<float>(windowHeight) / kScreenDpHeight);
+  return ui::AdPixelsPerDp({static_cast<float>(windowWidth), static_cast<float>(windowHeight)});
 }
 
 AdRect LayoutBanner(std::string_view format, std::string_view position, int windowWidth, int windowHeight) {
-  const bool medRect = format == "mediumRectangle";
-  const float dpWidth = medRect ? 300 : 320;
-  const float dpHeight = medRect ? 250 : 50;
-  const float w = static_cast<float>(std::max(windowWidth, 0));
-  const float h = static_cast<float>(std::max(windowHeight, 0));
-  const float scale = std::min({AdPixelsPerDp(windowWidth, windowHeight), w / dpWidth, h / dpHeight});
-  const float width = dpWidth * scale, height = dpHeight * scale;
-  const Anchor a = AnchorOf(position);
-  return {(w - width) * a.x, (h - height) * a.y, width, height};
+  // The UI lays its screens out around the same rectangle (ui::SafeArea), so both come from one place.
+  const ui::Vec2 window{static_cast<float>(std::max(windowWidth, 0)), static_cast<float>(std::max(windowHeight, 0))};
+  const ui::Rect r = ui::AdRectOf({format == "mediumRectangle", ui::AdAnchorOf(position)}, window);
+  return {r.x, window.y - r.y - r.height, r.width, r.height};
 }
 
 AdCountdown AdCountdown::Of(const services::ScreenAd& ad) {

@@ -261,6 +261,19 @@ class DesktopSession {
     py = static_cast<float>(y) * static_cast<float>(height) / static_cast<float>(std::max(wh, 1));
   }
 
+  // The button under the mouse while no button is held and the window has the mouse (none under an ad).
+  ui::Button* HoveredButton(Runtime& rt) const {
+    if (pressed_.Get() || SDL_GetMouseFocus() != window_.Handle()) return nullptr;
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    float px, py;
+    int w, h;
+    ToPixels(x, y, px, py, w, h);
+    if (ads_.Takes(px, py)) return nullptr;
+    return ui::HitTest(rt, px, py, w, h);
+  }
+
+
   // A held control under a finger (window-relative 0..1 coordinates) is held until that finger lifts.
   void FingerDown(Runtime& rt, SDL_FingerID finger, float fx, float fy) {
     int w = 0, h = 0;
@@ -371,6 +384,7 @@ class DesktopSession {
     else
       drawer_.SetFullScreenPicture(video_->Playing() ? kBlack : nullptr, 1, 1, 0);
     ads_.Update(services::ServiceHub::Of(rt).Sim(), w, h);
+    drawer_.SetPointer(pressed_.Get(), HoveredButton(rt));
     drawer_.Draw(rt, w, h);
     DrawAds(rt, w, h);
     // Until a later save succeeds, the player is told that progress is not reaching the disk.

@@ -7,6 +7,9 @@
 namespace engine {
 class Runtime;
 }
+namespace engine::ui {
+class Button;
+}
 
 namespace engine::desktop {
 
@@ -26,6 +29,8 @@ class FrameDrawer {
   // A picture (RGBA rows, top first) that covers the window instead of the game from now on, over black: the
   // full-screen video's frame; null goes back to the game. `revision` changes whenever the pixels do.
   virtual void SetFullScreenPicture(const std::uint8_t* rgba, int width, int height, std::uint64_t revision) {}
+  // The button held down by the pointer and the one under the free pointer, for the next Draw (null: none).
+  virtual void SetPointer(const ui::Button* pressed, const ui::Button* hovered) {}
 };
 
 // Clears the window to the first active camera's background colour (a dark grey without one).

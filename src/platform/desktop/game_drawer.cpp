@@ -2,9 +2,30 @@
 
 #include "platform/desktop/game_drawer.h"
 
+#include <filesystem>
+
 #include "platform/runtime.h"
+#include "platform/ui/theme.h"
 
 namespace engine::desktop {
+
+bool GameDrawer::InitUi(Runtime& rt, render::UiRenderer& ui, std::string* error) {
+  const ui::Theme& theme = ui::ThemeOf(rt);
+  ui.SetTheme(theme);
+  std::vector<std::string> fonts = theme.fonts;
+  fonts.push_back(fontPath_);
+  std::string firstError;
+  for (const std::string& font : fonts) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(font, ec)) continue;
+    std::string why;
+    if (ui.Init(font, &why)) return true;
+    if (firstError.empty()) firstError = why;
+  }
+  if (error)
+    *error = firstError.empty() ? "no UI font found (tried " + std::to_string(fonts.size()) + " files)" : firstError;
+  return false;
+}
 
 void GameDrawer::Draw(Runtime& rt, int width, int height) {
   if (!tried_) {
@@ -14,7 +35,7 @@ void GameDrawer::Draw(Runtime& rt, int width, int height) {
     auto ui = std::make_unique<render::UiRenderer>();
     if (!renderer->Init(&error)) {
       rt.Log("GameDrawer: the renderer cannot start: " + error);
-    } else if (!ui->Init(fontPath_, &error)) {
+    } else if (!InitUi(rt, *ui, &error)) {
       rt.Log("GameDrawer: the UI drawing cannot start: " + error);
     } else {
       renderer_ = std::move(renderer);
@@ -36,7 +57,7 @@ void GameDrawer::Draw(Runtime& rt, int width, int height) {
   }
   renderer_->SetRenderScale(reducer_.Scale());
   const render::FrameStats drawn = renderer_->Draw(rt, width, height, [&] {
-    const int uiCalls = ui_->Draw(rt, width, height, nullptr);
+    const int uiCalls = ui_->Draw(rt, width, height, pressed_, hovered_);
     if (!diagnostics_) return;
     render::FrameStats shown = last_;
     shown.drawCalls += uiCalls;

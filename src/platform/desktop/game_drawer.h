@@ -13,7 +13,8 @@
 namespace engine::desktop {
 
 // Draws a frame as the player sees it: the 3D world of every camera through the renderer, then the screen layers
-// through the UI drawing. Both are set up on the first frame, when the window's GL context is current; when either
+// through the UI drawing, in the content's UI theme and the first of its fonts that can be read (`fontPath` when
+// none can). Both are set up on the first frame, when the window's GL context is current; when either
 // cannot be (no GL 3.3 core, no font), the reason is logged once and the frame is cleared to the camera's colour.
 // Frames that run long lower the 3D render scale, frames that recover raise it again; the diagnostics overlay
 // shows the frame times, the draw calls and that scale.
@@ -28,9 +29,15 @@ class GameDrawer : public FrameDrawer {
   void SetFullScreenPicture(const std::uint8_t* rgba, int width, int height, std::uint64_t revision) override {
     picture_ = {rgba, width, height, revision};
   }
+  void SetPointer(const ui::Button* pressed, const ui::Button* hovered) override {
+    pressed_ = pressed;
+    hovered_ = hovered;
+  }
   float RenderScale() const { return reducer_.Scale(); }
 
  private:
+  bool InitUi(Runtime& rt, render::UiRenderer& ui, std::string* error);
+
   std::string fontPath_;
   bool tried_ = false;
   std::unique_ptr<render::Renderer> renderer_;
@@ -45,6 +52,8 @@ class GameDrawer : public FrameDrawer {
   std::deque<float> frameMs_;
   render::FrameStats last_;
   bool diagnostics_ = false;
+  const ui::Button* pressed_ = nullptr;
+  const ui::Button* hovered_ = nullptr;
   struct Picture {
     const std::uint8_t* rgba = nullptr;
     int width = 0, height = 0;

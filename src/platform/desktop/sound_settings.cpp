@@ -11,6 +11,8 @@
 #include "platform/ui/label.h"
 #include "platform/ui/screen_layer.h"
 #include "platform/ui/slider.h"
+#include "platform/ui/theme.h"
+#include "platform/ui/ui_build.h"
 #include "platform/ui/ui_rect.h"
 
 namespace engine::desktop {
@@ -26,16 +28,21 @@ void SoundSettingsPanel::Build(Runtime& rt, const Volumes& volumes, std::functio
   rt.MarkPersistent(root);
   root.AddComponent<ui::ScreenLayer>(kPanelSortOrder);
   root.AddComponent<ui::UiRect>();
+  // Dimmed behind it, the screen under the panel shows but takes no press.
+  ui::AddBackdrop(rt, root);
 
   SceneObject& panel = rt.CreateObject("Panel", &root);
   panel.AddComponent<ui::UiRect>(ui::Vec2{0.5f, 0.5f}, ui::Vec2{0.5f, 0.5f}, ui::Vec2{0.5f, 0.5f}, ui::Vec2{},
                                  ui::Vec2{760, 420});
-  panel.AddComponent<ui::Image>("", Color{0.08f, 0.08f, 0.1f, 0.9f});
+  panel.AddComponent<ui::Image>("", ui::ThemeOf(rt).ColorOr("panel", Color{0.08f, 0.08f, 0.1f, 0.95f}))
+      .SetLook("panel");
 
   SceneObject& title = rt.CreateObject("Title", &panel);
   title.AddComponent<ui::UiRect>(ui::Vec2{0.5f, 1}, ui::Vec2{0.5f, 1}, ui::Vec2{0.5f, 1}, ui::Vec2{0, -20},
                                  ui::Vec2{700, 60});
-  title.AddComponent<ui::Label>("Sound", 44).SetColor(Color{1, 1, 1, 1});
+  auto& heading = title.AddComponent<ui::Label>("Sound", 44);
+  heading.SetColor(ui::ThemeOf(rt).ColorOr("title", Color{1, 1, 1, 1}));
+  heading.SetShadow(true);
 
   // The three volumes share the listener: each row writes its own field.
   auto state = std::make_shared<Volumes>(volumes);

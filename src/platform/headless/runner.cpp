@@ -18,6 +18,7 @@
 #include "platform/services/device_services.h"
 #include "platform/services/service_hub.h"
 #include "platform/stored_settings.h"
+#include "platform/ui/ad_bands.h"
 #include "platform/ui/button.h"
 
 namespace engine::headless {
@@ -126,6 +127,7 @@ class Session {
         realTime_(static_cast<bool>(hooks.frameSeconds)) {
     if (options.maxSeconds && !realTime_) frameLimit_ = std::llround(*options.maxSeconds * options.fps);
     rt_.SetInputStep([this] {
+      PublishShownAds();
       if (hooks_.input) hooks_.input(rt_);
       ApplyAction();
     });
@@ -442,6 +444,17 @@ class Session {
       default:
         return;
     }
+  }
+
+  // The screens lay themselves out around the banners the networks show; they read them once a frame, before input
+  // so that a click lands on the layout that is drawn.
+  void PublishShownAds() {
+    services::ServiceHub* hub = services::ServiceHub::IfBuilt(rt_);
+    if (!hub) return;
+    std::vector<ui::ShownAd> ads;
+    for (const services::ScreenBanner& banner : hub->Sim().Banners())
+      ads.push_back({banner.format == "mediumRectangle", ui::AdAnchorOf(banner.position)});
+    if (ads != ui::ShownAds(rt_)) ui::SetShownAds(rt_, std::move(ads));
   }
 
   // The person's action on the full-screen ad on screen; its events come at the next simulation step.

@@ -118,6 +118,38 @@ float FontAtlas::Kerning(const Face& face, std::uint32_t left, std::uint32_t rig
          face.scale;
 }
 
+float FontAtlas::TextWidth(std::string_view text, float pixels) const {
+  if (!info_ || !(pixels > 0)) return 0;
+  const float scale = stbtt_ScaleForPixelHeight(&info_->font, pixels);
+  float units = 0;
+  std::uint32_t prev = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    std::uint32_t cp = NextCodepoint(text, i);
+    if (cp == '\n') break;
+    // A codepoint the font lacks is drawn as its '?', so it is measured as one.
+    if (stbtt_FindGlyphIndex(&info_->font, static_cast<int>(cp)) == 0) cp = '?';
+    auto [it, added] = advances_.try_emplace(cp, 0);
+    if (added) {
+      int advance = 0, bearing = 0;
+      stbtt_GetCodepointHMetrics(&info_->font, static_cast<int>(cp), &advance, &bearing);
+      it->second = advance;
+    }
+    if (prev)
+      units +=
+          static_cast<float>(stbtt_GetCodepointKernAdvance(&info_->font, static_cast<int>(prev), static_cast<int>(cp)));
+    units += static_cast<float>(it->second);
+    prev = cp;
+  }
+  return units * scale;
+}
+
+float FontAtlas::LineHeight(float pixels) const {
+  if (!info_ || !(pixels > 0)) return 0;
+  int ascent = 0, descent = 0, gap = 0;
+  stbtt_GetFontVMetrics(&info_->font, &ascent, &descent, &gap);
+  return static_cast<float>(ascent - descent + gap) * stbtt_ScaleForPixelHeight(&info_->font, pixels);
+}
+
 std::pair<int, int> FontAtlas::TakeDirtyRows() {
   std::pair<int, int> rows{dirtyFirst_, std::max(dirtyFirst_, dirtyLast_)};
   if (rows.first >= rows.second) rows = {0, 0};
@@ -126,7 +158,7 @@ std::pair<int, int> FontAtlas::TakeDirtyRows() {
   return rows;
 }
 
-std::uint32_t NextCodepoint(const std::string& text, std::size_t& i) {
+std::uint32_t NextCodepoint(std::string_view text, std::size_t& i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char lead = byte(i);
   int extra = 0;

@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/ui/text_fit.h"
 
 namespace engine::render {
 
@@ -48,6 +51,11 @@ class FontAtlas {
   // Extra advance between two codepoints, baked pixels.
   float Kerning(const Face& face, std::uint32_t left, std::uint32_t right) const;
 
+  // The width of one line of `text` drawn `pixels` high, and the distance between baselines, as the drawing lays
+  // them out; nothing is baked. 0 before a font is loaded.
+  float TextWidth(std::string_view text, float pixels) const;
+  float LineHeight(float pixels) const;
+
   const std::vector<std::uint8_t>& Texels() const { return texels_; }
   // Rows changed since the last call ([first, last) rows; first == last when none), and forgets them.
   std::pair<int, int> TakeDirtyRows();
@@ -58,6 +66,7 @@ class FontAtlas {
   std::vector<unsigned char> file_;
   std::unique_ptr<Info> info_;
   std::unordered_map<int, Face> faces_;
+  mutable std::unordered_map<std::uint32_t, int> advances_;  // font units, by codepoint
   std::vector<std::uint8_t> texels_;
   int penX_ = 0, penY_ = 0, rowHeight_ = 0;
   int dirtyFirst_ = kSize, dirtyLast_ = 0;
@@ -65,6 +74,17 @@ class FontAtlas {
 };
 
 // Decodes one UTF-8 code point at `i` and moves past it; malformed bytes read as U+FFFD.
-std::uint32_t NextCodepoint(const std::string& text, std::size_t& i);
+std::uint32_t NextCodepoint(std::string_view text, std::size_t& i);
+
+// Text fitting measured with the atlas's font.
+class AtlasTextMeasure : public ui::TextMeasure {
+ public:
+  explicit AtlasTextMeasure(const FontAtlas& atlas) : atlas_(atlas) {}
+  float Width(std::string_view text, float pixels) override { return atlas_.TextWidth(text, pixels); }
+  float LineHeight(float pixels) override { return atlas_.LineHeight(pixels); }
+
+ private:
+  const FontAtlas& atlas_;
+};
 
 }  // namespace engine::render

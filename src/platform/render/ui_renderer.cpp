@@ -3,11 +3,15 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <numbers>
 
+#include "platform/graphics/camera.h"
+#include "platform/graphics/mini_map.h"
+#include "platform/graphics/mini_map_item.h"
 #include "platform/render/font_texture.h"
 #include "platform/runtime.h"
 #include "platform/scene_object.h"
@@ -31,15 +35,23 @@ const Color kSliderHandle{0.95f, 0.95f, 0.95f, 1};
 
 bool Empty(const Rect& r) { return !(r.width > 0) || !(r.height > 0); }
 
+bool CoversWindow(const Rect& r, const Rect& window) {
+  return r.width >= window.width * 0.95f && r.height >= window.height * 0.95f;
+}
+
 }  // namespace
 
-Color ButtonTint(const Color& c, bool pressed, bool disabled) {
+Color ButtonTint(const Color& c, bool pressed, bool disabled, float hoverLighten) {
   if (disabled) {
     const float grey = 0.5f;
     constexpr float k = 0.7f;  // share of grey
     return {c.r + (grey - c.r) * k, c.g + (grey - c.g) * k, c.b + (grey - c.b) * k, c.a * 0.6f};
   }
   if (pressed) return {c.r * 0.7f, c.g * 0.7f, c.b * 0.7f, c.a};
+  if (hoverLighten > 0) {
+    const float k = std::min(hoverLighten, 1.0f);
+    return {c.r + (1 - c.r) * k, c.g + (1 - c.g) * k, c.b + (1 - c.b) * k, c.a};
+  }
   return c;
 }
 
@@ -48,8 +60,8 @@ UiRenderer::UiRenderer() = default;
 UiRenderer::~UiRenderer() {
   if (atlasTexture_) glDeleteTextures(1, &atlasTexture_);
   if (pictureTexture_) glDeleteTextures(1, &pictureTexture_);
-  for (const auto& [name, texture] : sprites_)
-    if (texture) glDeleteTextures(1, &texture);
+  for (const auto& [name, sprite] : sprites_)
+    if (sprite.texture) glDeleteTextures(1, &sprite.texture);
 }
 
 bool UiRenderer::Init(const std::string& fontPath, std::string* error) {
@@ -69,9 +81,8 @@ void UiRenderer::UploadAtlas() {
   UpdateFontTexture(atlas_, atlasTexture_);
 }
 
-UiRenderer::Surface UiRenderer::SpriteSurface(Runtime& rt, const std::string& sprite) {
-  if (sprite.empty()) return {atlasTexture_, true};
-  auto [it, added] = sprites_.try_emplace(sprite, 0);
+const UiRenderer::Sprite& UiRenderer::LoadSprite(Runtime& rt, const std::string& sprite) {
+  auto [it, added] = sprites_.try_emplace(sprite);
   if (added) {
     const std::filesystem::path dir = rt.Content().Dir();
     const std::filesystem::path base = std::filesystem::path(sprite).lexically_normal();
@@ -97,51 +108,260 @@ UiRenderer::Surface UiRenderer::SpriteSurface(Runtime& rt, const std::string& sp
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
       stbi_image_free(pixels);
-      it->second = texture;
+      it->second = {texture, w, h};
     } else {
       notes_.push_back("sprite \"" + sprite + "\" not found in " + dir.string() + "; drawn as its colour");
     }
   }
-  if (!it->second) return {atlasTexture_, true};
-  return {it->second, false};
+  return it->second;
 }
 
-int UiRenderer::Draw(Runtime& rt, int windowWidth, int windowHeight, const ui::Button* pressed) {
+UiRenderer::Surface UiRenderer::SpriteSurface(Runtime& rt, const std::string& sprite) {
+  if (sprite.empty()) return {atlasTexture_, true};
+  const Sprite& loaded = LoadSprite(rt, sprite);
+  if (!loaded.texture) return {atlasTexture_, true};
+  return {loaded.texture, false};
+}
+
+float UiRenderer::PressScale(const ui::Button* pressed) {
+  const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  if (pressed != pressStarted_) {
+    pressStarted_ = pressed;
+    pressBegan_ = now;
+  }
+  if (!pressed) return 1;
+  const float t = theme_.pressSeconds > 0
+                      ? static_cast<float>(std::clamp((now - pressBegan_) / theme_.pressSeconds, 0.0, 1.0))
+                      : 1.0f;
+  return 1 + (theme_.pressScale - 1) * t;
+}
+
+int UiRenderer::Draw(Runtime& rt, int windowWidth, int windowHeight, const ui::Button* pressed,
+                     const ui::Button* hovered) {
   if (!ready_ || windowWidth <= 0 || windowHeight <= 0) return 0;
   const ui::Vec2 window{static_cast<float>(windowWidth), static_cast<float>(windowHeight)};
   window_ = {0, 0, window.x, window.y};
+  if (pressed && !pressed->Pressable()) pressed = nullptr;
+  shrink_ = PressScale(pressed);
+  shrunk_ = nullptr;
   batch_.Begin(windowWidth, windowHeight);
+  DrawMiniMap(rt);
   for (const ui::ScreenLayer* layer : ui::LayersBackToFront(rt))
-    ui::WalkLayer(*layer, window, [&](const ui::UiNode& node) { DrawNode(rt, node, pressed); });
+    ui::WalkLayer(*layer, window, [&](const ui::UiNode& node) { DrawNode(rt, node, pressed, hovered); });
   lastDrawCalls_ = batch_.End();
   return lastDrawCalls_;
 }
 
-void UiRenderer::DrawNode(Runtime& rt, const ui::UiNode& node, const ui::Button* pressed) {
+void UiRenderer::TurnedSprite(const Sprite& sprite, ui::Vec2 c, float size, float radians, const Color& color) {
+  const float h = size * 0.5f, cs = std::cos(radians), sn = std::sin(radians);
+  // Corners from the top left, clockwise; y up, so clockwise on screen turns +y towards +x.
+  auto corner = [&](float dx, float dy, float u, float v) {
+    return UiBatch::Vertex(c.x + dx * cs + dy * sn, c.y - dx * sn + dy * cs, u, v, color);
+  };
+  const UiVertex tl = corner(-h, h, 0, 0), tr = corner(h, h, 1, 0), br = corner(h, -h, 1, 1), bl = corner(-h, -h, 0, 1);
+  batch_.SetTexture(sprite.texture);
+  batch_.Triangle(tl, tr, br);
+  batch_.Triangle(tl, br, bl);
+}
+
+void UiRenderer::DrawMiniMap(Runtime& rt) {
+  const graphics::MiniMap* map = rt.FindFirstActive<graphics::MiniMap>();
+  const graphics::Camera* camera = map ? map->MapCamera() : nullptr;
+  if (!camera || !camera->IsActiveAndEnabled() || !camera->Object().ActiveInHierarchy() || !camera->Orthographic())
+    return;
+  const graphics::ViewportRect vp = camera->Viewport();
+  const Rect view{vp.x * window_.width, vp.y * window_.height, vp.width * window_.width, vp.height * window_.height};
+  if (Empty(view) || CoversWindow(view, window_)) return;  // the full-screen map view carries no markers
+  const SceneObject& eye = camera->Object();
+  const Vec3 at = eye.WorldPosition(), right = eye.Right(), up = eye.Up();
+  const float halfHeight = camera->OrthographicSize();
+  if (!(halfHeight > 0)) return;
+  const float halfWidth = halfHeight * view.width / view.height;
+  auto onMap = [&](const Vec3& p) {
+    const Vec3 d{p.x - at.x, p.y - at.y, p.z - at.z};
+    const float u = (d.x * right.x + d.y * right.y + d.z * right.z) / halfWidth;
+    const float v = (d.x * up.x + d.y * up.y + d.z * up.z) / halfHeight;
+    return ui::Vec2{view.x + view.width * (0.5f + u * 0.5f), view.y + view.height * (0.5f + v * 0.5f)};
+  };
+  const float pixels = window_.height / 720.0f;  // icon sizes are given at 720 lines
+  batch_.SetClip(view);
+  const Sprite& dot = LoadSprite(rt, "ui/circle");
+  for (const graphics::MiniMapItem* item : map->Items()) {
+    const Sprite& icon = item->Icon().empty() ? dot : LoadSprite(rt, item->Icon());
+    const float size = item->IconSize() * pixels;
+    const ui::Vec2 p = onMap(item->Object().WorldPosition());
+    if (icon.texture)
+      TurnedSprite(icon, p, size, 0, item->IconColor());
+    else
+      SolidRect({p.x - size / 2, p.y - size / 2, size, size}, item->IconColor());
+  }
+  if (const SceneObject* target = map->Target()) {
+    const Sprite& arrow = LoadSprite(rt, "ui/taxi_marker");
+    const Vec3 f = target->Forward();
+    // The heading on the map: the target's forward against the map's up, clockwise.
+    const float x = f.x * right.x + f.y * right.y + f.z * right.z, y = f.x * up.x + f.y * up.y + f.z * up.z;
+    if (arrow.texture)
+      TurnedSprite(arrow, onMap(target->WorldPosition()), 26 * pixels, std::atan2(x, y),
+                   theme_.ColorOr("title", Color::White()));
+  }
+  batch_.SetClip(std::nullopt);
+  // The window's frame, in the theme's "frame" look, a little outside the picture.
+  if (const ui::Look* frame = theme_.FindLook("frame"); frame && !frame->sprite.empty())
+    if (const Sprite& sprite = LoadSprite(rt, frame->sprite); sprite.texture) {
+      const float out = 4 * pixels;
+      NineSlice({view.x - out, view.y - out, view.width + 2 * out, view.height + 2 * out}, sprite, frame->border,
+                frame->border * 0.5f * pixels, frame->color);
+    }
+}
+
+namespace {
+
+bool Inside(const SceneObject* object, const SceneObject* ancestor) {
+  for (const SceneObject* o = object; o; o = o->Parent())
+    if (o == ancestor) return true;
+  return false;
+}
+
+// A rectangle scaled by `k` about the centre of `about`.
+Rect ScaledAbout(const Rect& r, const Rect& about, float k) {
+  const ui::Vec2 c = about.Center();
+  return {c.x + (r.x - c.x) * k, c.y + (r.y - c.y) * k, r.width * k, r.height * k};
+}
+
+}  // namespace
+
+void UiRenderer::DrawNode(Runtime& rt, const ui::UiNode& node, const ui::Button* pressed, const ui::Button* hovered) {
   if (Empty(ui::Intersect(node.rect, node.clip))) return;
   // Inside a scroll view everything is scissored, text that runs past its rectangle included.
   batch_.SetClip(node.clip == window_ ? std::nullopt : std::optional<Rect>(node.clip));
 
   const SceneObject& object = *node.object;
   const ui::Button* button = object.GetComponent<ui::Button>();
-  const bool isPressed = button && button == pressed && button->Pressable();
+  const bool isPressed = button && button == pressed;
   const bool disabled = button && !button->Pressable();
+  const bool isHovered = button && !isPressed && button == hovered && !disabled;
+  if (isPressed) {
+    shrunk_ = &object;
+    shrunkRect_ = node.rect;
+  }
+  // A pressed button shrinks with everything drawn on it.
+  const bool shrinks = shrunk_ && shrink_ < 1 && Inside(&object, shrunk_);
+  const Rect rect = shrinks ? ScaledAbout(node.rect, shrunkRect_, shrink_) : node.rect;
+  const float scale = shrinks ? node.scale * shrink_ : node.scale;
+  auto tint = [&](const Color& c) {
+    return button ? ButtonTint(c, isPressed, disabled, isHovered ? theme_.hoverLighten : 0) : c;
+  };
 
   bool drewImage = false;
   for (const ui::Image* image : object.GetComponents<ui::Image>()) {
     if (!image->IsActiveAndEnabled()) continue;
-    const Surface surface = SpriteSurface(rt, image->Sprite());
-    const Color color = button ? ButtonTint(image->GetColor(), isPressed, disabled) : image->GetColor();
-    DrawImage(node.rect, *image, surface, color);
     drewImage = true;
+    const Color color = tint(image->GetColor());
+    // Plain images take their look's nine-slice: a button's the "button" look, a panel's the "plain" one; screen
+    // covers stay flat rectangles, and so do partly filled images (bars).
+    std::string_view lookName = image->Look();
+    if (lookName.empty() && image->Sprite().empty())
+      lookName = button ? "button" : (CoversWindow(node.rect, window_) ? "" : "plain");
+    const ui::Look* look = image->Sprite().empty() && !lookName.empty() ? theme_.FindLook(lookName) : nullptr;
+    const bool filled = image->Fill() == ui::FillMethod::None || image->FillAmount() >= 1;
+    if (look && filled) {
+      if (!look->sprite.empty()) {
+        const Sprite& sprite = LoadSprite(rt, look->sprite);
+        if (sprite.texture) {
+          NineSlice(rect, sprite, look->border, look->border * scale, color);
+          continue;
+        }
+      } else if (look->radius > 0) {
+        RoundedRect(rect, look->radius * scale, color);
+        continue;
+      }
+    }
+    DrawImage(rect, *image, SpriteSurface(rt, image->Sprite()), color);
   }
-  if (button && !drewImage) SolidRect(node.rect, ButtonTint(kDefaultButton, isPressed, disabled));
+  if (button && !drewImage) {
+    const ui::Look* look = theme_.FindLook("button");
+    const Color base = look ? look->color : kDefaultButton;
+    const Sprite* sprite = look && !look->sprite.empty() ? &LoadSprite(rt, look->sprite) : nullptr;
+    if (sprite && sprite->texture)
+      NineSlice(rect, *sprite, look->border, look->border * scale, tint(base));
+    else
+      SolidRect(rect, tint(base));
+  }
   for (const ui::Slider* slider : object.GetComponents<ui::Slider>())
-    if (slider->IsActiveAndEnabled()) DrawSlider(node.rect, *slider);
-  for (const ui::Label* label : object.GetComponents<ui::Label>())
-    if (label->IsActiveAndEnabled() && !label->Text().empty())
-      DrawText(node.rect, label->Text(), static_cast<float>(label->FontSize()) * node.scale,
-               static_cast<int>(label->Alignment()), label->GetColor());
+    if (slider->IsActiveAndEnabled()) DrawSlider(rect, *slider);
+  for (const ui::Label* label : object.GetComponents<ui::Label>()) {
+    if (!label->IsActiveAndEnabled() || label->Text().empty()) continue;
+    const ui::FittedText& fit = FitCached(*label, rect, scale);
+    const int alignment = static_cast<int>(label->Alignment());
+    if (label->Shadow()) {
+      const float d = std::max(1.0f, theme_.shadowOffset * scale);
+      const Color shadow = theme_.ColorOr("shadow", {0, 0, 0, 0.7f});
+      DrawLines({rect.x + d, rect.y - d, rect.width, rect.height}, fit.lines, fit.pixels, alignment,
+                shadow.WithAlpha(shadow.a * label->GetColor().a));
+    }
+    DrawLines(rect, fit.lines, fit.pixels, alignment, label->GetColor());
+  }
+}
+
+const ui::FittedText& UiRenderer::FitCached(const ui::Label& label, const ui::Rect& box, float scale) {
+  // Labels change rarely between frames; fitting each anew would measure every glyph every frame.
+  char key[96];
+  std::snprintf(key, sizeof key, "%d|%d|%.2f|%.2f|%.4f|", label.FontSize(), label.MinFontSize(),
+                static_cast<double>(box.width), static_cast<double>(box.height), static_cast<double>(scale));
+  std::string full = key + label.Text();
+  auto it = fits_.find(full);
+  if (it != fits_.end()) return it->second;
+  if (fits_.size() > 4096) fits_.clear();
+  return fits_.emplace(std::move(full), ui::FitLabel(measure_, theme_, label, box, scale)).first->second;
+}
+
+void UiRenderer::RoundedRect(const Rect& r, float radius, const Color& color) {
+  if (Empty(r) || color.a <= 0) return;
+  const float k = std::min({radius, r.width * 0.5f, r.height * 0.5f});
+  if (k < 1) {
+    SolidRect(r, color);
+    return;
+  }
+  // The middle column and the two side columns between the corners, then a fan for each corner.
+  SolidRect({r.x + k, r.y, r.width - 2 * k, r.height}, color);
+  SolidRect({r.x, r.y + k, k, r.height - 2 * k}, color);
+  SolidRect({r.x + r.width - k, r.y + k, k, r.height - 2 * k}, color);
+  constexpr int kSegments = 6;
+  const ui::Vec2 centres[4] = {{r.x + r.width - k, r.y + r.height - k},
+                               {r.x + k, r.y + r.height - k},
+                               {r.x + k, r.y + k},
+                               {r.x + r.width - k, r.y + k}};
+  batch_.SetTexture(atlasTexture_);
+  for (int c = 0; c < 4; ++c) {
+    const UiVertex centre = UiBatch::Vertex(centres[c].x, centres[c].y, kSolidUv, kSolidUv, color);
+    for (int i = 0; i < kSegments; ++i) {
+      const float a0 = (static_cast<float>(c) + static_cast<float>(i) / kSegments) * std::numbers::pi_v<float> / 2;
+      const float a1 = (static_cast<float>(c) + static_cast<float>(i + 1) / kSegments) * std::numbers::pi_v<float> / 2;
+      batch_.Triangle(
+          centre,
+          UiBatch::Vertex(centres[c].x + k * std::cos(a0), centres[c].y + k * std::sin(a0), kSolidUv, kSolidUv, color),
+          UiBatch::Vertex(centres[c].x + k * std::cos(a1), centres[c].y + k * std::sin(a1), kSolidUv, kSolidUv, color));
+    }
+  }
+}
+
+void UiRenderer::NineSlice(const Rect& r, const Sprite& sprite, float border, float borderPixels, const Color& color) {
+  if (Empty(r) || color.a <= 0) return;
+  const float w = static_cast<float>(sprite.width), h = static_cast<float>(sprite.height);
+  border = std::clamp(border, 0.0f, std::min(w, h) * 0.5f);
+  // Corners never grow past half the rectangle, so small boxes stay rounded rather than overlapping.
+  const float b = std::min({borderPixels, r.width * 0.5f, r.height * 0.5f});
+  const float xs[4] = {r.x, r.x + b, r.x + r.width - b, r.x + r.width};
+  const float ys[4] = {r.y, r.y + b, r.y + r.height - b, r.y + r.height};
+  // Sprite rows are stored top first: the rectangle's bottom takes v = 1.
+  const float us[4] = {0, border / w, 1 - border / w, 1};
+  const float vs[4] = {1, 1 - border / h, border / h, 0};
+  batch_.SetTexture(sprite.texture);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
+      batch_.Quad(xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j], us[i + 1], vs[j + 1], color);
+    }
 }
 
 void UiRenderer::DrawPicture(const std::uint8_t* rgba, int width, int height, std::uint64_t revision, int windowWidth,
@@ -245,44 +465,40 @@ void UiRenderer::DrawImage(const Rect& r, const ui::Image& image, const Surface&
 
 void UiRenderer::DrawSlider(const Rect& r, const ui::Slider& slider) {
   const float t = slider.NormalizedValue();
-  const float trackHeight = r.height * 0.4f;
-  const Rect track{r.x, r.y + (r.height - trackHeight) * 0.5f, r.width, trackHeight};
   const bool off = !slider.Interactable();
-  SolidRect(track, off ? ButtonTint(kSliderTrack, false, true) : kSliderTrack);
-  SolidRect({track.x, track.y, track.width * t, track.height},
-            off ? ButtonTint(kSliderFill, false, true) : kSliderFill);
+  // A slider that takes no drag is a progress bar: a rounded track filled in the theme's bar colour, no handle.
+  const float trackHeight = off ? r.height : r.height * 0.4f;
+  const Rect track{r.x, r.y + (r.height - trackHeight) * 0.5f, r.width, trackHeight};
+  const Color trackColor = theme_.ColorOr("barTrack", kSliderTrack);
+  const Color fillColor = off ? theme_.ColorOr("bar", kSliderFill) : theme_.ColorOr("button", kSliderFill);
+  RoundedRect(track, track.height * 0.5f, trackColor);
+  if (t > 0) RoundedRect({track.x, track.y, track.width * t, track.height}, track.height * 0.5f, fillColor);
+  if (off) return;
   const float handle = std::min(r.height, r.width);
-  SolidRect({r.x + (r.width - handle) * t, r.y + (r.height - handle) * 0.5f, handle, handle},
-            off ? ButtonTint(kSliderHandle, false, true) : kSliderHandle);
+  RoundedRect({r.x + (r.width - handle) * t, r.y + (r.height - handle) * 0.5f, handle, handle}, handle * 0.5f,
+              kSliderHandle);
 }
 
 void UiRenderer::DrawText(const Rect& r, const std::string& text, float pixels, int alignment, const Color& color) {
-  if (!(pixels >= 0.5f) || color.a <= 0) return;
+  std::vector<std::string> lines;
+  std::size_t begin = 0;
+  while (true) {
+    const std::size_t end = text.find('\n', begin);
+    lines.push_back(text.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+    if (end == std::string::npos) break;
+    begin = end + 1;
+  }
+  DrawLines(r, lines, pixels, alignment, color);
+}
+
+void UiRenderer::DrawLines(const Rect& r, const std::vector<std::string>& lines, float pixels, int alignment,
+                           const Color& color) {
+  if (!(pixels >= 0.5f) || color.a <= 0 || lines.empty()) return;
   FontAtlas::Face& face = atlas_.FaceFor(static_cast<int>(std::lround(pixels)));
   if (face.bakedPixels <= 0) return;
   const float s = pixels / static_cast<float>(face.bakedPixels);
-
-  struct Line {
-    std::size_t begin, end;
-    float width;
-  };
-  std::vector<Line> lines;
-  std::size_t i = 0, begin = 0;
-  float width = 0;
-  std::uint32_t prev = 0;
-  while (i <= text.size()) {
-    if (i == text.size() || text[i] == '\n') {
-      lines.push_back({begin, i, width * s});
-      begin = ++i;
-      width = 0;
-      prev = 0;
-      continue;
-    }
-    const std::uint32_t cp = NextCodepoint(text, i);
-    if (prev) width += atlas_.Kerning(face, prev, cp);
-    width += atlas_.GlyphOf(face, cp).advance;
-    prev = cp;
-  }
+  for (const std::string& line : lines)
+    for (std::size_t i = 0; i < line.size();) atlas_.GlyphOf(face, NextCodepoint(line, i));
   UploadAtlas();
 
   const float lineHeight = (face.ascent - face.descent + face.lineGap) * s;
@@ -294,15 +510,16 @@ void UiRenderer::DrawText(const Rect& r, const std::string& text, float pixels, 
 
   batch_.SetTexture(atlasTexture_);
   float baseline = top - face.ascent * s;
-  for (const Line& line : lines) {
+  for (const std::string& line : lines) {
+    const float width = atlas_.TextWidth(line, pixels);
     float pen = r.x;
-    if (column == 1) pen = r.x + (r.width - line.width) * 0.5f;
-    if (column == 2) pen = r.x + r.width - line.width;
+    if (column == 1) pen = r.x + (r.width - width) * 0.5f;
+    if (column == 2) pen = r.x + r.width - width;
     pen = std::round(pen);
     const float y = std::round(baseline);
-    prev = 0;
-    for (std::size_t k = line.begin; k < line.end;) {
-      const std::uint32_t cp = NextCodepoint(text, k);
+    std::uint32_t prev = 0;
+    for (std::size_t k = 0; k < line.size();) {
+      const std::uint32_t cp = NextCodepoint(line, k);
       if (prev) pen += atlas_.Kerning(face, prev, cp) * s;
       const Glyph& g = atlas_.GlyphOf(face, cp);
       if (g.inAtlas)

@@ -59,6 +59,8 @@ class ServiceHub {
   static ServiceHub& Of(Runtime& rt);
   // The hub when something has built it already, else nullptr (builds nothing, so a reader changes no run).
   static ServiceHub* Find(Runtime& rt);
+  // The same, by the name the UI drawing knows it by.
+  static ServiceHub* IfBuilt(Runtime& rt) { return Find(rt); }
 
   ServiceHub() = default;
   ServiceHub(const ServiceHub&) = delete;

@@ -37,12 +37,18 @@ class Image : public ComponentOf<Image> {
   void SetFillAmount(float amount) { fillAmount_ = Color::Clamp01(amount); }
   FillMethod Fill() const { return fillMethod_; }
   void SetFillMethod(FillMethod method) { fillMethod_ = method; }
+  // The theme's look it is drawn with ("button", "panel", "card", "chip", "backdrop" ...): its sprite as a nine-slice
+  // under this image's colour. Empty: a button's plain image takes the "button" look, another plain image that does
+  // not cover the screen the "plain" look; a sprite is drawn whole.
+  const std::string& Look() const { return look_; }
+  void SetLook(const std::string& look) { look_ = look; }
   // Whether the image catches pointer presses (and blocks what lies behind it).
   bool RaycastTarget() const { return raycastTarget_; }
   void SetRaycastTarget(bool on) { raycastTarget_ = on; }
 
  private:
   std::string sprite_;
+  std::string look_;
   Color color_ = Color::White();
   float fillAmount_ = 1.0f;
   FillMethod fillMethod_ = FillMethod::None;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "platform/component.h"
@@ -32,12 +33,20 @@ class Label : public ComponentOf<Label> {
   void SetColor(const Color& color) { color_ = color.Clamped(); }
   TextAlignment Alignment() const { return alignment_; }
   void SetAlignment(TextAlignment alignment) { alignment_ = alignment; }
+  // The smallest size (layout units) the text may shrink to before it wraps; 0 takes the theme's minimum.
+  int MinFontSize() const { return minFontSize_; }
+  void SetMinFontSize(int size) { minFontSize_ = std::clamp(size, 0, kMaxFontSize); }
+  // Titles carry a drop shadow so that they read over any background.
+  bool Shadow() const { return shadow_; }
+  void SetShadow(bool on) { shadow_ = on; }
 
  private:
   std::string text_;
   int fontSize_ = 32;
   Color color_ = Color::Black();
   TextAlignment alignment_ = TextAlignment::Center;
+  int minFontSize_ = 0;
+  bool shadow_ = false;
 };
 
 }  // namespace engine::ui

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/ad_bands.h"
+
 namespace engine::ui {
 namespace {
 
@@ -20,6 +22,11 @@ void ScreenLayer::SetReferenceResolution(Vec2 resolution) {
 
 void ScreenLayer::SetMatchWidthOrHeight(float match) {
   match_ = std::isnan(match) ? 0.0f : std::clamp(match, 0.0f, 1.0f);
+}
+
+Rect ScreenLayer::LayerRect(Vec2 screenSize) const {
+  if (!followsSafeArea_) return {0, 0, screenSize.x, screenSize.y};
+  return SafeArea(ShownAds(RT()), screenSize);
 }
 
 float ScreenLayer::ScaleFactor(Vec2 screenSize) const {

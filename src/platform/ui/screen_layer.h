@@ -37,6 +37,13 @@ class ScreenLayer : public ComponentOf<ScreenLayer> {
   float MatchWidthOrHeight() const { return match_; }
   void SetMatchWidthOrHeight(float match);
 
+  // Whether the layer lays itself out in the safe area (the window less the bands the shown ads take), as a
+  // screen's buttons and titles must; off for layers meant to cover everything (a loading screen). Default on.
+  bool FollowsSafeArea() const { return followsSafeArea_; }
+  void SetFollowsSafeArea(bool on) { followsSafeArea_ = on; }
+  // The rectangle the layer's children are laid out in, window pixels: the safe area, or the whole window.
+  Rect LayerRect(Vec2 screenSize) const;
+
   // Pixels per layout unit on a screen of `screenSize` pixels (1 when scaling is off or the screen is empty).
   float ScaleFactor(Vec2 screenSize) const;
 
@@ -45,6 +52,7 @@ class ScreenLayer : public ComponentOf<ScreenLayer> {
   Vec2 referenceResolution_{1920, 1080};
   float match_ = 0.5f;
   bool visible_ = true;
+  bool followsSafeArea_ = true;
   LayerRenderMode renderMode_ = LayerRenderMode::Overlay;
 };
 

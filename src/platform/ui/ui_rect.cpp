@@ -14,15 +14,19 @@ float UiRect::ScaleFactor(Vec2 screenSize) const {
 Rect UiRect::ScreenRect(Vec2 screenSize) const {
   const Rect screen{0, 0, screenSize.x, screenSize.y};
   const SceneObject& self = Object();
-  if (self.GetComponent<ScreenLayer>()) return screen;
+  if (const auto* layer = self.GetComponent<ScreenLayer>()) return layer->LayerRect(screenSize);
 
   Rect parent = screen;
   for (const SceneObject* p = self.Parent(); p; p = p->Parent()) {
+    if (const auto* layer = p->GetComponent<ScreenLayer>()) {
+      // A layer fills its safe area, whether or not it has a UiRect.
+      if (!outsideSafeArea_) parent = layer->LayerRect(screenSize);
+      break;
+    }
     if (const auto* r = p->GetComponent<UiRect>()) {
       parent = r->ScreenRect(screenSize);
       break;
     }
-    if (p->GetComponent<ScreenLayer>()) break;  // a layer without a UiRect of its own fills the screen
   }
 
   const float scale = ScaleFactor(screenSize);

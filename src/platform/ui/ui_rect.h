@@ -60,6 +60,10 @@ class UiRect : public ComponentOf<UiRect> {
   void SetPivot(Vec2 v) { pivot_ = v; }
   void SetAnchoredPosition(Vec2 v) { anchoredPosition_ = v; }
   void SetSize(Vec2 v) { size_ = v; }
+  // A child of a layer that lays itself out against the whole window rather than the layer's safe area: backdrops
+  // that must cover the ad bands too. Default off.
+  bool OutsideSafeArea() const { return outsideSafeArea_; }
+  void SetOutsideSafeArea(bool on) { outsideSafeArea_ = on; }
 
   // The rectangle in screen pixels (origin bottom-left) for a screen of `screenSize` pixels. The parent rectangle is
   // the nearest ancestor's UiRect (objects without one are skipped), else the whole screen. An object that carries a
@@ -74,6 +78,7 @@ class UiRect : public ComponentOf<UiRect> {
   Vec2 pivot_{0.5f, 0.5f};
   Vec2 anchoredPosition_{};
   Vec2 size_{100, 100};
+  bool outsideSafeArea_ = false;
 };
 
 }  // namespace engine::ui

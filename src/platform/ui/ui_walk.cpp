@@ -73,7 +73,7 @@ std::vector<const ScreenLayer*> LayersBackToFront(Runtime& rt) {
 void WalkLayer(const ScreenLayer& layer, Vec2 windowSize, const std::function<void(const UiNode&)>& visit) {
   const Rect window{0, 0, windowSize.x, windowSize.y};
   Walker walker{windowSize, &layer, layer.ScaleFactor(windowSize), visit, {}};
-  walker.Visit(layer.Object(), window, {}, window);
+  walker.Visit(layer.Object(), layer.LayerRect(windowSize), {}, window);
 }
 
 Rect Intersect(const Rect& a, const Rect& b) {
