@@ -420,7 +420,8 @@ TEST_F(Window, TheScreenshotScriptShowsEachDistrictTheOffroadAndThreeParkingLayo
   // Each shows the world: sky over the top, something else than sky below the horizon.
   for (std::size_t i = 0; i < shots.size(); ++i) {
     EXPECT_LT(shots[i].Share(0, 480, 1280, 720, SkyBlue), 0.1) << names[i] << ": ground under the taxi";
-    EXPECT_GT(shots[i].Share(0, 0, 1280, 720, SkyBlue), 0.02) << names[i] << ": sky above it";
+    // Downtown's towers and the HUD's top row (distance, objective, buttons) leave only a strip of sky.
+    EXPECT_GT(shots[i].Share(0, 0, 1280, 720, SkyBlue), 0.01) << names[i] << ": sky above it";
   }
 }
 
@@ -514,7 +515,7 @@ TEST_F(Window, TheGaragesOfferPanelIsDrawnAndItsNoThanksDeclinesIt) {
   ASSERT_EQ(p.width, 640);
   // The panel's dark card in the middle, its countdown in yellow.
   EXPECT_GT(p.Share(175, 108, 215, 250, [](int r, int g, int b) { return r < 60 && g < 60 && b < 70; }), 0.8);
-  EXPECT_GT(p.Share(305, 170, 335, 204, [](int r, int g, int b) { return r > 200 && g > 170 && b < 90; }), 0.05);
+  EXPECT_GT(p.Share(305, 195, 335, 225, [](int r, int g, int b) { return r > 200 && g > 170 && b < 90; }), 0.05);
   std::vector<nlohmann::json> records;
   std::istringstream in(ReadFile(trace));
   for (std::string line; std::getline(in, line);) records.push_back(nlohmann::json::parse(line));
