@@ -2,6 +2,7 @@
 
 #include "platform/assert.h"
 
+#include "platform/compat/bit_cast.h"
 #include "platform/sqlite_db.h"
 
 #include <fcntl.h>
@@ -372,7 +373,7 @@ void ReportToStderr(const std::string& message) { std::cerr << "stored settings:
 bool SameValue(const StoredValue& a, const StoredValue& b) {
   if (a.kind != b.kind) return false;
   if (a.kind == StoredValue::Kind::Int) return a.intValue == b.intValue;
-  return std::bit_cast<std::uint32_t>(a.floatValue) == std::bit_cast<std::uint32_t>(b.floatValue);
+  return compat::BitCast<std::uint32_t>(a.floatValue) == compat::BitCast<std::uint32_t>(b.floatValue);
 }
 
 }  // namespace
@@ -568,6 +569,7 @@ bool StoredSettings::Save() {
     return false;
   }
   unsaved_.clear();
+  if (saved_) saved_();
   return true;
 }
 
@@ -578,6 +580,8 @@ std::vector<std::pair<std::string, StoredValue>> StoredSettings::All() const {
 }
 
 void StoredSettings::SetWriteObserver(WriteObserver observer) { observer_ = std::move(observer); }
+
+void StoredSettings::SetSaveObserver(SaveObserver observer) { saved_ = std::move(observer); }
 
 const fs::path& StoredSettings::File() const { return file_; }
 

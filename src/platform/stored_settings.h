@@ -39,6 +39,8 @@ class StoredSettings {
   using Reporter = std::function<void(const std::string& message)>;
   // Called after every write with the key and the new value (the headless runner traces writes).
   using WriteObserver = std::function<void(const std::string& key, const StoredValue& value)>;
+  // Called after every Save that committed changes to the file (the browser copies its files to lasting storage).
+  using SaveObserver = std::function<void()>;
 
   // Opens or creates the database file (parent folders created). A corrupt or foreign file is reported
   // through `report` with a clear message naming the file and where it was moved, renamed aside
@@ -69,6 +71,7 @@ class StoredSettings {
   // Every stored key with its value, sorted by key (byte order).
   std::vector<std::pair<std::string, StoredValue>> All() const;
   void SetWriteObserver(WriteObserver observer);
+  void SetSaveObserver(SaveObserver observer);
   const std::filesystem::path& File() const;  // empty for InMemory
   // True when a file is open behind the store: false for InMemory and when Open fell back to memory only.
   bool IsPersistent() const;
@@ -84,6 +87,7 @@ class StoredSettings {
   std::filesystem::path file_;
   Reporter report_;
   WriteObserver observer_;
+  SaveObserver saved_;
   bool fileBacked_ = false;  // Open() was asked for a file (even if it then fell back to memory)
   sqlite3* db_ = nullptr;    // null for InMemory and for the memory-only fallback
   bool readOnly_ = false;

@@ -44,8 +44,8 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // True when libcurl started and speaks HTTP and HTTPS.
-  bool Usable() const { return easy_ != nullptr && multi_ != nullptr; }
+  // True when libcurl started and speaks HTTP and HTTPS (in the browser: always, through its own requests).
+  bool Usable() const;
   // Refuses (without a request) any address that EndpointProblem refuses. Redirects are not followed.
   HttpResponse Send(const HttpRequest& request);
   void Cancel();
