@@ -34,7 +34,12 @@ using graphics::Mat4;
 using graphics::Mesh;
 using graphics::MeshRenderer;
 
+#if defined(TAXI_GL_ES)
+// A phone's GPU (and the CPU rasteriser of a browser without one) draws the sun's view at a quarter of the texels.
+constexpr GLsizei kShadowMapSize = 1024;
+#else
 constexpr GLsizei kShadowMapSize = 2048;
+#endif
 // How far in front of a perspective camera the sun's shadows reach, in metres: beyond it the map's texels would be
 // too coarse to read as shadows.
 constexpr float kShadowDistance = 80.0f;

@@ -10,6 +10,9 @@
 
 namespace {
 
+// JavaScript, which the C++ formatter would take apart.
+// clang-format off
+
 // Splits an address with the browser's URL parser: "scheme\nhost\nuser\npassword\nquery\nfragment", or empty when
 // it is not an address. The caller frees the text.
 EM_JS(char*, TaxiParseUrl, (const char* address), {
@@ -19,13 +22,8 @@ EM_JS(char*, TaxiParseUrl, (const char* address), {
   } catch (e) {
     return 0;
   }
-  const text =
-      [
-        url.protocol.replace(/
-                             : $ /, ''),
-        url.hostname, url.username, url.password, url.search.slice(1), url.hash.slice(1)
-      ]
-          .join('\n');
+  const text = [url.protocol.replace(/:$/, ''), url.hostname, url.username, url.password, url.search.slice(1),
+                url.hash.slice(1)].join('\n');
   const size = lengthBytesUTF8(text) + 1;
   const out = _malloc(size);
   stringToUTF8(text, out, size);
@@ -34,41 +32,40 @@ EM_JS(char*, TaxiParseUrl, (const char* address), {
 
 // One synchronous request. Returns the status (0: no answer) and hands out the body and ETag, or the error text.
 // The caller frees both texts.
-EM_JS(int, TaxiSendRequest,
-      (const char* method, const char* url, const char* headers, const char* body, int timeoutMs, char** outBody,
-       char** outEtag),
-      {
-        const give = function(text) {
-          const size = lengthBytesUTF8(text) + 1;
-          const out = _malloc(size);
-          stringToUTF8(text, out, size);
-          return out;
-        };
-        const xhr = new XMLHttpRequest();
-        try {
-          xhr.open(UTF8ToString(method), UTF8ToString(url), false);
-          // Only a worker may bound a synchronous request; the page's main thread waits for the browser's limit.
-          if (typeof WorkerGlobalScope != = 'undefined' && timeoutMs > 0) xhr.timeout = timeoutMs;
-          for (const line of UTF8ToString(headers).split('\n')) {
-            const colon = line.indexOf(':');
-            if (colon > 0) xhr.setRequestHeader(line.slice(0, colon).trim(), line.slice(colon + 1).trim());
-          }
-          const payload = UTF8ToString(body);
-          xhr.send(UTF8ToString(method) == = 'POST' ? payload : null);
-        } catch (e) {
-          HEAPU32[outBody >> 2] = give(e.name == = 'TimeoutError' ? 'timed out' : 'the request failed');
-          HEAPU32[outEtag >> 2] = 0;
-          return 0;
-        }
-        if (xhr.status == = 0) {
-          HEAPU32[outBody >> 2] = give('the request failed (no answer, or refused by the browser)');
-          HEAPU32[outEtag >> 2] = 0;
-          return 0;
-        }
-        HEAPU32[outBody >> 2] = give(xhr.responseText || '');
-        HEAPU32[outEtag >> 2] = give(xhr.getResponseHeader('ETag') || '');
-        return xhr.status;
-      });
+EM_JS(int, TaxiSendRequest, (const char* method, const char* url, const char* headers, const char* body,
+                             int timeoutMs, char** outBody, char** outEtag), {
+  const give = function(text) {
+    const size = lengthBytesUTF8(text) + 1;
+    const out = _malloc(size);
+    stringToUTF8(text, out, size);
+    return out;
+  };
+  const xhr = new XMLHttpRequest();
+  try {
+    xhr.open(UTF8ToString(method), UTF8ToString(url), false);
+    // Only a worker may bound a synchronous request; the page's main thread waits for the browser's limit.
+    if (typeof WorkerGlobalScope !== 'undefined' && timeoutMs > 0) xhr.timeout = timeoutMs;
+    for (const line of UTF8ToString(headers).split('\n')) {
+      const colon = line.indexOf(':');
+      if (colon > 0) xhr.setRequestHeader(line.slice(0, colon).trim(), line.slice(colon + 1).trim());
+    }
+    xhr.send(UTF8ToString(method) === 'POST' ? UTF8ToString(body) : null);
+  } catch (e) {
+    HEAPU32[outBody >> 2] = give(e.name === 'TimeoutError' ? 'timed out' : 'the request failed');
+    HEAPU32[outEtag >> 2] = 0;
+    return 0;
+  }
+  if (xhr.status === 0) {
+    HEAPU32[outBody >> 2] = give('the request failed (no answer, or refused by the browser)');
+    HEAPU32[outEtag >> 2] = 0;
+    return 0;
+  }
+  HEAPU32[outBody >> 2] = give(xhr.responseText || '');
+  HEAPU32[outEtag >> 2] = give(xhr.getResponseHeader('ETag') || '');
+  return xhr.status;
+});
+
+// clang-format on
 
 std::string Take(char* text) {
   if (!text) return {};

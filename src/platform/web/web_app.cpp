@@ -34,47 +34,62 @@
 
 // The page's side of the frame loop, the storage and the statistics the page shows and its test reads.
 
+// JavaScript, which the C++ formatter would take apart.
+// clang-format off
+
 // Waits for the browser's next animation frame; its time stamp in milliseconds.
-EM_ASYNC_JS(double, TaxiNextAnimationFrame, (),
-            { return await new Promise((resolve) = > requestAnimationFrame(resolve)); });
+EM_ASYNC_JS(double, TaxiNextAnimationFrame, (), {
+  return await new Promise((resolve) => requestAnimationFrame(resolve));
+});
 
 // Copies the data folder to the browser's lasting storage (IndexedDB), one copy at a time: a save during a copy
 // starts another once it is done, so the last save always lands.
 EM_JS(void, TaxiPersist, (), {
-  const state = Module.taxiPersist || (Module.taxiPersist = {running : false, again : false, done : 0});
+  const state = Module.taxiPersist || (Module.taxiPersist = {running: false, again: false, done: 0});
   if (state.running) {
     state.again = true;
     return;
   }
-  const run = () = > {
+  const run = () => {
     state.running = true;
     state.again = false;
-    FS.syncfs(
-        false, (error) = > {
-          state.running = false;
-          if (error)
-            console.error('taxi-web: the progress could not be stored in the browser: ' + error);
-          else
-            state.done++;
-          if (state.again) run();
-        });
+    FS.syncfs(false, (error) => {
+      state.running = false;
+      if (error) console.error('taxi-web: the progress could not be stored in the browser: ' + error);
+      else state.done++;
+      if (state.again) run();
+    });
   };
   run();
 });
 
 // The frame's length in milliseconds, for the page's own frame rate (Module.taxiStats).
 EM_JS(void, TaxiFrameDrawn, (double ms), {
-  const s = Module.taxiStats || (Module.taxiStats = {frames : 0, fps : 0, recent : []});
+  const s = Module.taxiStats || (Module.taxiStats = {frames: 0, fps: 0, recent: []});
   s.frames++;
-  if (s.frames == = 1) {
+  if (s.frames === 1) {
     s.firstFrameMs = performance.now();
     console.log('taxi-web: first frame drawn ' + Math.round(s.firstFrameMs) + ' ms after navigation');
   }
   s.recent.push(ms);
   if (s.recent.length > 120) s.recent.shift();
-  const sum = s.recent.reduce((a, b) = > a + b, 0);
+  const sum = s.recent.reduce((a, b) => a + b, 0);
   s.fps = sum > 0 ? 1000 * s.recent.length / sum : 0;
 });
+
+// What the page's frames are spent on, in milliseconds, each a mean over the last 120 frames: the drawing's calls
+// (Module.taxiStats.drawMs) and all the game's work between two animation frames (busyMs). A frame longer than
+// the two waits for the browser's compositor and GPU.
+EM_JS(void, TaxiFrameCost, (int drawing, double ms), {
+  const s = Module.taxiStats || (Module.taxiStats = {frames: 0, fps: 0, recent: []});
+  const name = drawing ? 'draw' : 'busy';
+  const list = s[name + 'List'] || (s[name + 'List'] = []);
+  list.push(ms);
+  if (list.length > 120) list.shift();
+  s[name + 'Ms'] = list.reduce((a, b) => a + b, 0) / list.length;
+});
+
+// clang-format on
 
 namespace engine::web {
 namespace {
@@ -202,7 +217,9 @@ class WebSession {
   }
 
   double NextFrameSeconds() {
+    if (last_ >= 0) TaxiFrameCost(0, emscripten_get_now() - frameStartMs_);
     const double now = TaxiNextAnimationFrame();
+    frameStartMs_ = emscripten_get_now();
     if (last_ < 0) {
       last_ = now;
       return 1.0 / 60;
@@ -276,8 +293,10 @@ class WebSession {
     else
       drawer_.SetFullScreenPicture(video_->Playing() ? kBlack : nullptr, 1, 1, 0);
     ads_.Update(services::ServiceHub::Of(rt).Sim(), width_, height_);
+    const double drawStart = emscripten_get_now();
     drawer_.Draw(rt, width_, height_);
     adDrawer_.Draw(ads_, width_, height_);
+    TaxiFrameCost(1, emscripten_get_now() - drawStart);
     if (std::string note = adDrawer_.TakeNote(); !note.empty()) rt.Log(note);
   }
 
@@ -408,6 +427,7 @@ class WebSession {
   float ratio_ = 1;
   double last_ = -1;
   double lastTouchMs_ = -1e9;
+  double frameStartMs_ = 0;
   bool mouseDown_ = false;
   bool focused_ = true;
   bool focusChanged_ = false;

@@ -2,6 +2,9 @@
 
 #include <emscripten.h>
 
+// JavaScript, which the C++ formatter would take apart.
+// clang-format off
+
 // The page's video element, fed from the packed file system through an object address.
 EM_JS(int, TaxiVideoBegin, (const char* path), {
   const name = UTF8ToString(path);
@@ -17,21 +20,17 @@ EM_JS(int, TaxiVideoBegin, (const char* path), {
     old.element.pause();
     URL.revokeObjectURL(old.url);
   }
-  const url = URL.createObjectURL(new Blob([bytes], {
-    type:
-      'video/mp4'
-  }));
+  const url = URL.createObjectURL(new Blob([bytes], {type: 'video/mp4'}));
   const element = document.createElement('video');
   element.muted = true;
   element.playsInline = true;
   element.preload = 'auto';
   element.src = url;
   const canvas = document.createElement('canvas');
-  Module
-      .taxiVideo = {element, url, canvas, context : canvas.getContext('2d', {willReadFrequently : true}), copied : -1};
-  element.addEventListener('error', () = > console.error('taxi-web: the browser cannot play the video ' + name));
+  Module.taxiVideo = {element, url, canvas, context: canvas.getContext('2d', {willReadFrequently: true}), copied: -1};
+  element.addEventListener('error', () => console.error('taxi-web: the browser cannot play the video ' + name));
   const started = element.play();
-  if (started) started.catch((e) = > console.error('taxi-web: the video ' + name + ' did not start: ' + e));
+  if (started) started.catch((e) => console.error('taxi-web: the video ' + name + ' did not start: ' + e));
   return 1;
 });
 
@@ -40,11 +39,11 @@ EM_JS(int, TaxiVideoBegin, (const char* path), {
 EM_JS(int, TaxiVideoCopy, (unsigned char* rgba, int capacity, int* width, int* height), {
   const v = Module.taxiVideo;
   if (!v || v.element.readyState < 2 || !v.element.videoWidth) return 0;
-  if (v.element.currentTime == = v.copied) return 0;
+  if (v.element.currentTime === v.copied) return 0;
   const w = v.element.videoWidth;
   const h = v.element.videoHeight;
   if (capacity < w * h * 4) return -(w * h * 4);
-  if (v.canvas.width != = w || v.canvas.height != = h) {
+  if (v.canvas.width !== w || v.canvas.height !== h) {
     v.canvas.width = w;
     v.canvas.height = h;
   }
@@ -64,6 +63,8 @@ EM_JS(void, TaxiVideoEnd, (), {
   URL.revokeObjectURL(v.url);
   Module.taxiVideo = null;
 });
+
+// clang-format on
 
 namespace engine::web {
 
