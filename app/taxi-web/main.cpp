@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   try {
     if (cl.options.scriptFile) return engine::headless::Run(cl.options, game, std::cerr);
     return engine::web::RunWeb(cl.options, game, std::cerr,
-                               std::make_unique<engine::desktop::GameDrawer>("/fonts/DejaVuSans.ttf"));
+                               std::make_unique<engine::desktop::GameDrawer>(engine::web::kPackedFont));
   } catch (const std::exception& e) {
     std::cerr << "taxi-web: internal error: " << e.what() << "\n";
   }

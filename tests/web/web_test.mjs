@@ -257,7 +257,7 @@ async function Run() {
   const shown = await second.evaluate(() => document.getElementById('notice').textContent);
   Check(secondMessages.some((t) => t.startsWith('taxi-web: refused')) && /already open/.test(shown),
         `a second tab is refused: "${shown}"`);
-  const errors = messages.filter((t) => /page error|internal error|cannot start/.test(t));
+  const errors = messages.filter((t) => /page error|internal error|cannot start|cannot be drawn/.test(t));
   Check(errors.length === 0, `no errors in the game's console${errors.length ? ': ' + errors.join(' | ') : ''}`);
   await context.close();
 }

@@ -416,7 +416,7 @@ class WebSession {
   Runtime* rt_ = nullptr;
   touch::ScreenInput screen_;
   desktop::AdOverlay ads_;
-  desktop::AdOverlayDrawer adDrawer_;
+  desktop::AdOverlayDrawer adDrawer_{kPackedFont};
   std::shared_ptr<WebVideoPresenter> video_ = std::make_shared<WebVideoPresenter>();
   struct Point {
     float x, y;

@@ -8,6 +8,9 @@
 
 namespace engine::web {
 
+// The UI font in the page's packed files (app/taxi-web/CMakeLists.txt packs it there).
+inline constexpr const char* kPackedFont = "/fonts/DejaVuSans.ttf";
+
 // Exit codes beyond the runner's, as the desktop's.
 inline constexpr int kExitNoGl = 5;  // no WebGL 2 context on the page's canvas
 
