@@ -169,6 +169,24 @@ async function Run() {
     Module._free(out);
     return values;
   }, name, strings, doubles);
+  // The canvas at the device pixel ratio, and the orientation following the page's shape.
+  const Shape = () => game.evaluate(() => {
+    const c = document.getElementById('game');
+    return { ratio: c.width / c.clientWidth, tall: c.height > c.width, orientation: Module._taxi_orientation() };
+  });
+  for (const view of [{ width: 720, height: 1280, deviceScaleFactor: 2 }, { width: 1280, height: 720, deviceScaleFactor: 1 }]) {
+    await game.setViewport({ ...view, hasTouch: true, isMobile: false });
+    const portrait = view.height > view.width;
+    let shape = null;
+    await WaitFor(game, async () => {
+      shape = await Shape();
+      return shape.ratio === view.deviceScaleFactor && shape.tall === portrait && (shape.orientation === 0) === portrait;
+    }, 5000);
+    Check(shape.ratio === view.deviceScaleFactor && shape.tall === portrait && (shape.orientation === 0) === portrait,
+          `a ${view.width}x${view.height} page at pixel ratio ${view.deviceScaleFactor}: canvas at ratio ${shape.ratio}, ` +
+          `the game told orientation ${shape.orientation}`);
+  }
+
   const ButtonCentre = (target, argument = '') => Ask('taxi_button_centre', [target, argument], 2);
   const ObjectCentre = (objectPath) => Ask('taxi_object_centre', [objectPath], 2);
   const Car = () => Ask('taxi_driven_car', [], 4);

@@ -23,6 +23,7 @@
 #include "platform/runtime.h"
 #include "platform/scene_object.h"
 #include "platform/services/service_hub.h"
+#include "platform/services/sim_parties.h"
 #include "platform/stored_settings.h"
 #include "platform/touch/screen_input.h"
 #include "platform/ui/button.h"
@@ -105,6 +106,21 @@ constexpr double kTouchMouseMs = 800;
 // A frame after a stall (the tab in the background) counts as this much, as on the desktop.
 constexpr double kMaxFrameSeconds = 0.1;
 constexpr std::uint8_t kBlack[4] = {0, 0, 0, 255};
+
+// The page's shape decides portrait or landscape (a desktop window can be either); the device's own orientation,
+// where the browser gives it, which way round.
+services::Orientation PageOrientation(int width, int height) {
+  EmscriptenOrientationChangeEvent status;
+  const bool known = emscripten_get_orientation_status(&status) == EMSCRIPTEN_RESULT_SUCCESS;
+  if (height > width) {
+    return known && status.orientationIndex == EMSCRIPTEN_ORIENTATION_PORTRAIT_SECONDARY
+               ? services::Orientation::PortraitUpsideDown
+               : services::Orientation::Portrait;
+  }
+  return known && status.orientationIndex == EMSCRIPTEN_ORIENTATION_LANDSCAPE_SECONDARY
+             ? services::Orientation::LandscapeRight
+             : services::Orientation::LandscapeLeft;
+}
 
 bool PressOperation(Runtime& rt, const char* operation) {
   ui::Button* button = ui::FindPressable(rt, operation, std::nullopt);
@@ -248,6 +264,8 @@ class WebSession {
   void Input(Runtime& rt) {
     Resize();
     graphics::GraphicsRegistry::Of(rt).SetScreenSize(width_, height_);
+    // What the game asks of the device's orientation (the rate dialog's two layouts) follows the page.
+    services::ServiceHub::Of(rt).SimulatedScreen().SetOrientation(PageOrientation(width_, height_));
     if (focusChanged_) {
       focusChanged_ = false;
       Focus(rt, focused_);
@@ -514,6 +532,14 @@ EMSCRIPTEN_KEEPALIVE int taxi_driven_car(double* xyzh) {
 EMSCRIPTEN_KEEPALIVE int taxi_full_screen_ad_close(double* xy) {
   using namespace engine::web;
   return current && current->AdCloseCentre(xy[0], xy[1]) ? 1 : 0;
+}
+
+// The orientation the game is told, as Orientation's index (0 portrait ... 3 landscape right); -1 before the game
+// runs.
+EMSCRIPTEN_KEEPALIVE int taxi_orientation() {
+  using namespace engine::web;
+  engine::Runtime* rt = current ? current->World() : nullptr;
+  return rt ? static_cast<int>(engine::services::ServiceHub::Of(*rt).Screen().Current()) : -1;
 }
 
 // A stored integer setting, or `fallback` when there is none (the page's test checks that progress outlives a
