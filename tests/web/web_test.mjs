@@ -251,6 +251,13 @@ async function Run() {
     Check(moved > 5, `the taxi drove ${moved.toFixed(1)} m under the held throttle`);
     Check(turned > 3, `the taxi turned ${turned.toFixed(1)} degrees while steered and accelerated together`);
   }
+  const sound = await game.evaluate(() => {
+    const audio = Module.taxiAudio;
+    const device = audio && audio.devices.find((d) => d);
+    return device ? { state: audio.context.state, filled: device.filled, peak: device.peak } : null;
+  });
+  Check(sound !== null && sound.state === 'running' && sound.filled > 0 && sound.peak > 0.01,
+        `the game sounds through Web Audio: ${JSON.stringify(sound)}`);
   const fps = await game.evaluate(() => (Module.taxiStats ? Module.taxiStats.fps : 0));
   const cost = await game.evaluate(() => [Module.taxiStats.busyMs || 0, Module.taxiStats.drawMs || 0]);
   console.log(`  each frame: the game's work ${cost[0].toFixed(1)} ms, of which drawing calls ${cost[1].toFixed(1)} ms`);

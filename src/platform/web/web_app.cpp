@@ -16,6 +16,8 @@
 
 #include "platform/desktop/ad_overlay.h"
 #include "platform/desktop/ad_overlay_drawer.h"
+#include "platform/desktop/audio_mixer.h"
+#include "platform/desktop/sound_settings.h"
 #include "platform/driving/chase_camera.h"
 #include "platform/driving/on_screen_controls.h"
 #include "platform/driving/player_vehicle_controller.h"
@@ -229,6 +231,11 @@ class WebSession {
     // Every save of progress reaches the browser's lasting storage; the analytics queue beside it rides along.
     rt.Settings().SetSaveObserver([] { TaxiPersist(); });
     video::FullScreenVideo::Of(rt).SetPresenter(video_);
+    std::string error;
+    if (audio_.Open(&error))
+      audio_.SetVolumes(desktop::LoadVolumes(rt.Settings()));
+    else
+      err_ << kProgram << ": no sound: " << error << "\n";
     Resize();
   }
 
@@ -293,10 +300,11 @@ class WebSession {
       rt.Dispatch(camera, "next view", [&] { camera->NextView(); });
   }
 
-  // The page hidden or left pauses a level being played, as focus loss does on the desktop.
+  // The page hidden or left pauses a level being played and mutes the sound, as focus loss does on the desktop.
   void Focus(Runtime& rt, bool focused) {
     if (rt.Device().focused == focused) return;
     rt.SetFocus(focused);
+    audio_.SetMuted(!focused);
     if (focused) return;
     screen_.ReleaseAll();
     if (!ui::FindPressable(rt, kResumeOperation, std::nullopt)) PressOperation(rt, kPauseOperation);
@@ -316,6 +324,9 @@ class WebSession {
     adDrawer_.Draw(ads_, width_, height_);
     TaxiFrameCost(1, emscripten_get_now() - drawStart);
     if (std::string note = adDrawer_.TakeNote(); !note.empty()) rt.Log(note);
+    // The game's sound pauses under a full-screen ad and while the page is hidden, as on a phone.
+    audio_.SetMuted(!rt.Device().focused || ads_.FullScreenShowing());
+    audio_.Submit(rt);
   }
 
   // A press that only starts the video's cancel, or one the ads take, goes no further.
@@ -435,6 +446,7 @@ class WebSession {
   touch::ScreenInput screen_;
   desktop::AdOverlay ads_;
   desktop::AdOverlayDrawer adDrawer_{kPackedFont};
+  desktop::AudioOutput audio_;
   std::shared_ptr<WebVideoPresenter> video_ = std::make_shared<WebVideoPresenter>();
   struct Point {
     float x, y;
