@@ -51,8 +51,8 @@ class HttpClient {
   void Cancel();
 
  private:
-  CURL* easy_ = nullptr;
-  CURLM* multi_ = nullptr;
+  [[maybe_unused]] CURL* easy_ = nullptr;  // the browser's build makes its requests without libcurl
+  [[maybe_unused]] CURLM* multi_ = nullptr;
   std::atomic<bool> cancelled_{false};
 };
 

@@ -22,7 +22,7 @@ EM_JS(char*, TaxiParseUrl, (const char* address), {
   } catch (e) {
     return 0;
   }
-  const text = [url.protocol.replace(/:$/, ''), url.hostname, url.username, url.password, url.search.slice(1),
+  const text = [url.protocol.slice(0, -1), url.hostname, url.username, url.password, url.search.slice(1),
                 url.hash.slice(1)].join('\n');
   const size = lengthBytesUTF8(text) + 1;
   const out = _malloc(size);
@@ -60,8 +60,8 @@ EM_JS(int, TaxiSendRequest, (const char* method, const char* url, const char* he
     HEAPU32[outEtag >> 2] = 0;
     return 0;
   }
-  HEAPU32[outBody >> 2] = give(xhr.responseText || '');
-  HEAPU32[outEtag >> 2] = give(xhr.getResponseHeader('ETag') || '');
+  HEAPU32[outBody >> 2] = give(xhr.responseText || "");
+  HEAPU32[outEtag >> 2] = give(xhr.getResponseHeader('ETag') || "");
   return xhr.status;
 });
 
