@@ -22,6 +22,28 @@ BuildAndTest() {
 BuildAndTest build/sanitize g++
 BuildAndTest build/sanitize-clang clang++
 
+# The game in the browser: the web build (kept between runs in build/web-deps and build/web-obj, so only what
+# changed is rebuilt) and its test in Debian's Chromium against the g++ build's taxi-sim. Skipped, with a line
+# saying why, where emscripten or Chromium is missing.
+start=$(date +%s)
+web=0
+sh scripts/build-web.sh || web=$?
+if [ "$web" -eq 3 ]; then
+  echo "web: skipped: no emscripten to build the page with"
+elif [ "$web" -ne 0 ]; then
+  echo "web: the web build failed" >&2
+  exit "$web"
+else
+  if [ ! -d tests/web/node_modules/puppeteer-core ]; then (cd tests/web && npm ci --no-audit --no-fund); fi
+  node tests/web/web_test.mjs --sim build/sanitize/app/taxi-sim/taxi-sim || web=$?
+  if [ "$web" -eq 77 ]; then
+    echo "web: skipped (see the line above)"
+  elif [ "$web" -ne 0 ]; then
+    exit "$web"
+  fi
+fi
+echo "web: built and tested in $(($(date +%s) - start)) s"
+
 # The engine's and the package's tests once more under ThreadSanitizer: outside parties call back from their own
 # threads, and only the hand-over queue may carry that work to the main thread.
 start=$(date +%s)

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "mediation/quantora.h"
+#include "platform/compat/charconv.h"
 #include "platform/runtime.h"
 
 namespace quantora {
@@ -55,7 +56,7 @@ class Args {
     const std::string* w = Take(what);
     double value = 0;
     if (!w) return 0;
-    auto [ptr, ec] = std::from_chars(w->data(), w->data() + w->size(), value);
+    auto [ptr, ec] = engine::compat::FromChars(w->data(), w->data() + w->size(), value);
     if (ec != std::errc() || ptr != w->data() + w->size() || !std::isfinite(value))
       Fail(std::string(what) + " must be a number");
     return value;

@@ -1,4 +1,5 @@
 #include "platform/operation.h"
+#include "platform/compat/charconv.h"
 
 #include <charconv>
 
@@ -11,7 +12,7 @@ std::string OpArgText(const OpArg& arg) {
     std::string operator()(int i) const { return std::to_string(i); }
     std::string operator()(float f) const {
       char buf[32];
-      auto res = std::to_chars(buf, buf + sizeof buf, f);
+      auto res = compat::ToChars(buf, buf + sizeof buf, f);
       return std::string(buf, res.ptr);
     }
     std::string operator()(const std::string& s) const { return s; }

@@ -1,12 +1,23 @@
 #pragma once
 
 #include <concepts>
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <type_traits>
 #include <utility>
+
+#include "platform/compat/coroutine.h"
+
+// One routine hands the thread straight to another (symmetric transfer) where the compiler can make that a tail
+// call. The web build cannot have tail calls (Asyncify, which lets its frame loop wait for the browser, refuses
+// them): there a routine resumes the next one by a plain call, which nests only while routines finish one another
+// without waiting.
+#if defined(__EMSCRIPTEN__)
+#define TAXI_ROUTINE_SYMMETRIC_TRANSFER 0
+#else
+#define TAXI_ROUTINE_SYMMETRIC_TRANSFER 1
+#endif
 
 namespace engine {
 
@@ -30,7 +41,11 @@ class Routine {
 
   struct FinalAwaiter {
     bool await_ready() const noexcept { return false; }
+#if TAXI_ROUTINE_SYMMETRIC_TRANSFER
     std::coroutine_handle<> await_suspend(Handle h) noexcept;
+#else
+    void await_suspend(Handle h) noexcept;
+#endif
     void await_resume() const noexcept {}
   };
 
@@ -38,6 +53,10 @@ class Routine {
     RoutineState* state = nullptr;
     std::coroutine_handle<> continuation;
     std::exception_ptr error;
+#if !TAXI_ROUTINE_SYMMETRIC_TRANSFER
+    // Set while the awaiting routine runs this one from inside its own await: ending then must not resume it.
+    bool startedByAwait = false;
+#endif
 
     Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
     std::suspend_always initial_suspend() const noexcept { return {}; }
@@ -68,7 +87,11 @@ class Routine {
   struct NestedAwaiter {
     Handle child;
     bool await_ready() const noexcept { return !child || child.done(); }
+#if TAXI_ROUTINE_SYMMETRIC_TRANSFER
     std::coroutine_handle<> await_suspend(Handle parent) noexcept;
+#else
+    bool await_suspend(Handle parent) noexcept;  // false: the child ended at once and the parent goes on
+#endif
     void await_resume() const;
   };
   NestedAwaiter operator co_await() & noexcept { return {handle_}; }

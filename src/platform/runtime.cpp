@@ -90,6 +90,7 @@ Runtime::Runtime(Options options)
     if (dispatchDepth_ == 0 && settings_->HasUncommittedProgress()) CommitProgress();
   });
   settings_->SetSaveObserver([this](const StoredSettings::SaveOutcome& outcome) {
+    if (saveListener_) saveListener_(outcome);
     // Successful saves are traced only when they end a run of failures, so that a normal trace stays as it was.
     if (outcome.ok && !savesFailing_) return;
     nlohmann::ordered_json fields;

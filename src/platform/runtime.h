@@ -212,6 +212,11 @@ class Runtime {
   const StoredSettings::SaveOutcome& LastSaveFailure() const { return lastSaveFailure_; }
   // True while the last save failed and no later save has succeeded.
   bool SavesFailing() const { return savesFailing_; }
+  // Told of every save of the stored settings that had changes, after the runtime has traced it (a frame source
+  // that must carry a save further, to a browser's lasting storage, listens here).
+  void SetSaveListener(std::function<void(const StoredSettings::SaveOutcome&)> listener) {
+    saveListener_ = std::move(listener);
+  }
 
   // The dispatcher: runs one piece of game code for `owner` (may be null) named `callback`. An exception it lets
   // escape is logged with the component and callback and ends only that call, so one faulty piece cannot stop the
@@ -377,6 +382,7 @@ class Runtime {
   int failedSaves_ = 0;
   bool savesFailing_ = false;
   StoredSettings::SaveOutcome lastSaveFailure_;
+  std::function<void(const StoredSettings::SaveOutcome&)> saveListener_;
 
   SceneManager scenes_;
   std::unique_ptr<Scheduler> scheduler_;

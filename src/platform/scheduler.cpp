@@ -24,6 +24,7 @@ RoutineState& StateOf(Routine::Handle h) {
 
 }  // namespace
 
+#if TAXI_ROUTINE_SYMMETRIC_TRANSFER
 std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
   auto& promise = h.promise();
   if (promise.continuation) {
@@ -40,6 +41,33 @@ std::coroutine_handle<> Routine::NestedAwaiter::await_suspend(Handle parent) noe
   if (auto* state = parent.promise().state) state->leaf = child;
   return child;
 }
+#else
+void Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
+  auto& promise = h.promise();
+  if (promise.continuation) {
+    if (promise.state) promise.state->leaf = promise.continuation;
+    // The parent's await is still on the stack and goes on by itself; one woken later is resumed from here. Nothing
+    // of this frame is touched after that: the parent may destroy it.
+    if (!promise.startedByAwait) promise.continuation.resume();
+    return;
+  }
+  if (promise.state) promise.state->finished = true;
+}
+
+bool Routine::NestedAwaiter::await_suspend(Handle parent) noexcept {
+  child.promise().state = parent.promise().state;
+  child.promise().continuation = parent;
+  if (auto* state = parent.promise().state) state->leaf = child;
+  child.promise().startedByAwait = true;
+  child.resume();
+  if (child.done()) {
+    if (auto* state = parent.promise().state) state->leaf = parent;
+    return false;
+  }
+  child.promise().startedByAwait = false;
+  return true;
+}
+#endif
 
 void Routine::NestedAwaiter::await_resume() const {
   if (child && child.promise().error) std::rethrow_exception(child.promise().error);

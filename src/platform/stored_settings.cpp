@@ -2,6 +2,7 @@
 
 #include "platform/assert.h"
 
+#include "platform/compat/bit_cast.h"
 #include "platform/sqlite_db.h"
 
 #include <fcntl.h>
@@ -375,7 +376,7 @@ void ReportToStderr(const std::string& message) { std::cerr << "stored settings:
 bool SameValue(const StoredValue& a, const StoredValue& b) {
   if (a.kind != b.kind) return false;
   if (a.kind == StoredValue::Kind::Int) return a.intValue == b.intValue;
-  return std::bit_cast<std::uint32_t>(a.floatValue) == std::bit_cast<std::uint32_t>(b.floatValue);
+  return compat::BitCast<std::uint32_t>(a.floatValue) == compat::BitCast<std::uint32_t>(b.floatValue);
 }
 
 }  // namespace

@@ -864,6 +864,37 @@ TEST_F(StoredSettings, WriteObserverSeesTheNewValueInTheStore) {
   EXPECT_EQ(readBack, 9);
 }
 
+TEST_F(StoredSettings, SaveObserverHearsOnlySavesThatCommittedChanges) {
+  auto store = OpenStore();
+  int saves = 0;
+  store->SetSaveObserver([&] { ++saves; });
+  EXPECT_TRUE(store->Save());  // nothing to write
+  EXPECT_EQ(saves, 0);
+  store->SetInt("a", 1);
+  store->SetFloat("b", 2.5f);
+  EXPECT_TRUE(store->Save());
+  EXPECT_EQ(saves, 1);
+
+  // A save the disk refuses is not one: the changes are still pending and nothing lasting changed.
+  store->SetInt("a", 2);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(File().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_FALSE(store->Save());
+  EXPECT_EQ(saves, 1);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_TRUE(store->Save());
+  EXPECT_EQ(saves, 2);
+
+  int inMemorySaves = 0;
+  auto memory = Store::InMemory();
+  memory->SetSaveObserver([&] { ++inMemorySaves; });
+  memory->SetInt("a", 1);
+  EXPECT_TRUE(memory->Save());
+  EXPECT_EQ(inMemorySaves, 0);  // nothing lasting was written
+}
+
 TEST_F(StoredSettings, AllIsSortedByKeyBytes) {
   const std::vector<std::string> inserted = {"b", "\xc3\xa9", "a.b", "", "B", "a", "\x7f", "a-b", "aa"};
   const std::vector<std::string> sorted = {"", "B", "a", "a-b", "a.b", "aa", "b", "\x7f", "\xc3\xa9"};

@@ -1,4 +1,4 @@
-#include <epoxy/gl.h>  // before any other GL header
+#include "platform/render/gl_api.h"  // before any other GL header
 
 #include "platform/desktop/frame_drawer.h"
 

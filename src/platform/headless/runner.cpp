@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/compat/charconv.h"
 #include "platform/data_folder_lock.h"
 #include "platform/driving/on_screen_controls.h"
 #include "platform/headless/input_file.h"
@@ -30,7 +31,7 @@ bool ParseInt64(const std::string& s, std::int64_t& out) {
 }
 
 bool ParseDouble(const std::string& s, double& out) {
-  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  auto [ptr, ec] = compat::FromChars(s.data(), s.data() + s.size(), out);
   return !s.empty() && ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(out);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/headless/script.h"
 
+#include "platform/compat/charconv.h"
 #include "platform/headless/input_file.h"
 
 #include <charconv>
@@ -55,7 +56,7 @@ bool ParseNumber(const std::string& s, double& out) {
   const char* begin = s.data();
   const char* end = s.data() + s.size();
   if (*begin == '+') ++begin;
-  auto [ptr, ec] = std::from_chars(begin, end, out);
+  auto [ptr, ec] = compat::FromChars(begin, end, out);
   return ec == std::errc() && ptr == end && std::isfinite(out);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/render/gl_program.h"
 
+#include <string_view>
 #include <vector>
 
 namespace engine::render {
@@ -20,8 +21,10 @@ std::string InfoLog(GLuint object, bool program) {
   return std::string(text.data());
 }
 
-GLuint Compile(GLenum kind, const char* source, std::string* error) {
+GLuint Compile(GLenum kind, const char* text, std::string* error) {
   const GLuint shader = glCreateShader(kind);
+  const std::string converted = ShaderSource(text);
+  const char* source = converted.c_str();
   glShaderSource(shader, 1, &source, nullptr);
   glCompileShader(shader);
   GLint ok = GL_FALSE;
@@ -35,6 +38,19 @@ GLuint Compile(GLenum kind, const char* source, std::string* error) {
 }
 
 }  // namespace
+
+std::string ShaderSource(const char* source) {
+#if defined(TAXI_GL_ES)
+  std::string text(source);
+  constexpr std::string_view kDesktop = "#version 330 core\n";
+  if (text.compare(0, kDesktop.size(), kDesktop) == 0)
+    text.replace(0, kDesktop.size(),
+                 "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n");
+  return text;
+#else
+  return source;
+#endif
+}
 
 GLuint BuildProgram(const char* vertexSource, const char* fragmentSource, std::string* error) {
   const GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource, error);
@@ -62,6 +78,13 @@ std::string CoreProfileProblem() {
   // glGetString answers null when no context is current; asking epoxy for the version then would not.
   const GLubyte* version = glGetString(GL_VERSION);
   if (!version) return "no OpenGL context is current";
+#if defined(TAXI_GL_ES)
+  // The browser's WebGL 2 is OpenGL ES 3.0, which the shaders are converted for.
+  const std::string text(reinterpret_cast<const char*>(version));
+  if (text.find("WebGL 2") == std::string::npos && text.find("OpenGL ES 3") == std::string::npos)
+    return "WebGL 2 (OpenGL ES 3.0) is needed; the context offers " + text;
+  return {};
+#else
   if (!epoxy_is_desktop_gl())
     return "the context is OpenGL ES (" + std::string(reinterpret_cast<const char*>(version)) + "), not desktop OpenGL";
   const int number = epoxy_gl_version();
@@ -73,6 +96,7 @@ std::string CoreProfileProblem() {
     return "OpenGL 3.3 core is needed; the context is a compatibility profile (" +
            std::string(reinterpret_cast<const char*>(version)) + ")";
   return {};
+#endif
 }
 
 }  // namespace engine::render

@@ -1,4 +1,4 @@
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 
 #include "platform/render/renderer.h"
 
@@ -34,7 +34,12 @@ using graphics::Mat4;
 using graphics::Mesh;
 using graphics::MeshRenderer;
 
+#if defined(TAXI_GL_ES)
+// A phone's GPU (and the CPU rasteriser of a browser without one) draws the sun's view at a quarter of the texels.
+constexpr GLsizei kShadowMapSize = 1024;
+#else
 constexpr GLsizei kShadowMapSize = 2048;
+#endif
 // How far in front of a perspective camera the sun's shadows reach, in metres: beyond it the map's texels would be
 // too coarse to read as shadows.
 constexpr float kShadowDistance = 80.0f;
@@ -118,8 +123,14 @@ struct Renderer::Gpu {
   bool MakeShadowMap(std::string* error) {
     glGenTextures(1, &shadowDepth);
     glBindTexture(GL_TEXTURE_2D, shadowDepth);
+#if defined(TAXI_GL_ES)
+    // OpenGL ES takes a 24-bit depth texture only as unsigned integers.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+#else
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
                  GL_FLOAT, nullptr);
+#endif
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -129,7 +140,12 @@ struct Renderer::Gpu {
     glGenFramebuffers(1, &shadowFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowDepth, 0);
+#if defined(TAXI_GL_ES)
+    const GLenum none = GL_NONE;  // OpenGL ES has only the plural call
+    glDrawBuffers(1, &none);
+#else
     glDrawBuffer(GL_NONE);
+#endif
     glReadBuffer(GL_NONE);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -346,7 +362,11 @@ FrameStats Renderer::Draw(Runtime& rt, int windowWidth, int windowHeight, const 
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, ow, oh);
   glClearColor(0, 0, 0, 1);
+#if defined(TAXI_GL_ES)
+  glClearDepthf(1.0f);
+#else
   glClearDepth(1.0);
+#endif
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);

@@ -30,8 +30,10 @@ out vec4 fragColor;
 void main() { fragColor = vColor * texture(uTexture, vUv); }
 )";
 
-GLuint Compile(GLenum kind, const char* source, std::string* error) {
+GLuint Compile(GLenum kind, const char* text, std::string* error) {
   const GLuint shader = glCreateShader(kind);
+  const std::string converted = ShaderSource(text);
+  const char* source = converted.c_str();
   glShaderSource(shader, 1, &source, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
@@ -58,10 +60,12 @@ UiBatch::~UiBatch() {
 }
 
 bool UiBatch::Init(std::string* error) {
+#if !defined(TAXI_GL_ES)
   if (epoxy_gl_version() < 33 || epoxy_is_desktop_gl() == 0) {
     if (error) *error = "the UI drawing needs OpenGL 3.3 core";
     return false;
   }
+#endif
   const GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, error);
   if (!vs) return false;
   const GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader, error);

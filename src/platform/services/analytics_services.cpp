@@ -1,4 +1,5 @@
 #include "platform/services/analytics_services.h"
+#include "platform/compat/charconv.h"
 
 #include <algorithm>
 #include <cctype>
@@ -29,7 +30,7 @@ double RemoteValue::AsDouble() const {
   double value = 0;
   const char* begin = text_.data();
   const char* end = begin + text_.size();
-  auto [ptr, ec] = std::from_chars(begin, end, value);
+  auto [ptr, ec] = compat::FromChars(begin, end, value);
   return ec == std::errc{} && ptr == end ? value : 0;
 }
 

@@ -649,6 +649,11 @@ std::size_t HttpAnalytics::QueuedEvents() const { return core_->queue->Size(); }
 std::unique_ptr<HttpAnalytics> MakeHttpAnalytics(HttpAnalyticsHost host, const HttpAnalyticsSettings& settings) {
   std::string problem = EndpointProblem(settings.endpoint);
   if (problem.empty() && settings.dataFolder.empty()) problem = "no data folder is set";
+#if defined(__EMSCRIPTEN__)
+  // Its requests run on two threads of their own, which a page cannot start without cross-origin isolation (a phone
+  // opening it over the local network never has it): the browser keeps the simulated service.
+  if (problem.empty()) problem = "the browser build cannot start its request threads";
+#endif
   if (!problem.empty()) {
     if (host.log) host.log("analytics: the endpoint service is not used: " + problem);
     return nullptr;

@@ -115,6 +115,8 @@ HttpClient::HttpClient() {
   multi_ = curl_multi_init();
 }
 
+bool HttpClient::Usable() const { return easy_ != nullptr && multi_ != nullptr; }
+
 HttpClient::~HttpClient() {
   if (multi_) curl_multi_cleanup(multi_);
   if (easy_) curl_easy_cleanup(easy_);

@@ -44,15 +44,15 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // True when libcurl started and speaks HTTP and HTTPS.
-  bool Usable() const { return easy_ != nullptr && multi_ != nullptr; }
+  // True when libcurl started and speaks HTTP and HTTPS (in the browser: always, through its own requests).
+  bool Usable() const;
   // Refuses (without a request) any address that EndpointProblem refuses. Redirects are not followed.
   HttpResponse Send(const HttpRequest& request);
   void Cancel();
 
  private:
-  CURL* easy_ = nullptr;
-  CURLM* multi_ = nullptr;
+  [[maybe_unused]] CURL* easy_ = nullptr;  // the browser's build makes its requests without libcurl
+  [[maybe_unused]] CURLM* multi_ = nullptr;
   std::atomic<bool> cancelled_{false};
 };
 
