@@ -864,10 +864,11 @@ TEST_F(StoredSettings, WriteObserverSeesTheNewValueInTheStore) {
   EXPECT_EQ(readBack, 9);
 }
 
-TEST_F(StoredSettings, SaveObserverHearsOnlySavesThatCommittedChanges) {
+// What a browser's lasting storage is synced on: only a save that committed changes is a success.
+TEST_F(StoredSettings, SaveObserverHearsOnlySavesThatCommittedChangesAsSuccesses) {
   auto store = OpenStore();
   int saves = 0;
-  store->SetSaveObserver([&] { ++saves; });
+  store->SetSaveObserver([&](const engine::StoredSettings::SaveOutcome& outcome) { saves += outcome.ok ? 1 : 0; });
   EXPECT_TRUE(store->Save());  // nothing to write
   EXPECT_EQ(saves, 0);
   store->SetInt("a", 1);
@@ -889,7 +890,8 @@ TEST_F(StoredSettings, SaveObserverHearsOnlySavesThatCommittedChanges) {
 
   int inMemorySaves = 0;
   auto memory = Store::InMemory();
-  memory->SetSaveObserver([&] { ++inMemorySaves; });
+  memory->SetSaveObserver(
+      [&](const engine::StoredSettings::SaveOutcome& outcome) { inMemorySaves += outcome.ok ? 1 : 0; });
   memory->SetInt("a", 1);
   EXPECT_TRUE(memory->Save());
   EXPECT_EQ(inMemorySaves, 0);  // nothing lasting was written
