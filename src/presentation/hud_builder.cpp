@@ -7,8 +7,8 @@
 #include "platform/driving/chase_camera.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/mini_map.h"
-#include "platform/media/audio_listener.h"
 #include "platform/graphics/mini_map_item.h"
+#include "platform/media/audio_listener.h"
 #include "platform/media/audio_source.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
@@ -155,8 +155,8 @@ void BuildCompleteDialog(engine::Runtime& rt, SceneObject& root, GPUIController&
   coins.SetColor(engine::ui::ThemeOf(rt).ColorOr("coin", engine::Color::White()));
   counter.AddComponent<coinsanim>();
 
-  hud.doubleRewardButton = &MakeButton(rt, dialog, "DoubleButton", "Double Reward", {0.5f, 0.5f}, {460, 100}, &hud, "DoubleRewardButton",
-             "primary", {0, -105});
+  hud.doubleRewardButton = &MakeButton(rt, dialog, "DoubleButton", "Double Reward", {0.5f, 0.5f}, {460, 100}, &hud,
+                                       "DoubleRewardButton", "primary", {0, -105});
   MakeButton(rt, dialog, "RestartButton", "Restart", {0.5f, 0.5f}, {290, 100}, &hud, "RestartLevel", "button",
              {-310, -250});
   MakeButton(rt, dialog, "MenuButton", "Main Menu", {0.5f, 0.5f}, {290, 100}, &hud, "GotoMainMenu", "secondary",

@@ -273,7 +273,6 @@ class DesktopSession {
     return ui::HitTest(rt, px, py, w, h);
   }
 
-
   // A held control under a finger (window-relative 0..1 coordinates) is held until that finger lifts.
   void FingerDown(Runtime& rt, SDL_FingerID finger, float fx, float fy) {
     int w = 0, h = 0;
