@@ -337,12 +337,16 @@ class WebSession {
       cancelVideo_ = true;
       return true;
     }
-    if (down && ads_.Takes(x, y)) {
-      adPress_ = {x, y};
-      return true;
+    if (down) {
+      // Which full-screen ad was up when the press began, so that an ad appearing meanwhile takes no click from it.
+      const desktop::AdOverlay::Press press = ads_.PressAt(x, y);
+      if (press.onOverlay) {
+        adPress_ = press;
+        return true;
+      }
     }
     if (up && adPress_ && rt_) {
-      ads_.Release(services::ServiceHub::Of(*rt_).Sim(), adPress_->x, adPress_->y, x, y);
+      ads_.Release(services::ServiceHub::Of(*rt_).Sim(), *adPress_, x, y);
       adPress_.reset();
       return true;
     }
@@ -450,10 +454,7 @@ class WebSession {
   desktop::AdOverlayDrawer adDrawer_{kPackedFont};
   desktop::AudioOutput audio_;
   std::shared_ptr<WebVideoPresenter> video_ = std::make_shared<WebVideoPresenter>();
-  struct Point {
-    float x, y;
-  };
-  std::optional<Point> adPress_;
+  std::optional<desktop::AdOverlay::Press> adPress_;
   std::vector<Action> actions_;
   int width_ = 0, height_ = 0;
   float ratio_ = 1;
