@@ -6,6 +6,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/block_pool.h"
 #include "platform/handle.h"
 #include "platform/operation.h"
 #include "platform/routine.h"
@@ -207,6 +208,20 @@ class ComponentOf : public Base {
   const ComponentType& Type() const override { return StaticType(); }
   std::unique_ptr<Component> Clone() const override {
     return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+  }
+
+  // Each type's components come from a pool of their own, so that a walk over them in creation order reads memory
+  // in order. A type derived further (a different size) uses the general heap, as do types too large to pool.
+  static void* operator new(std::size_t size) {
+    BlockPool* pool = PoolFor<Derived>();
+    return pool && size == sizeof(Derived) ? pool->Allocate() : ::operator new(size);
+  }
+  static void operator delete(void* block, std::size_t size) noexcept {
+    BlockPool* pool = PoolFor<Derived>();
+    if (pool && size == sizeof(Derived))
+      pool->Free(block);
+    else
+      ::operator delete(block);
   }
 
  private:

@@ -197,8 +197,7 @@ SceneObject& Runtime::CreateObject(std::string name, SceneObject* parent, bool a
   slot.object.reset(new SceneObject(*this, std::move(name)));
   SceneObject& object = *slot.object;
   object.slot_ = index;
-  object.generation_ = slot.generation;
-  object.sequence_ = nextSequence_++;
+  slot.sequence = nextSequence_++;
   object.activeSelf_ = active;
   if (parent) {
     object.parent_ = parent;
@@ -209,7 +208,7 @@ SceneObject& Runtime::CreateObject(std::string name, SceneObject* parent, bool a
   }
   object.activeInHierarchy_ = active && (!parent || parent->activeInHierarchy_);
   objects_.push_back(&object);
-  if (buildDepth_ > 0 && (!parent || parent->sequence_ < buildStartSequence_)) builtRoots_.emplace_back(&object);
+  if (buildDepth_ > 0 && (!parent || SequenceOf(*parent) < buildStartSequence_)) builtRoots_.emplace_back(&object);
   return object;
 }
 
@@ -530,7 +529,7 @@ void Runtime::EndBuild() {
 }
 
 SceneObject& Runtime::Copy(const SceneObject& original, SceneObject* parent) {
-  std::map<std::uint64_t, ObjectRef> objectMap;
+  std::map<const SceneObject*, ObjectRef> objectMap;
   std::map<std::uint64_t, ComponentRefBase> componentMap;
   // A copy placed inside its own original is built aside first, so the walk never meets what it creates.
   bool insideOriginal = false;
@@ -541,11 +540,11 @@ SceneObject& Runtime::Copy(const SceneObject& original, SceneObject* parent) {
   --holdDepth_;
 
   struct Remapper : RefVisitor {
-    std::map<std::uint64_t, ObjectRef>* objects;
+    std::map<const SceneObject*, ObjectRef>* objects;
     std::map<std::uint64_t, ComponentRefBase>* components;
     void Visit(ObjectRef& ref) override {
       if (SceneObject* target = ref.Get()) {
-        auto it = objects->find(target->sequence_);
+        auto it = objects->find(target);
         if (it != objects->end()) ref = it->second;
       }
     }
@@ -566,13 +565,13 @@ SceneObject& Runtime::Copy(const SceneObject& original, SceneObject* parent) {
 }
 
 SceneObject& Runtime::CopyTree(const SceneObject& original, SceneObject* parent,
-                               std::map<std::uint64_t, ObjectRef>& objects,
+                               std::map<const SceneObject*, ObjectRef>& objects,
                                std::map<std::uint64_t, ComponentRefBase>& components) {
   SceneObject& copy = CreateObject(original.name_, parent, original.activeSelf_);
   copy.tag_ = original.runtime_ == this ? original.tag_ : TagNumber(original.Tag());
   copy.layer_ = original.layer_;
   copy.SetLocal(original.transform_);
-  objects[original.sequence_] = ObjectRef(&copy);
+  objects[&original] = ObjectRef(&copy);
   for (const auto& c : original.components_) {
     if (c->IsDestroyed()) continue;
     std::unique_ptr<Component> clone = c->Clone();
@@ -693,10 +692,11 @@ void Runtime::RunWalk(std::vector<Entry>& walk, const char* callback, Fn&& fn) {
   // removed from the list before the end of the frame.
   const std::size_t count = walk.size();
   for (std::size_t i = 0; i < count; ++i) {
-    // The components and objects are scattered on the heap; fetching the next ones early hides most of the wait.
-    if (i + 2 < count) {
-      __builtin_prefetch(walk[i + 2].component);
-      __builtin_prefetch(walk[i + 2].object);
+    // Pools keep a world built in one go in walk order; records reused after frees are not, and fetching the next
+    // ones early hides most of their wait.
+    if (i + 8 < count) {
+      __builtin_prefetch(walk[i + 8].component);
+      __builtin_prefetch(walk[i + 8].object);
     }
     const Entry entry = walk[i];
     Component* c = entry.component;

@@ -290,11 +290,15 @@ class Runtime {
   friend class SceneObject;
   friend class Component;
   friend class SceneManager;
+  friend class ObjectRef;
 
+  // What an object's handle and creation order need, kept here rather than in its record.
   struct ObjectSlot {
     std::uint32_t generation = 1;
+    std::uint64_t sequence = 0;  // creation order of the object in it (among objects and components)
     std::unique_ptr<SceneObject> object;
   };
+  std::uint64_t SequenceOf(const SceneObject& object) const { return objectSlots_[object.slot_].sequence; }
   struct ComponentSlot {
     std::uint32_t generation = 1;
     Component* component = nullptr;
@@ -328,7 +332,8 @@ class Runtime {
   template <class Entry, class Fn>
   void RunWalk(std::vector<Entry>& walk, const char* callback, Fn&& fn);
   void ReportCallbackError(const Component* c, std::string_view callback, const char* what);
-  SceneObject& CopyTree(const SceneObject& original, SceneObject* parent, std::map<std::uint64_t, ObjectRef>& objects,
+  SceneObject& CopyTree(const SceneObject& original, SceneObject* parent,
+                        std::map<const SceneObject*, ObjectRef>& objects,
                         std::map<std::uint64_t, ComponentRefBase>& components);
   void ReleaseComponentSlot(Component& component);
 
