@@ -12,6 +12,7 @@ namespace {
 
 // Aligned to its own size, so that a block finds its chunk by masking its address.
 constexpr std::size_t kChunkSize = std::size_t{64} * 1024;
+constexpr std::size_t kCacheLine = 64;
 
 std::size_t RoundUp(std::size_t value, std::size_t step) { return (value + step - 1) / step * step; }
 
@@ -27,7 +28,8 @@ struct BlockPool::Chunk {
 
 BlockPool::BlockPool(std::size_t blockSize, std::size_t alignment)
     : blockSize_(RoundUp(std::max(blockSize, sizeof(FreeBlock)), alignment)),
-      firstBlock_(RoundUp(sizeof(Chunk), alignment)),
+      // Blocks of whole cache lines start on one, so that each takes no more lines than it must.
+      firstBlock_(RoundUp(sizeof(Chunk), blockSize_ % kCacheLine == 0 ? std::max(alignment, kCacheLine) : alignment)),
       capacity_((kChunkSize - firstBlock_) / blockSize_) {}
 
 BlockPool::~BlockPool() {

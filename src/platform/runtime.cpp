@@ -224,8 +224,7 @@ void Runtime::RegisterComponent(SceneObject& object, Component& component) {
   ComponentSlot& slot = componentSlots_[index];
   slot.component = &component;
   component.slot_ = index;
-  component.generation_ = slot.generation;
-  component.sequence_ = nextSequence_++;
+  slot.sequence = nextSequence_++;
   components_.push_back(&component);
   if (PhysicsStepCalls* calls = component.AsPhysicsStepCalls()) physicsWalk_.push_back({&component, &object, calls});
   if (FrameCalls* calls = component.AsFrameCalls()) frameWalk_.push_back({&component, &object, calls});
@@ -267,8 +266,9 @@ Component* Runtime::FirstActiveIn(const std::vector<TypeList*>& lists) const {
   Component* best = nullptr;
   for (const TypeList* list : lists)
     for (Component* c : list->components) {
-      if (best && c->sequence_ > best->sequence_) break;
-      if (c->dead_ || c->IsDestroyed() || !c->enabled_ || !c->object_->activeInHierarchy_) continue;
+      if (c->dead_) continue;  // its slot may be another's already
+      if (best && SequenceOf(*c) > SequenceOf(*best)) break;
+      if (c->IsDestroyed() || !c->enabled_ || !c->object_->activeInHierarchy_) continue;
       best = c;
       break;
     }
@@ -530,7 +530,7 @@ void Runtime::EndBuild() {
 
 SceneObject& Runtime::Copy(const SceneObject& original, SceneObject* parent) {
   std::map<const SceneObject*, ObjectRef> objectMap;
-  std::map<std::uint64_t, ComponentRefBase> componentMap;
+  std::map<const Component*, ComponentRefBase> componentMap;
   // A copy placed inside its own original is built aside first, so the walk never meets what it creates.
   bool insideOriginal = false;
   for (const SceneObject* p = parent; p && !insideOriginal; p = p->parent_) insideOriginal = p == &original;
@@ -541,7 +541,7 @@ SceneObject& Runtime::Copy(const SceneObject& original, SceneObject* parent) {
 
   struct Remapper : RefVisitor {
     std::map<const SceneObject*, ObjectRef>* objects;
-    std::map<std::uint64_t, ComponentRefBase>* components;
+    std::map<const Component*, ComponentRefBase>* components;
     void Visit(ObjectRef& ref) override {
       if (SceneObject* target = ref.Get()) {
         auto it = objects->find(target);
@@ -550,14 +550,19 @@ SceneObject& Runtime::Copy(const SceneObject& original, SceneObject* parent) {
     }
     void Visit(ComponentRefBase& ref) override {
       if (Component* target = ref.GetComponent()) {
-        auto it = components->find(target->sequence_);
+        auto it = components->find(target);
         if (it != components->end()) ref = it->second;
       }
     }
   } remapper;
   remapper.objects = &objectMap;
   remapper.components = &componentMap;
-  for (auto& [seq, ref] : componentMap)
+  // In the originals' creation order, as a copy has always visited them.
+  std::vector<std::pair<std::uint64_t, ComponentRefBase>> copies;
+  copies.reserve(componentMap.size());
+  for (const auto& [original, ref] : componentMap) copies.emplace_back(original->runtime_->SequenceOf(*original), ref);
+  std::sort(copies.begin(), copies.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (const auto& [sequence, ref] : copies)
     if (Component* c = ref.GetComponent()) c->VisitRefs(remapper);
 
   if (!Building() && copy.ActiveInHierarchy()) ActivateTree(copy);
@@ -566,7 +571,7 @@ SceneObject& Runtime::Copy(const SceneObject& original, SceneObject* parent) {
 
 SceneObject& Runtime::CopyTree(const SceneObject& original, SceneObject* parent,
                                std::map<const SceneObject*, ObjectRef>& objects,
-                               std::map<std::uint64_t, ComponentRefBase>& components) {
+                               std::map<const Component*, ComponentRefBase>& components) {
   SceneObject& copy = CreateObject(original.name_, parent, original.activeSelf_);
   copy.tag_ = original.runtime_ == this ? original.tag_ : TagNumber(original.Tag());
   copy.layer_ = original.layer_;
@@ -577,7 +582,7 @@ SceneObject& Runtime::CopyTree(const SceneObject& original, SceneObject* parent,
     std::unique_ptr<Component> clone = c->Clone();
     Component& ref = *clone;
     copy.Attach(std::move(clone));
-    components[c->sequence_] = ComponentRefBase(&ref);
+    components[c.get()] = ComponentRefBase(&ref);
   }
   std::vector<const SceneObject*> children(original.children_.begin(), original.children_.end());
   for (const SceneObject* child : children)
@@ -690,7 +695,11 @@ template <class Entry, class Fn>
 void Runtime::RunWalk(std::vector<Entry>& walk, const char* callback, Fn&& fn) {
   // By index with the count fixed at the start: components added meanwhile wait for the next walk, and nothing is
   // removed from the list before the end of the frame.
+  // Each call is dispatched as Dispatch would (the frame calls it at depth 0, so each is outermost and its progress
+  // is committed after it), but the depth is raised once for the walk: counting it up and down around every call
+  // made a chain through memory that cost more than the call.
   const std::size_t count = walk.size();
+  ++dispatchDepth_;
   for (std::size_t i = 0; i < count; ++i) {
     // Pools keep a world built in one go in walk order; records reused after frees are not, and fetching the next
     // ones early hides most of their wait.
@@ -702,8 +711,15 @@ void Runtime::RunWalk(std::vector<Entry>& walk, const char* callback, Fn&& fn) {
     Component* c = entry.component;
     if (c->dead_ || !c->activated_ || c->destroyPending_ || !c->firstFrameDone_) continue;
     if (!entry.object->activeInHierarchy_ || entry.object->destroyPending_) continue;
-    Dispatch(c, callback, [&] { fn(*entry.calls); });
+    auto call = [&] { fn(*entry.calls); };
+    Guarded(c, callback, call);
+    if (settings_->HasUncommittedProgress()) {
+      --dispatchDepth_;
+      CommitProgress();
+      ++dispatchDepth_;
+    }
   }
+  --dispatchDepth_;
 }
 
 void Runtime::ReportCallbackError(const Component* c, std::string_view callback, const char* what) {

@@ -226,16 +226,7 @@ class Runtime {
   template <class F>
   bool Dispatch(const Component* owner, std::string_view callback, F&& f) {
     ++dispatchDepth_;
-    bool ok = true;
-    try {
-      f();
-    } catch (const std::exception& e) {
-      ok = false;
-      ReportCallbackError(owner, callback, e.what());
-    } catch (...) {
-      ok = false;
-      ReportCallbackError(owner, callback, "unknown error");
-    }
+    const bool ok = Guarded(owner, callback, f);
     if (--dispatchDepth_ == 0 && settings_->HasUncommittedProgress()) CommitProgress();
     return ok;
   }
@@ -291,6 +282,7 @@ class Runtime {
   friend class Component;
   friend class SceneManager;
   friend class ObjectRef;
+  friend class ComponentRefBase;
 
   // What an object's handle and creation order need, kept here rather than in its record.
   struct ObjectSlot {
@@ -301,8 +293,10 @@ class Runtime {
   std::uint64_t SequenceOf(const SceneObject& object) const { return objectSlots_[object.slot_].sequence; }
   struct ComponentSlot {
     std::uint32_t generation = 1;
+    std::uint64_t sequence = 0;  // creation order of the component in it (among objects and components)
     Component* component = nullptr;
   };
+  std::uint64_t SequenceOf(const Component& component) const { return componentSlots_[component.slot_].sequence; }
 
   void RegisterComponent(SceneObject& object, Component& component);
   const std::vector<TypeList*>& TypesMatching(std::type_index query, bool (*test)(Component&)) const;
@@ -332,9 +326,22 @@ class Runtime {
   template <class Entry, class Fn>
   void RunWalk(std::vector<Entry>& walk, const char* callback, Fn&& fn);
   void ReportCallbackError(const Component* c, std::string_view callback, const char* what);
+  // Dispatch's guard alone, without its depth count and commit (the frame walks hold those around the whole walk).
+  template <class F>
+  bool Guarded(const Component* owner, std::string_view callback, F& f) {
+    try {
+      f();
+      return true;
+    } catch (const std::exception& e) {
+      ReportCallbackError(owner, callback, e.what());
+    } catch (...) {
+      ReportCallbackError(owner, callback, "unknown error");
+    }
+    return false;
+  }
   SceneObject& CopyTree(const SceneObject& original, SceneObject* parent,
                         std::map<const SceneObject*, ObjectRef>& objects,
-                        std::map<std::uint64_t, ComponentRefBase>& components);
+                        std::map<const Component*, ComponentRefBase>& components);
   void ReleaseComponentSlot(Component& component);
 
   std::uint32_t id_ = 0;
