@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <thread>
 
 #include <sanitizer/asan_interface.h>
 
@@ -25,6 +27,11 @@ struct BlockPool::Chunk {
   std::size_t carved = 0;     // blocks taken from the untouched end so far
   bool open = false;          // listed in open_
 };
+
+void BlockPool::SpinLock::lock() noexcept {
+  while (held_.exchange(true, std::memory_order_acquire))
+    while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
+}
 
 BlockPool::BlockPool(std::size_t blockSize, std::size_t alignment)
     : blockSize_(RoundUp(std::max(blockSize, sizeof(FreeBlock)), alignment)),
@@ -55,7 +62,7 @@ void BlockPool::Release(Chunk* chunk) {
 }
 
 void* BlockPool::Allocate() {
-  std::lock_guard lock(mutex_);
+  std::lock_guard guard(lock_);
   if (open_.empty()) {
     Chunk* chunk = NewChunk();
     chunk->open = true;
@@ -83,7 +90,7 @@ void* BlockPool::Allocate() {
 
 void BlockPool::Free(void* block) noexcept {
   if (!block) return;
-  std::lock_guard lock(mutex_);
+  std::lock_guard guard(lock_);
   auto* chunk = reinterpret_cast<Chunk*>(reinterpret_cast<std::uintptr_t>(block) & ~(kChunkSize - 1));
   auto* freed = static_cast<FreeBlock*>(block);
   freed->next = chunk->free;
@@ -103,7 +110,7 @@ void BlockPool::Free(void* block) noexcept {
 }
 
 std::size_t BlockPool::ChunkCount() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard guard(lock_);
   return chunkCount_;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
-#include <mutex>
 #include <vector>
 
 namespace engine {
@@ -34,13 +34,24 @@ class BlockPool {
     FreeBlock* next;
   };
 
+  // Held for a few instructions and almost never contended (runtimes on other threads are rare): cheaper than a
+  // mutex, which an unload of many objects would pay twice per record.
+  class SpinLock {
+   public:
+    void lock() noexcept;
+    void unlock() noexcept { held_.store(false, std::memory_order_release); }
+
+   private:
+    std::atomic<bool> held_{false};
+  };
+
   Chunk* NewChunk();
   void Release(Chunk* chunk);
 
   const std::size_t blockSize_;
   const std::size_t firstBlock_;  // offset of the first block in a chunk, past its header
   const std::size_t capacity_;    // blocks per chunk
-  mutable std::mutex mutex_;
+  mutable SpinLock lock_;
   std::vector<Chunk*> open_;  // chunks with a free block; the last one is used first
   std::size_t chunkCount_ = 0;
 };

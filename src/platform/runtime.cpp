@@ -286,7 +286,8 @@ void Runtime::ReleaseComponentSlot(Component& component) {
 
 void Runtime::CollectActive(SceneObject& root, std::vector<SceneObject*>& out) const {
   if (!root.ActiveInHierarchy() || root.destroyPending_) return;
-  std::vector<SceneObject*> stack{&root};
+  std::vector<SceneObject*>& stack = walkStack_;
+  stack.assign(1, &root);
   while (!stack.empty()) {
     SceneObject* o = stack.back();
     stack.pop_back();
@@ -350,7 +351,8 @@ void Runtime::Destroy(SceneObject& object) {
 }
 
 void Runtime::MarkDestroyed(SceneObject& object) {
-  for (std::vector<SceneObject*> stack{&object}; !stack.empty();) {
+  std::vector<SceneObject*>& stack = walkStack_;
+  for (stack.assign(1, &object); !stack.empty();) {
     SceneObject* o = stack.back();
     stack.pop_back();
     o->destroyPending_ = true;
@@ -365,19 +367,16 @@ void Runtime::Destroy(Component& component) {
   componentDestroyQueue_.emplace_back(&component);
 }
 
-namespace {
-
-void CollectSubtree(SceneObject& top, std::vector<SceneObject*>& out) {
+void Runtime::CollectSubtree(SceneObject& top, std::vector<SceneObject*>& out) const {
   out.clear();
-  for (std::vector<SceneObject*> stack{&top}; !stack.empty();) {
+  std::vector<SceneObject*>& stack = walkStack_;
+  for (stack.assign(1, &top); !stack.empty();) {
     SceneObject* o = stack.back();
     stack.pop_back();
     out.push_back(o);
     for (auto it = o->Children().rbegin(); it != o->Children().rend(); ++it) stack.push_back(*it);
   }
 }
-
-}  // namespace
 
 void Runtime::DestroyNow(SceneObject& root) {
   // The deactivation and destruction calls may create objects under the dying subtree, move objects into it or add

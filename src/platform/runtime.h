@@ -311,6 +311,8 @@ class Runtime {
   void ActivateComponent(Component& component);
   void DeactivateComponent(Component& component);
   void CollectActive(SceneObject& root, std::vector<SceneObject*>& out) const;
+  // Every object of the subtree, depth first.
+  void CollectSubtree(SceneObject& top, std::vector<SceneObject*>& out) const;
   void MarkDestroyed(SceneObject& object);
   void DestroyNow(SceneObject& object);
   void DestroyPending();
@@ -377,6 +379,9 @@ class Runtime {
   std::vector<std::unique_ptr<Component>> releasedComponents_;
   bool needsCompact_ = false;
   std::vector<SceneObject*> objects_;  // live objects in creation order
+  // The stack of the tree walks that run no game code, kept so that a despawn or an unload does not allocate one
+  // per object.
+  mutable std::vector<SceneObject*> walkStack_;
   std::vector<ComponentRefBase> firstFrameQueue_;
   std::vector<ObjectRef> destroyQueue_;
   std::vector<ComponentRefBase> componentDestroyQueue_;
