@@ -218,6 +218,21 @@ TEST_F(GameCommands, WithoutAHookWarpAndDriveFailAndAfterQuitTheyCannotHappen) {
   EXPECT_TRUE(journal_.calls.empty());
 }
 
+// `control` acts at once: a hook that would make it wait has its command let go of, and the line fails.
+TEST_F(GameCommands, AControlTheGameWouldMakeWaitIsLetGoAndFails) {
+  GameEntry game = Game(false);
+  game.gameCommand = [this](Runtime&, const std::vector<std::string>& words) {
+    journal_.calls.push_back(words);
+    return GameCommandResult::Pending(std::make_unique<Countdown>(journal_, -1, ""));
+  };
+  EXPECT_EQ(Play("control left off\n", game), kExitFailed);
+  EXPECT_THAT(errors_, HasSubstr("did not end at once"));
+  ASSERT_EQ(journal_.calls.size(), 1u);
+  EXPECT_EQ(journal_.calls[0], (std::vector<std::string>{"control", "left", "off"}));
+  EXPECT_EQ(journal_.abandoned, 1);
+  EXPECT_TRUE(journal_.pollFrames.empty());
+}
+
 TEST_F(GameCommands, ControlHoldsTheFirstActiveOnScreenControlsAndDrivesTheCar) {
   RunOptions options;
   options.scene = "Drive";
