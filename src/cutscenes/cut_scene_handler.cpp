@@ -1,7 +1,6 @@
 #include "cutscenes/cut_scene_handler.h"
 
-#include <algorithm>
-
+#include "cutscenes/subtitle_typing.h"
 #include "platform/media/waypoint_path_mover.h"
 #include "platform/physics/physics_body.h"
 #include "platform/tweens.h"
@@ -143,22 +142,7 @@ engine::Routine CutSceneHandler::DelayedSkipCutScene() {
 }
 
 void CutSceneHandler::TypeText(engine::ui::Label* textComponent, const std::string& endVal, const std::string&) {
-  if (!textComponent) {
-    RT().Log("CutSceneHandler: no label to type into");
-    return;
-  }
-  textComponent->SetText("");
-  auto shown = std::make_shared<int>(0);
-  engine::Ref<engine::ui::Label> label(textComponent);
-  auto write = [label, shown, endVal] {
-    if (engine::ui::Label* l = label.Get())
-      l->SetText(endVal.substr(0, static_cast<std::size_t>(std::clamp(*shown, 0, static_cast<int>(endVal.size())))));
-  };
-  RT().TweenSystem()
-      .Value([shown] { return *shown; }, [shown](int v) { *shown = v; }, static_cast<int>(endVal.size()), 1.0)
-      .SetTimeScale(kTypingTimeScale)
-      .SetTarget(*textComponent)
-      .OnUpdate(write);
+  TypeSubtitle(RT(), textComponent, endVal, kTypeName);
 }
 
 void CutSceneHandler::VisitRefs(engine::RefVisitor& v) {

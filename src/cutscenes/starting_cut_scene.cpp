@@ -1,12 +1,11 @@
 #include "cutscenes/starting_cut_scene.h"
 
-#include <algorithm>
-
+#include "cutscenes/subtitle_typing.h"
 #include "platform/media/audio_source.h"
 #include "platform/media/waypoint_path_mover.h"
 #include "platform/tweens.h"
+#include "state/mode_traits.h"
 #include "state/sound_delegate.h"
-#include "state/stored_keys.h"
 
 namespace taxi {
 namespace {
@@ -32,7 +31,7 @@ void StartingCutScene::DescribeOperations(engine::Operations<StartingCutScene>& 
 }
 
 engine::ObjectRef StartingCutScene::MapCameraOfMode() const {
-  return RT().Settings().GetInt(stored_keys::kCurrentMode, 0) == game_mode::kOffroad ? offroadmapcamera : MapCamera;
+  return StoredModeTraits(RT().Settings()).miniMapCamera == MiniMapCamera::Offroad ? offroadmapcamera : MapCamera;
 }
 
 void StartingCutScene::CameraStep(std::size_t index, double seconds) {
@@ -130,22 +129,7 @@ engine::Routine StartingCutScene::DelayedSkipCutScene() {
 }
 
 void StartingCutScene::TypeText(engine::ui::Label* textComponent, const std::string& endVal, const std::string&) {
-  if (!textComponent) {
-    RT().Log("StartingCutScene: no label to type into");
-    return;
-  }
-  textComponent->SetText("");
-  auto shown = std::make_shared<int>(0);
-  engine::Ref<engine::ui::Label> label(textComponent);
-  auto write = [label, shown, endVal] {
-    if (engine::ui::Label* l = label.Get())
-      l->SetText(endVal.substr(0, static_cast<std::size_t>(std::clamp(*shown, 0, static_cast<int>(endVal.size())))));
-  };
-  RT().TweenSystem()
-      .Value([shown] { return *shown; }, [shown](int v) { *shown = v; }, static_cast<int>(endVal.size()), 1.0)
-      .SetTimeScale(kTypingTimeScale)
-      .SetTarget(*textComponent)
-      .OnUpdate(write);
+  TypeSubtitle(RT(), textComponent, endVal, kTypeName);
 }
 
 void StartingCutScene::VisitRefs(engine::RefVisitor& v) {
