@@ -92,20 +92,27 @@ Station ReadStation(const json& j, const Frame& frame, const char* where) {
   return s;
 }
 
+// The driver's walk of both call scenes: an optional positive "speed" and a "path" of two points or more. Returns the
+// "driver" section for the scene's own fields.
+const json& ReadDriverWalk(const json& doc, const Frame& frame, float& speed, std::vector<Vec3>& points) {
+  const json& driver = Field(doc, "driver", "the document");
+  if (driver.contains("speed")) {
+    if (!driver["speed"].is_number() || driver["speed"].get<float>() <= 0)
+      throw std::runtime_error("driver speed must be a positive number");
+    speed = driver["speed"].get<float>();
+  }
+  const json& path = Field(driver, "path", "driver");
+  if (!path.is_array() || path.size() < 2) throw std::runtime_error("driver path needs at least two points");
+  for (const json& p : path) points.push_back(frame.Point(ReadVec3(p, "a driver path point")));
+  return driver;
+}
+
 Layout ReadLayout(const std::string& text, const Frame& frame) {
   if (engine::FirstTooDeep(text, 16)) throw std::runtime_error("nested too deeply");
   const json doc = json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) throw std::runtime_error("not a JSON object");
   Layout layout;
-  const json& driver = Field(doc, "driver", "the document");
-  if (driver.contains("speed")) {
-    if (!driver["speed"].is_number() || driver["speed"].get<float>() <= 0)
-      throw std::runtime_error("driver speed must be a positive number");
-    layout.speed = driver["speed"].get<float>();
-  }
-  const json& path = Field(driver, "path", "driver");
-  if (!path.is_array() || path.size() < 2) throw std::runtime_error("driver path needs at least two points");
-  for (const json& p : path) layout.path.push_back(frame.Point(ReadVec3(p, "a driver path point")));
+  const json& driver = ReadDriverWalk(doc, frame, layout.speed, layout.path);
   const json& callAt = Field(driver, "callAt", "driver");
   if (!callAt.is_number_integer() || callAt.get<long long>() < 0 ||
       callAt.get<long long>() >= static_cast<long long>(layout.path.size()) - 1)
@@ -318,15 +325,7 @@ CallTwoLayout ReadCallTwoLayout(const std::string& text, const Frame& frame) {
   if (doc.is_discarded() || !doc.is_object()) throw std::runtime_error("not a JSON object");
   CallTwoLayout layout;
   ReadPlayedBy(doc, layout);
-  const json& driver = Field(doc, "driver", "the document");
-  if (driver.contains("speed")) {
-    if (!driver["speed"].is_number() || driver["speed"].get<float>() <= 0)
-      throw std::runtime_error("driver speed must be a positive number");
-    layout.speed = driver["speed"].get<float>();
-  }
-  const json& path = Field(driver, "path", "driver");
-  if (!path.is_array() || path.size() < 2) throw std::runtime_error("driver path needs at least two points");
-  for (const json& p : path) layout.path.push_back(frame.Point(ReadVec3(p, "a driver path point")));
+  const json& driver = ReadDriverWalk(doc, frame, layout.speed, layout.path);
   layout.phone = driver.contains("phone") ? ReadVec3(driver["phone"], "driver phone") : Vec3{0.3f, 1.5f, 0.25f};
   layout.camera = ReadStation(Field(doc, "camera", "the document"), frame, "camera");
   return layout;

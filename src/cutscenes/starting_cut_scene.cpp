@@ -1,6 +1,6 @@
 #include "cutscenes/starting_cut_scene.h"
 
-#include "cutscenes/subtitle_typing.h"
+#include "cutscenes/call_dialogue.h"
 #include "platform/media/audio_source.h"
 #include "platform/media/waypoint_path_mover.h"
 #include "platform/tweens.h"
@@ -18,8 +18,6 @@ engine::media::WaypointPathMover* MoverOf(const engine::ObjectRef& driver) {
   engine::SceneObject* d = driver.Get();
   return d ? d->GetComponent<engine::media::WaypointPathMover>() : nullptr;
 }
-
-double LengthOf(const std::shared_ptr<const engine::media::AudioClip>& clip) { return clip ? clip->Length() : 0.0; }
 
 }  // namespace
 
@@ -76,23 +74,11 @@ void StartingCutScene::OnCallPicked() { StartRoutine(CallpickingScenario()); }
 
 engine::Routine StartingCutScene::CallpickingScenario() {
   Show(CellPhoneUI, false);
-  if (engine::SceneObject* phone = CellPhoneModel.Get())
-    if (auto* ring = phone->GetComponent<engine::media::AudioSource>()) ring->Stop();
-  if (engine::media::Animation* animation = DriverAnimator.Get()) {
-    animation->SetSpeed("CellPhone", 1.4);
-    animation->Play("CellPhone");
-  }
+  AnswerCall(CellPhoneModel, DriverAnimator.Get());
   co_await engine::WaitSeconds{2.5};
 
-  auto* voice = Object().GetComponent<engine::media::AudioSource>();
-  if (voice && FemaleVoice) voice->PlayOneShot(FemaleVoice);
-  TypeText(FemaleText.Get(), kFemaleLine);
-  co_await engine::WaitSeconds{LengthOf(FemaleVoice) + 1.0};
-
-  voice = Object().GetComponent<engine::media::AudioSource>();
-  if (voice && DriverVoice) voice->PlayOneShot(DriverVoice);
-  TypeText(DriverText.Get(), kDriverLine);
-  co_await engine::WaitSeconds{LengthOf(DriverVoice) + 1.0};
+  co_await engine::WaitSeconds{SpeakLine(*this, FemaleVoice, FemaleText.Get(), kFemaleLine, kTypeName)};
+  co_await engine::WaitSeconds{SpeakLine(*this, DriverVoice, DriverText.Get(), kDriverLine, kTypeName)};
 
   if (engine::media::WaypointPathMover* mover = MoverOf(Driver)) mover->Resume();
   Show(CellPhoneModel, false);
