@@ -12,9 +12,9 @@
 #include "platform/physics/physics_body.h"
 #include "platform/runtime.h"
 #include "platform/stored_settings.h"
-#include "platform/trace.h"
 #include "presentation/day_night_manager.h"
 #include "presentation/gpui_controller.h"
+#include "presentation/hud_fixture.h"
 #include "presentation/player_vehicle_source.h"
 #include "scenes/game_scenes.h"
 
@@ -23,22 +23,17 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60;
 
-struct Recorder : engine::TraceSink {
-  std::vector<nlohmann::ordered_json> records;
-  void Record(std::string_view kind, nlohmann::ordered_json fields) override {
-    fields["kind"] = std::string(kind);
-    records.push_back(std::move(fields));
-  }
-  // Raises of the game hub's "LogTheEvent" with `name`.
-  int Logged(const std::string& name) const {
-    int n = 0;
-    for (const auto& r : records)
-      if (r["kind"] == "hub" && r.value("event", "") == "LogTheEvent" && r.contains("args") &&
-          r["args"].dump().find(name) != std::string::npos)
-        ++n;
-    return n;
-  }
-};
+using taxitest::Recorder;
+
+// Raises of the game hub's "LogTheEvent" with `name`.
+int LoggedEvents(const Recorder& trace, const std::string& name) {
+  int n = 0;
+  for (const auto& r : trace.records)
+    if (r["kind"] == "hub" && r.value("event", "") == "LogTheEvent" && r.contains("args") &&
+        r["args"].dump().find(name) != std::string::npos)
+      ++n;
+  return n;
+}
 
 // What each mode does, written down from the game's rules and not from the table under test: a trait that is wrong
 // shows either as a row that differs from the table or as a scene that does not do what the row says.
@@ -169,13 +164,13 @@ TEST_P(ModeInTheGamePlayScene, BuildsShowsAndPausesAsItsRowSays) {
   hud->ResumeGame();
 
   const int level = rt_.Settings().GetInt("CurrentLevel", 1);
-  const int successes = trace_.Logged("Level Success");
+  const int successes = LoggedEvents(trace_, "Level Success");
   hud->ShowCompleteDialog();
-  EXPECT_EQ(trace_.Logged("Level Success") - successes, row.logsSuccess ? 1 : 0);
+  EXPECT_EQ(LoggedEvents(trace_, "Level Success") - successes, row.logsSuccess ? 1 : 0);
   EXPECT_EQ(rt_.Settings().GetInt("LevelUnlocked" + std::to_string(row.mode) + std::to_string(level), 0), 1);
-  const int fails = trace_.Logged("Level Fail");
+  const int fails = LoggedEvents(trace_, "Level Fail");
   hud->ShowLevelFailDialog();
-  EXPECT_EQ(trace_.Logged("Level Fail") - fails, row.logsFail ? 1 : 0);
+  EXPECT_EQ(LoggedEvents(trace_, "Level Fail") - fails, row.logsFail ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ModeInTheGamePlayScene, ::testing::ValuesIn(kRows),
