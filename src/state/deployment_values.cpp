@@ -7,13 +7,20 @@ namespace {
 
 struct InstalledReader {
   DeploymentValues::Reader read;
+  bool missingReported = false;
 };
 
 }  // namespace
 
 std::string DeploymentValues::Get(engine::Runtime& rt, const std::string& key) {
-  const Reader& read = rt.Statics<InstalledReader>().read;
-  return read ? read(key) : std::string();
+  InstalledReader& installed = rt.Statics<InstalledReader>();
+  if (installed.read) return installed.read(key);
+  // A build that forgot the composition would otherwise look like a deployment without values.
+  if (!installed.missingReported) {
+    installed.missingReported = true;
+    rt.Log("DeploymentValues: no reader of the deployment is installed; every value reads empty");
+  }
+  return {};
 }
 
 void DeploymentValues::Install(engine::Runtime& rt, Reader reader) {

@@ -16,7 +16,7 @@ class DeploymentValues {
  public:
   using Reader = std::function<std::string(const std::string& key)>;
 
-  // The value of `key`, empty when the deployment gives none or no reader is installed.
+  // The value of `key`, empty when the deployment gives none or no reader is installed (logged once per runtime).
   static std::string Get(engine::Runtime& rt, const std::string& key);
   // Installs the runtime's reader, replacing any other.
   static void Install(engine::Runtime& rt, Reader reader);
