@@ -1,8 +1,11 @@
 #!/bin/sh
 # Builds everything from scratch with AddressSanitizer and UndefinedBehaviorSanitizer, once with g++ and once with
 # clang++, and runs every test under each; then the engine's and the package's tests under ThreadSanitizer. Any
-# sanitizer report fails the run. Then checks the formatting.
+# sanitizer report fails the run. Then checks the layers and the formatting.
 set -eu
+# The layer check on this tree (docs/layers.md) fails the run when set to 1; at 0 it runs and reports only, until
+# the tree's last forbidden links are gone.
+ENFORCE_LAYER_CHECK=${ENFORCE_LAYER_CHECK:-0}
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -20,6 +23,15 @@ BuildAndTest() {
 }
 
 BuildAndTest build/sanitize g++
+
+# The includes and the target graph of build/sanitize against docs/layers.md; the check's own test ran in ctest.
+layers=0
+python3 scripts/check-layers.py --build build/sanitize || layers=$?
+if [ "$layers" -ne 0 ]; then
+  # Exit code 2 is a table or tree the check cannot read: never let through.
+  if [ "$ENFORCE_LAYER_CHECK" = 1 ] || [ "$layers" -eq 2 ]; then exit "$layers"; fi
+  echo "layers: the check above failed; not enforced yet (ENFORCE_LAYER_CHECK=0)" >&2
+fi
 BuildAndTest build/sanitize-clang clang++
 
 # The game in the browser: the web build (kept between runs in build/web-deps and build/web-obj, so only what
