@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds everything from scratch with AddressSanitizer and UndefinedBehaviorSanitizer, once with g++ and once with
 # clang++, and runs every test under each; then the engine's and the package's tests under ThreadSanitizer. Any
-# sanitizer report fails the run. Then checks the layers and the formatting.
+# sanitizer report or compiler warning fails the run. Then checks the layers and the formatting.
 set -eu
 # The layer check on this tree (docs/layers.md) fails the run when set to 1; at 0 it runs and reports only, until
 # the tree's last forbidden links are gone.
@@ -16,7 +16,8 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 BuildAndTest() {
   rm -rf "$1"
   start=$(date +%s)
-  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAXI_SANITIZE=ON -DCMAKE_CXX_COMPILER="$2"
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAXI_SANITIZE=ON -DTAXI_WARNINGS_AS_ERRORS=ON \
+    -DCMAKE_CXX_COMPILER="$2"
   cmake --build "$1" -j "$jobs"
   ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 600
   echo "$2: built and tested in $(($(date +%s) - start)) s"
@@ -60,7 +61,8 @@ echo "web: built and tested in $(($(date +%s) - start)) s"
 # threads, and only the hand-over queue may carry that work to the main thread.
 start=$(date +%s)
 rm -rf build/tsan
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAXI_SANITIZE_THREAD=ON -DTAXI_BUILD_BENCH=OFF
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAXI_SANITIZE_THREAD=ON -DTAXI_BUILD_BENCH=OFF \
+  -DTAXI_WARNINGS_AS_ERRORS=ON
 targets=""
 for t in platform_tests mediation_tests analytics_tests; do
   if cmake --build build/tsan --target help | grep -q "^$t:"; then targets="$targets $t"; fi
