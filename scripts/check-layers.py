@@ -202,9 +202,16 @@ def AreasOfTarget(areas, target):
     return {a.name for a in areas.values() if a.HasTarget(target)}
 
 
-def Excepted(rule, source, target):
-    """An exception names either end of the link: the file or target it comes from, or the one it reaches."""
-    return any(GlobToRegex(e).fullmatch(end) for e in rule.except_ for end in (source, target))
+def Excepted(areas, rule, source, target, of):
+    """An exception names either end of the link: the file or target it comes from or the one it reaches, or an area
+    that holds either end. `of` gives the areas of an end."""
+    for e in rule.except_:
+        if e in areas:
+            if e in of(areas, source) or e in of(areas, target):
+                return True
+        elif GlobToRegex(e).fullmatch(source) or GlobToRegex(e).fullmatch(target):
+            return True
+    return False
 
 
 def Broken(areas, rules, includes, edges, table):
@@ -216,7 +223,7 @@ def Broken(areas, rules, includes, edges, table):
             if rule.area not in from_areas or rule.area in to_areas:
                 continue
             hit = [a for a in rule.knows_no if a in to_areas]
-            if hit and not Excepted(rule, path, target):
+            if hit and not Excepted(areas, rule, path, target, AreasOfFile):
                 found.append(f"{path}:{number}: includes {target} ({hit[0]}): {rule.why} [{table}:{rule.line}]")
     for a, b in edges:
         from_areas, to_areas = AreasOfTarget(areas, a), AreasOfTarget(areas, b)
@@ -224,7 +231,7 @@ def Broken(areas, rules, includes, edges, table):
             if rule.area not in from_areas or rule.area in to_areas:
                 continue
             hit = [x for x in rule.knows_no if x in to_areas]
-            if hit and not Excepted(rule, a, b):
+            if hit and not Excepted(areas, rule, a, b, AreasOfTarget):
                 found.append(f"target {a} -> {b} ({hit[0]}): {rule.why} [{table}:{rule.line}]")
     return found
 

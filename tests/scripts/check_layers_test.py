@@ -22,6 +22,7 @@ TABLE = """# Layers of the fixture
 | core | `src/core/**` | `core` |
 | package | `src/package/**` | `package` |
 | game | `src/game/**` | `game*` |
+| composition | `src/game/compose.*` | `game_composition` |
 
 ## Rules
 
@@ -29,7 +30,7 @@ TABLE = """# Layers of the fixture
 |---|---|---|---|
 | core | package game | | the core knows no piece above it |
 | package | game | | the package knows no game |
-| game | package | `src/package/gate.h` `game_composition` | the game reaches the package only through the gate |
+| game | package | `src/package/gate.h` `composition` | the game reaches the package only through the gate |
 """
 
 CMAKELISTS = """cmake_minimum_required(VERSION 3.25)
@@ -127,7 +128,9 @@ class CheckLayers(unittest.TestCase):
              {"src/core/time.h": '#pragma once\n// #include "game/level.h"\n#include <game/level.h>\n',
               "src/game/level.h": ""}, ""),
             ("an include of a file that is not in the tree", {"src/core/time.h": '#include "game/missing.h"\n'}, ""),
-            ("the composition target, an exception, links the package", {}, ""),
+            ("the composition target, an exception by its area, links the package", {}, ""),
+            ("the composition file, in the excepted area, includes the package",
+             {"src/game/compose.cpp": '#include "package/ads.h"\n'}, ""),
         ]
         for name, changes, cmake_extra in cases:
             with self.subTest(name):
@@ -140,8 +143,8 @@ class CheckLayers(unittest.TestCase):
         self.assertEqual(code, 0, out)
         with open(os.path.join(fixture.root, "docs/architecture.md"), encoding="utf-8") as f:
             page = f.read()
-        self.assertIn("core     src/core/** [core]", page)
-        self.assertIn("- game -> package: never but through `src/package/gate.h`, `game_composition`", page)
+        self.assertIn("core         src/core/** [core]", page)
+        self.assertIn("- game -> package: never but through `src/package/gate.h`, `composition`", page)
         # A rule of the table reworded, the picture not written again.
         table = os.path.join(fixture.root, "docs/layers.md")
         with open(table, encoding="utf-8") as f:
@@ -160,7 +163,7 @@ class CheckLayers(unittest.TestCase):
         cases = [
             ("a rule naming an unknown area",
              {"docs/layers.md": TABLE + "| game | ride | | x |\n"},
-             "docs/layers.md:18: rule names area ride, which the areas table lacks"),
+             "docs/layers.md:19: rule names area ride, which the areas table lacks"),
             ("an area row without its targets cell",
              {"docs/layers.md": TABLE.replace("| core | `src/core/**` | `core` |", "| core | `src/core/**` |")},
              "docs/layers.md:7: an area row has 3 cells"),
