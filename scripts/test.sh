@@ -3,9 +3,8 @@
 # clang++, and runs every test under each; then the engine's and the package's tests under ThreadSanitizer. Any
 # sanitizer report or compiler warning fails the run. Then checks the layers and the formatting.
 set -eu
-# The layer check on this tree (docs/layers.md) fails the run when set to 1; at 0 it runs and reports only, until
-# the tree's last forbidden links are gone.
-ENFORCE_LAYER_CHECK=${ENFORCE_LAYER_CHECK:-0}
+# The layer check on this tree (docs/layers.md) fails the run at 1 (the default); at 0 it runs and reports only.
+ENFORCE_LAYER_CHECK=${ENFORCE_LAYER_CHECK:-1}
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -31,7 +30,7 @@ python3 scripts/check-layers.py --build build/sanitize || layers=$?
 if [ "$layers" -ne 0 ]; then
   # Exit code 2 is a table or tree the check cannot read: never let through.
   if [ "$ENFORCE_LAYER_CHECK" = 1 ] || [ "$layers" -eq 2 ]; then exit "$layers"; fi
-  echo "layers: the check above failed; not enforced yet (ENFORCE_LAYER_CHECK=0)" >&2
+  echo "layers: the check above failed; not enforced (ENFORCE_LAYER_CHECK=0)" >&2
 fi
 BuildAndTest build/sanitize-clang clang++
 
