@@ -418,7 +418,7 @@ FrameStats Renderer::Draw(Runtime& rt, int windowWidth, int windowHeight, const 
 
     Mat4 lightViewProjection;
     bool shadows = false;
-    if (sun) {
+    if (sun && (perspective || options_.orthographicShadows)) {
       // The shadow volume: the part of this camera's view near enough to shadow, seen from the sun.
       Mat4 nearProjection = projection;
       if (perspective) {
