@@ -28,6 +28,9 @@ struct RenderOptions {
   // Sun shadows in the views of orthographic cameras (the minimap seen from above): a second shadow pass over a wide
   // area, whose shadows are a few pixels on a small map.
   bool orthographicShadows = true;
+  // Beyond this many metres from a perspective camera nothing is drawn for it, shadows included (0: no limit):
+  // the far props' triangles cost as much as the near ones' for a few pixels each.
+  float drawDistance = 0;
 };
 
 // Draws the engine's graphics state (cameras, mesh renderers, the sun, ambient light and fog) with OpenGL 3.3 core

@@ -13,8 +13,9 @@ namespace engine::web {
 inline constexpr const char* kPackedFont = "/fonts/DejaVuSans.ttf";
 
 // What the page's drawing leaves out: a phone's GPU, or a browser's CPU rasteriser, spends most of a ride's frame on
-// the triangles of the city's props, and the minimap's shadow pass draws them once more over a wide area.
-inline constexpr render::RenderOptions kWebRenderOptions{.orthographicShadows = false};
+// the triangles of the city's props, and the minimap's shadow pass draws them once more over a wide area. Beyond
+// 600 m the fog already hides two fifths of a prop.
+inline constexpr render::RenderOptions kWebRenderOptions{.orthographicShadows = false, .drawDistance = 600};
 
 // Exit codes beyond the runner's, as the desktop's.
 inline constexpr int kExitNoGl = 5;  // no WebGL 2 context on the page's canvas
