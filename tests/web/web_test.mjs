@@ -343,9 +343,13 @@ async function Run() {
   await WaitFor(game, arrived, 20000);
   Check(arrived(), `the ${refusedBeforeReload.size} events refused before the reload reached the endpoint after it ` +
                    `(${[...refusedBeforeReload].filter((id) => endpoint.accepted.has(id)).length} did)`);
+  // Confirmed events leave the kept queue too: another reload sends none of them again.
   await Sleep(3000);
-  Check(endpoint.resent.size === 0, `no event the endpoint confirmed was sent again (${endpoint.resent.size} were); ` +
-                                    `${endpoint.accepted.size} events in all`);
+  await game.reload();
+  await WaitFor(game, async () => (await game.evaluate(() => !!(window.Module && Module.taxiStats))), 30000);
+  await Sleep(5000);
+  Check(endpoint.resent.size === 0, `no event the endpoint confirmed was sent again, across another reload too ` +
+                                    `(${endpoint.resent.size} were); ${endpoint.accepted.size} events in all`);
   const second = await context.newPage();
   const secondMessages = [];
   second.on('console', (m) => secondMessages.push(m.text()));
