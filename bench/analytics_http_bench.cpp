@@ -24,7 +24,7 @@ void BM_LogEventCommitsToTheQueue(benchmark::State& state) {
     settings.endpoint = "http://127.0.0.1:9";
     settings.dataFolder = folder;
     settings.retryDelay = [](int) { return std::chrono::hours(1); };
-    HttpAnalyticsHost host{[](std::function<void()>) { return true; }, [](const std::string&) {}};
+    HttpAnalyticsHost host{[](std::function<void()>) { return true; }, [](const std::string&) {}, {}};
     auto service = MakeHttpAnalytics(std::move(host), settings);
     const std::vector<Parameter> parameters = {
         {"LevelNo", std::int64_t{12}}, {"LevelType", std::string("Parking")}, {"Revenue", 0.0125}};

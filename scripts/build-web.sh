@@ -6,7 +6,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 deps="$root/build/web-deps"
 prefix="$deps/prefix"
 out="$root/build/web"

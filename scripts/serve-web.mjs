@@ -1,7 +1,8 @@
 // Serves the browser build (build/web/) over HTTP, compressed as a web server would when the browser accepts it.
-//   node scripts/serve-web.mjs [--root DIR] [--host ADDRESS] [--port N]
+//   node scripts/serve-web.mjs [--root DIR] [--host ADDRESS] [--port N] [--deployment FILE]
 // Binds 127.0.0.1 unless --host names another address (0.0.0.0 for a phone on the same network); port 8080 by
-// default, 0 for any free one. Prints "serving http://HOST:PORT/" once it listens.
+// default, 0 for any free one. Prints "serving http://HOST:PORT/" once it listens. --deployment serves FILE as the
+// page's "deployment.json" (the deployment's settings, such as an analytics endpoint), read at each request.
 import { createReadStream, promises as fs } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -9,13 +10,13 @@ import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const options = { root: path.join(here, '..', 'build', 'web'), host: '127.0.0.1', port: 8080 };
+const options = { root: path.join(here, '..', 'build', 'web'), host: '127.0.0.1', port: 8080, deployment: '' };
 const argv = process.argv.slice(2);
 for (let i = 0; i < argv.length; i += 2) {
   const name = argv[i].replace(/^--/, '');
   if (!(name in options) || i + 1 >= argv.length) {
     console.error(`serve-web: unknown option or missing value: ${argv[i]}`);
-    console.error('usage: node scripts/serve-web.mjs [--root DIR] [--host ADDRESS] [--port N]');
+    console.error('usage: node scripts/serve-web.mjs [--root DIR] [--host ADDRESS] [--port N] [--deployment FILE]');
     process.exit(2);
   }
   options[name] = name === 'port' ? Number(argv[i + 1]) : argv[i + 1];
@@ -51,9 +52,10 @@ const server = http.createServer(async (request, response) => {
     return;
   }
   if (name.endsWith('/')) name += 'index.html';
-  const file = path.resolve(root, '.' + name);
+  const named = options.deployment && name === '/deployment.json';
+  const file = named ? path.resolve(options.deployment) : path.resolve(root, '.' + name);
   // Only files inside the root, whatever the address says.
-  if (file !== root && !file.startsWith(root + path.sep)) {
+  if (!named && file !== root && !file.startsWith(root + path.sep)) {
     response.writeHead(404).end();
     return;
   }

@@ -28,8 +28,9 @@ int main(int argc, char** argv) {
   game.actions = taxi::PauseActions();
   try {
     if (cl.options.scriptFile) return engine::headless::Run(cl.options, game, std::cerr);
-    return engine::web::RunWeb(cl.options, game, std::cerr,
-                               std::make_unique<engine::desktop::GameDrawer>(engine::web::kPackedFont));
+    return engine::web::RunWeb(
+        cl.options, game, std::cerr,
+        std::make_unique<engine::desktop::GameDrawer>(engine::web::kPackedFont, engine::web::kWebRenderOptions));
   } catch (const std::exception& e) {
     std::cerr << "taxi-web: internal error: " << e.what() << "\n";
   }

@@ -6,10 +6,14 @@
 //    the taxi moved and turned. The first frame's time and the page's own frame rate in the level at 1280x720 are
 //    printed against their budgets as "measured:" lines.
 // 4. Progress outlives a reload, and a second tab is refused while the game is open.
+// 5. Analytics through the page's fetch to a local endpoint the test serves (named by the deployment file the server
+//    hands the page): remote values fetched; events refused before a reload arrive after it, none sent again once
+//    confirmed.
 // Exits 77 (skipped) with one line saying why when Chromium, the web build or puppeteer-core is missing.
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -52,8 +56,58 @@ try {
   Skip(`puppeteer-core is not installed (npm ci in ${here})`);
 }
 
+// The analytics endpoint of the game's sessions (WIRE.md), on another origin than the page, as a deployment's
+// would be. It refuses every batch until told to take them; what it saw is kept for the checks.
+const endpoint = { refusing: true, configRequests: 0, refusedIds: new Set(), accepted: new Set(), resent: new Set() };
+const endpointServer = http.createServer((request, response) => {
+  const cors = { 'Access-Control-Allow-Origin': '*', 'Access-Control-Expose-Headers': 'ETag' };
+  if (request.method === 'OPTIONS') {
+    response.writeHead(204, { ...cors, 'Access-Control-Allow-Methods': 'GET, POST',
+                              'Access-Control-Allow-Headers': 'Content-Type, Accept, Authorization, If-None-Match',
+                              'Access-Control-Max-Age': '600' }).end();
+    return;
+  }
+  let body = '';
+  request.on('data', (chunk) => { body += chunk; });
+  request.on('end', () => {
+    const answer = (status, value, headers = {}) =>
+      response.writeHead(status, { ...cors, 'Content-Type': 'application/json', ...headers }).end(JSON.stringify(value));
+    if (request.method === 'GET' && request.url === '/config') {
+      endpoint.configRequests++;
+      answer(200, { values: { WebTestValue: 'from the endpoint' } }, { ETag: '"web-test-1"' });
+    } else if (request.method === 'POST' && request.url === '/events') {
+      let ids;
+      try {
+        ids = JSON.parse(body).events.map((e) => e.id);
+      } catch {
+        answer(400, { error: 'not a batch' });
+        return;
+      }
+      if (endpoint.refusing) {
+        ids.forEach((id) => endpoint.refusedIds.add(id));
+        answer(503, { error: 'not now' });
+        return;
+      }
+      // An id sent again after the endpoint confirmed it would break exactly-once delivery on the client's side.
+      ids.filter((id) => endpoint.accepted.has(id)).forEach((id) => endpoint.resent.add(id));
+      ids.forEach((id) => endpoint.accepted.add(id));
+      answer(200, { accepted: ids, rejected: [] });
+    } else {
+      answer(404, { error: 'no such address' });
+    }
+  });
+});
+const endpointBase = await new Promise((resolve) => {
+  endpointServer.listen(0, '127.0.0.1', () => resolve(`http://127.0.0.1:${endpointServer.address().port}`));
+});
+const deploymentFile = path.join(mkdtempSync(path.join(os.tmpdir(), 'taxi-web-test-')), 'deployment.json');
+const deployment = JSON.parse(readFileSync(path.join(repo, 'content', 'deployment.json'), 'utf8'));
+deployment['analytics.endpoint'] = endpointBase;
+writeFileSync(deploymentFile, JSON.stringify(deployment));
+
 // The server, on any free port; stopped by its own id at the end.
-const server = spawn(process.execPath, [path.join(repo, 'scripts', 'serve-web.mjs'), '--root', args.root, '--port', '0'],
+const server = spawn(process.execPath, [path.join(repo, 'scripts', 'serve-web.mjs'), '--root', args.root, '--port', '0',
+                                        '--deployment', deploymentFile],
                      { stdio: ['ignore', 'pipe', 'inherit'] });
 const base = await new Promise((resolve, reject) => {
   let text = '';
@@ -200,30 +254,36 @@ async function Run() {
     return value;
   }, key);
 
-  // Taps a button by what it does once it is on screen and has come to rest there (screens slide in).
+  // Taps a button by what it does once it is on screen and has come to rest there (screens slide in). A button that
+  // moves between the finger's press and its release takes no click: the tap is made again while the button stays.
   async function Tap(target, argument = '') {
-    let point = null;
-    let since = 0;
-    await WaitFor(game, async () => {
-      // A full-screen ad in the way is closed with its close button, as a person would.
-      const close = await AdClose();
-      if (close) {
-        await game.touchscreen.tap(close[0], close[1]);
-        console.log(`  closed a full-screen ad at (${Math.round(close[0])}, ${Math.round(close[1])})`);
-        await Sleep(500);
+    for (let attempt = 1; attempt <= 3; attempt++) {
+      let point = null;
+      let since = 0;
+      await WaitFor(game, async () => {
+        // A full-screen ad in the way is closed with its close button, as a person would.
+        const close = await AdClose();
+        if (close) {
+          await game.touchscreen.tap(close[0], close[1]);
+          console.log(`  closed a full-screen ad at (${Math.round(close[0])}, ${Math.round(close[1])})`);
+          await Sleep(500);
+        }
+        const now = await ButtonCentre(target, argument);
+        if (!now || !point || Math.hypot(now[0] - point[0], now[1] - point[1]) > 0.5) since = Date.now();
+        point = now;
+        return point !== null && Date.now() - since >= 1000;
+      }, 30000);
+      if (!point) {
+        if (args.screenshot) await game.screenshot({ path: args.screenshot });
+        throw new Error(`no button on screen for ${target} ${argument}` +
+                        (args.screenshot ? ` (the screen is in ${args.screenshot})` : ''));
       }
-      const now = await ButtonCentre(target, argument);
-      if (!now || !point || Math.hypot(now[0] - point[0], now[1] - point[1]) > 0.5) since = Date.now();
-      point = now;
-      return point !== null && Date.now() - since >= 1000;
-    }, 30000);
-    if (!point) {
-      if (args.screenshot) await game.screenshot({ path: args.screenshot });
-      throw new Error(`no button on screen for ${target} ${argument}` +
-                      (args.screenshot ? ` (the screen is in ${args.screenshot})` : ''));
+      await game.touchscreen.tap(point[0], point[1]);
+      console.log(`  tapped ${target} ${argument} at (${Math.round(point[0])}, ${Math.round(point[1])})`);
+      // Every button tapped here leads to another screen: gone means pressed.
+      if (await WaitFor(game, async () => (await ButtonCentre(target, argument)) === null, 3000)) return;
     }
-    await game.touchscreen.tap(point[0], point[1]);
-    console.log(`  tapped ${target} ${argument} at (${Math.round(point[0])}, ${Math.round(point[1])})`);
+    throw new Error(`${target} ${argument} stayed on screen after three taps`);
   }
 
   await Tap('MainMenuController.PlayButtonClicked');
@@ -267,13 +327,29 @@ async function Run() {
     console.log(`  screenshot: ${args.screenshot}`);
   }
 
-  // 4. Progress across a reload, and a second tab.
+  // 4. Progress and the analytics' queue across a reload, and a second tab. The endpoint has refused every batch so
+  // far: what it refused must reach it after the reload, from the queue the page kept.
+  Check(endpoint.configRequests >= 1, `the game fetched its remote values from the endpoint (${endpoint.configRequests} requests)`);
+  Check(endpoint.refusedIds.size > 0, `the game sent its events to the endpoint (${endpoint.refusedIds.size} refused so far)`);
+  const refusedBeforeReload = new Set(endpoint.refusedIds);
   const sessions = await StoredInt('SDKsessionNumber');
   await game.reload();
   await WaitFor(game, async () => (await game.evaluate(() => !!(window.Module && Module.taxiStats))), 30000);
   const again = await StoredInt('SDKsessionNumber');
   Check(sessions >= 1 && again === sessions + 1,
         `the session count kept across a reload: ${sessions} before, ${again} after`);
+  endpoint.refusing = false;
+  const arrived = () => [...refusedBeforeReload].every((id) => endpoint.accepted.has(id));
+  await WaitFor(game, arrived, 20000);
+  Check(arrived(), `the ${refusedBeforeReload.size} events refused before the reload reached the endpoint after it ` +
+                   `(${[...refusedBeforeReload].filter((id) => endpoint.accepted.has(id)).length} did)`);
+  // Confirmed events leave the kept queue too: another reload sends none of them again.
+  await Sleep(3000);
+  await game.reload();
+  await WaitFor(game, async () => (await game.evaluate(() => !!(window.Module && Module.taxiStats))), 30000);
+  await Sleep(5000);
+  Check(endpoint.resent.size === 0, `no event the endpoint confirmed was sent again, across another reload too ` +
+                                    `(${endpoint.resent.size} were); ${endpoint.accepted.size} events in all`);
   const second = await context.newPage();
   const secondMessages = [];
   second.on('console', (m) => secondMessages.push(m.text()));
@@ -308,6 +384,8 @@ try {
 } finally {
   await browser.close();
   server.kill('SIGTERM');
+  endpointServer.close();
+  rmSync(path.dirname(deploymentFile), { recursive: true, force: true });
 }
 console.log(failures ? `${failures} check(s) failed` : 'all checks passed');
 process.exit(failures ? 1 : 0);

@@ -32,6 +32,7 @@ void GameDrawer::Draw(Runtime& rt, int width, int height) {
     tried_ = true;
     std::string error;
     auto renderer = std::make_unique<render::Renderer>();
+    renderer->SetOptions(options_);
     auto ui = std::make_unique<render::UiRenderer>();
     if (!renderer->Init(&error)) {
       rt.Log("GameDrawer: the renderer cannot start: " + error);

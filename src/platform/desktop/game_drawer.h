@@ -20,8 +20,9 @@ namespace engine::desktop {
 // shows the frame times, the draw calls and that scale.
 class GameDrawer : public FrameDrawer {
  public:
-  explicit GameDrawer(std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
-      : fontPath_(std::move(fontPath)) {}
+  explicit GameDrawer(std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                      render::RenderOptions options = {})
+      : fontPath_(std::move(fontPath)), options_(options) {}
   void Draw(Runtime& rt, int width, int height) override;
   std::vector<std::uint8_t> ReadPixels(int width, int height) const override;
   void FrameTook(float ms) override;
@@ -39,6 +40,7 @@ class GameDrawer : public FrameDrawer {
   bool InitUi(Runtime& rt, render::UiRenderer& ui, std::string* error);
 
   std::string fontPath_;
+  render::RenderOptions options_;
   bool tried_ = false;
   std::unique_ptr<render::Renderer> renderer_;
   std::unique_ptr<render::UiRenderer> ui_;

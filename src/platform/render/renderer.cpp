@@ -415,10 +415,20 @@ FrameStats Renderer::Draw(Runtime& rt, int windowWidth, int windowHeight, const 
     const Mat4 viewProjection = projection * view;
     const Frustum frustum(viewProjection);
     const bool perspective = !camera->Orthographic();
+    const Vec3 eye = camera->Object().WorldPosition();
+    const float reach = perspective ? options_.drawDistance : 0;
+    // Whether `item` lies within the draw distance: the nearest point of its bounds to the camera.
+    auto nearEnough = [&](const DrawItem& item) {
+      if (!(reach > 0)) return true;
+      const Vec3 nearest{std::clamp(eye.x, item.bounds.min.x, item.bounds.max.x),
+                         std::clamp(eye.y, item.bounds.min.y, item.bounds.max.y),
+                         std::clamp(eye.z, item.bounds.min.z, item.bounds.max.z)};
+      return (nearest - eye).Length() <= reach;
+    };
 
     Mat4 lightViewProjection;
     bool shadows = false;
-    if (sun) {
+    if (sun && (perspective || options_.orthographicShadows)) {
       // The shadow volume: the part of this camera's view near enough to shadow, seen from the sun.
       Mat4 nearProjection = projection;
       if (perspective) {
@@ -451,7 +461,7 @@ FrameStats Renderer::Draw(Runtime& rt, int windowWidth, int windowHeight, const 
         glUseProgram(g.shadow);
         glUniformMatrix4fv(g.shadowLightViewProjection, 1, GL_FALSE, lightViewProjection.m.data());
         for (const DrawItem& item : g.items) {
-          if (!camera->DrawsLayer(item.layer) || !lightVolume.Intersects(item.bounds)) continue;
+          if (!camera->DrawsLayer(item.layer) || !lightVolume.Intersects(item.bounds) || !nearEnough(item)) continue;
           glUniformMatrix4fv(g.shadowModel, 1, GL_FALSE, item.model.m.data());
           drawSubmeshes(item, false);
         }
@@ -484,7 +494,6 @@ FrameStats Renderer::Draw(Runtime& rt, int windowWidth, int windowHeight, const 
       glUniform3f(g.u.sunColor, 0, 0, 0);
       glUniform3f(g.u.toSun, 0, 1, 0);
     }
-    const Vec3 eye = camera->Object().WorldPosition();
     glUniform3f(g.u.cameraPosition, eye.x, eye.y, eye.z);
     // A map seen from high above would be fogged away: only perspective views are fogged.
     const graphics::FogSettings& fog = environment.fog;
@@ -499,7 +508,7 @@ FrameStats Renderer::Draw(Runtime& rt, int windowWidth, int windowHeight, const 
     glBindTexture(GL_TEXTURE_2D, g.shadowDepth);
 
     for (const DrawItem& item : g.items) {
-      if (!camera->DrawsLayer(item.layer) || !frustum.Intersects(item.bounds)) continue;
+      if (!camera->DrawsLayer(item.layer) || !frustum.Intersects(item.bounds) || !nearEnough(item)) continue;
       glUniformMatrix4fv(g.u.model, 1, GL_FALSE, item.model.m.data());
       glUniformMatrix4fv(g.u.normalMatrix, 1, GL_FALSE, item.normalMatrix.m.data());
       drawSubmeshes(item, true);

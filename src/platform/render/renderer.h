@@ -23,6 +23,16 @@ struct GpuCacheStats {
   std::size_t textureUploads = 0;
 };
 
+// What the renderer may leave out where drawing costs more than it shows, as on a CPU rasteriser in a browser.
+struct RenderOptions {
+  // Sun shadows in the views of orthographic cameras (the minimap seen from above): a second shadow pass over a wide
+  // area, whose shadows are a few pixels on a small map.
+  bool orthographicShadows = true;
+  // Beyond this many metres from a perspective camera nothing is drawn for it, shadows included (0: no limit):
+  // the far props' triangles cost as much as the near ones' for a few pixels each.
+  float drawDistance = 0;
+};
+
 // Draws the engine's graphics state (cameras, mesh renderers, the sun, ambient light and fog) with OpenGL 3.3 core
 // into the context that is current. Every call, the destructor included, needs that same context current. GPU
 // copies of meshes and textures are made on first sight and kept until their mesh is gone (or for the renderer's
@@ -43,6 +53,8 @@ class Renderer {
   // Fraction of the window's size the 3D world is drawn at; kept within 0.25..1 (NaN is stored as 1).
   void SetRenderScale(float scale);
   float RenderScale() const { return renderScale_; }
+  void SetOptions(const RenderOptions& options) { options_ = options; }
+  const RenderOptions& Options() const { return options_; }
   // The offscreen target's size in pixels as of the last Draw (0 before one).
   int OffscreenWidth() const;
   int OffscreenHeight() const;
@@ -56,6 +68,7 @@ class Renderer {
   struct Gpu;
   std::unique_ptr<Gpu> gpu_;
   float renderScale_ = 1;
+  RenderOptions options_;
 };
 
 }  // namespace engine::render

@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -229,15 +233,23 @@ std::string TrimmedEndpoint(std::string endpoint) {
   return endpoint;
 }
 
-}  // namespace
-
-std::chrono::milliseconds RetryDelay(int failures) {
+std::chrono::milliseconds RetryDelayOf(int failures) {
   constexpr std::int64_t kFirst = 1000;
   constexpr std::int64_t kMost = 300000;
   if (failures < 1) return std::chrono::milliseconds(0);
   const int doublings = std::min(failures - 1, 20);
   return std::chrono::milliseconds(std::min(kFirst << doublings, kMost));
 }
+
+// The oldest queued events and the request that sends them.
+struct EventBatch {
+  std::vector<EventQueue::Entry> entries;
+  HttpRequest request;
+};
+
+}  // namespace
+
+std::chrono::milliseconds RetryDelay(int failures) { return RetryDelayOf(failures); }
 
 struct HttpAnalytics::Core {
   HttpAnalyticsHost host;
@@ -264,6 +276,31 @@ struct HttpAnalytics::Core {
 
   std::thread requestThread, sendThread;
 
+#if defined(__EMSCRIPTEN__)
+  // The page starts no threads: the main loop runs the same work a step at a time (Pump), one request of each kind
+  // in flight at most.
+  struct FetchInFlight {
+    double lifetime = 0;
+    std::function<void(FetchStatus)> onFetched;
+    RemoteCache last;
+    bool conditional = false;
+    bool started = false;
+  };
+  std::deque<std::function<bool()>> steps;  // request jobs; each returns true once it is done
+  std::optional<EventBatch> sending;
+  std::chrono::steady_clock::time_point sendAfter{};
+  bool sendIdle = true;  // the queue was empty at the last look: a new event starts a gathering
+  int failures = 0;
+  std::size_t batchLimit = 1;
+  bool ticking = false;
+  std::weak_ptr<Core> self;
+
+  void Pump();
+  void Tick();
+  bool StepFetch(FetchInFlight& fetch);
+  void StepSender();
+#endif
+
   double Now() const { return settings.clock ? settings.clock() : SystemSeconds(); }
   void Log(const std::string& line) const {
     if (host.log) host.log(line);
@@ -273,11 +310,19 @@ struct HttpAnalytics::Core {
     if (host.toMainThread) host.toMainThread(std::move(work));
   }
   void Enqueue(std::function<void()> job) {
+#if defined(__EMSCRIPTEN__)
+    steps.push_back([job = std::move(job)] {
+      job();
+      return true;
+    });
+    Tick();
+#else
     {
       std::lock_guard lock(mutex);
       jobs.push_back(std::move(job));
     }
     requestWake.notify_one();
+#endif
   }
   std::string NewId();
   void RunRequests();
@@ -285,6 +330,20 @@ struct HttpAnalytics::Core {
   void DoFetch(double lifetime, std::function<void(FetchStatus)> onFetched);
   // True when the endpoint confirmed at least one event of the batch; `why` says what went wrong otherwise.
   bool SendBatch(std::size_t& batchLimit, std::string& why);
+
+  // The parts of a fetch and a send that do not wait, shared by the threads and the page's main loop.
+  // The request for the remote values, or nothing when the last ones are fresh enough (answered at once).
+  std::optional<HttpRequest> BeginFetch(double lifetime, const std::function<void(FetchStatus)>& onFetched,
+                                        RemoteCache& last, bool& conditional);
+  void EndFetch(const HttpResponse& response, const RemoteCache& last, bool conditional, double now,
+                const std::function<void(FetchStatus)>& onFetched);
+  std::optional<EventBatch> NextBatch(std::size_t batchLimit);
+  bool EndBatch(const EventBatch& batch, const HttpResponse& response, std::size_t& batchLimit, std::string& why);
+  void AnswerFetch(const std::function<void(FetchStatus)>& onFetched, FetchStatus status) const {
+    ToMain([onFetched, status] {
+      if (onFetched) onFetched(status);
+    });
+  }
 };
 
 std::string HttpAnalytics::Core::NewId() {
@@ -299,6 +358,7 @@ std::string HttpAnalytics::Core::NewId() {
   return text;
 }
 
+#if !defined(__EMSCRIPTEN__)
 void HttpAnalytics::Core::RunRequests() {
   std::unique_lock lock(mutex);
   while (true) {
@@ -311,15 +371,12 @@ void HttpAnalytics::Core::RunRequests() {
     lock.lock();
   }
 }
+#endif
 
-void HttpAnalytics::Core::DoFetch(double lifetime, std::function<void(FetchStatus)> onFetched) {
-  auto answer = [this, onFetched](FetchStatus status) {
-    ToMain([onFetched, status] {
-      if (onFetched) onFetched(status);
-    });
-  };
+std::optional<HttpRequest> HttpAnalytics::Core::BeginFetch(double lifetime,
+                                                           const std::function<void(FetchStatus)>& onFetched,
+                                                           RemoteCache& last, bool& conditional) {
   const double now = Now();
-  RemoteCache last;
   {
     std::lock_guard lock(mutex);
     last = cache;
@@ -330,25 +387,27 @@ void HttpAnalytics::Core::DoFetch(double lifetime, std::function<void(FetchStatu
       std::lock_guard lock(mutex);
       pending = last.values;
     }
-    answer(FetchStatus::Success);
-    return;
+    AnswerFetch(onFetched, FetchStatus::Success);
+    return std::nullopt;
   }
-
   HttpRequest request;
   request.url = configUrl;
   request.headers = headers;
-  const bool conditional = last.present && !last.etag.empty();
+  conditional = last.present && !last.etag.empty();
   if (conditional) request.headers.push_back("If-None-Match: " + last.etag);
   request.connectTimeoutSeconds = settings.connectTimeoutSeconds;
   request.timeoutSeconds = settings.requestTimeoutSeconds;
   request.caFile = settings.caFile.string();
   request.maxResponseBytes = settings.maxConfigBytes;
-  HttpResponse response = requestClient.Send(request);
+  return request;
+}
 
+void HttpAnalytics::Core::EndFetch(const HttpResponse& response, const RemoteCache& last, bool conditional, double now,
+                                   const std::function<void(FetchStatus)>& onFetched) {
   RemoteCache fetched;
   if (!response.answered) {
     Log("analytics: fetching the remote values failed (" + response.error + "); the last values stay");
-    answer(FetchStatus::Failure);
+    AnswerFetch(onFetched, FetchStatus::Failure);
     return;
   }
   // "Not modified" means something only as the answer to a request that named what it has.
@@ -357,14 +416,14 @@ void HttpAnalytics::Core::DoFetch(double lifetime, std::function<void(FetchStatu
   } else if (response.status != 200) {
     Log("analytics: fetching the remote values failed (HTTP " + std::to_string(response.status) +
         "); the last values stay");
-    answer(FetchStatus::Failure);
+    AnswerFetch(onFetched, FetchStatus::Failure);
     return;
   } else {
     std::string problem;
     std::optional<Values> values = ParseConfigAnswer(response.body, problem);
     if (!values) {
       Log("analytics: the remote values were refused (" + problem + "); the last values stay");
-      answer(FetchStatus::Failure);
+      AnswerFetch(onFetched, FetchStatus::Failure);
       return;
     }
     fetched.present = true;
@@ -375,26 +434,39 @@ void HttpAnalytics::Core::DoFetch(double lifetime, std::function<void(FetchStatu
   if (std::string problem; !WriteCache(remoteFile, fetched, problem)) {
     Log("analytics: the fetched values could not be kept in the data folder (" + problem +
         "); they hold for this launch");
+  } else if (host.stored) {
+    ToMain(host.stored);
   }
   {
     std::lock_guard lock(mutex);
     cache = fetched;
     pending = std::move(fetched.values);
   }
-  answer(FetchStatus::Success);
+  AnswerFetch(onFetched, FetchStatus::Success);
 }
 
-bool HttpAnalytics::Core::SendBatch(std::size_t& batchLimit, std::string& why) {
-  const std::vector<EventQueue::Entry> batch = queue->Oldest(batchLimit, settings.maxBatchBytes);
-  if (batch.empty()) return true;
+#if !defined(__EMSCRIPTEN__)
+void HttpAnalytics::Core::DoFetch(double lifetime, std::function<void(FetchStatus)> onFetched) {
+  RemoteCache last;
+  bool conditional = false;
+  const double now = Now();
+  std::optional<HttpRequest> request = BeginFetch(lifetime, onFetched, last, conditional);
+  if (!request) return;
+  EndFetch(requestClient.Send(*request), last, conditional, now, onFetched);
+}
+#endif
+
+std::optional<EventBatch> HttpAnalytics::Core::NextBatch(std::size_t batchLimit) {
+  EventBatch batch;
+  batch.entries = queue->Oldest(batchLimit, settings.maxBatchBytes);
+  if (batch.entries.empty()) return std::nullopt;
   std::string body = "{\"events\":[";
-  for (std::size_t i = 0; i < batch.size(); ++i) {
+  for (std::size_t i = 0; i < batch.entries.size(); ++i) {
     if (i > 0) body += ',';
-    body += batch[i].body;
+    body += batch.entries[i].body;
   }
   body += "]}";
-
-  HttpRequest request;
+  HttpRequest& request = batch.request;
   request.method = HttpRequest::Method::Post;
   request.url = eventsUrl;
   request.body = std::move(body);
@@ -402,13 +474,17 @@ bool HttpAnalytics::Core::SendBatch(std::size_t& batchLimit, std::string& why) {
   request.connectTimeoutSeconds = settings.connectTimeoutSeconds;
   request.timeoutSeconds = settings.requestTimeoutSeconds;
   request.caFile = settings.caFile.string();
-  const HttpResponse response = sendClient.Send(request);
+  return batch;
+}
+
+bool HttpAnalytics::Core::EndBatch(const EventBatch& batch, const HttpResponse& response, std::size_t& batchLimit,
+                                   std::string& why) {
   if (!response.answered) {
     why = response.error;
     return false;
   }
   if (response.status == 413 && batchLimit > 1) {
-    batchLimit = std::max<std::size_t>(1, batch.size() / 2);
+    batchLimit = std::max<std::size_t>(1, batch.entries.size() / 2);
     why = "the batch was too large";
     return false;
   }
@@ -423,7 +499,7 @@ bool HttpAnalytics::Core::SendBatch(std::size_t& batchLimit, std::string& why) {
   }
   std::vector<std::string> done;
   std::size_t rejected = 0;
-  for (const EventQueue::Entry& e : batch) {
+  for (const EventQueue::Entry& e : batch.entries) {
     if (confirmed->first.count(e.id)) {
       done.push_back(e.id);
     } else if (confirmed->second.count(e.id)) {
@@ -439,7 +515,15 @@ bool HttpAnalytics::Core::SendBatch(std::size_t& batchLimit, std::string& why) {
     return false;
   }
   queue->Remove(done);
+  if (host.stored) ToMain(host.stored);
   return true;
+}
+
+#if !defined(__EMSCRIPTEN__)
+bool HttpAnalytics::Core::SendBatch(std::size_t& batchLimit, std::string& why) {
+  const std::optional<EventBatch> batch = NextBatch(batchLimit);
+  if (!batch) return true;
+  return EndBatch(*batch, sendClient.Send(batch->request), batchLimit, why);
 }
 
 void HttpAnalytics::Core::RunSender() {
@@ -478,6 +562,97 @@ void HttpAnalytics::Core::RunSender() {
     sendWake.wait_for(lock, delay, [&] { return stopping || sendNow; });
   }
 }
+#endif
+
+#if defined(__EMSCRIPTEN__)
+void HttpAnalytics::Core::Tick() {
+  if (ticking) return;
+  ticking = true;
+  ToMain([weak = self] {
+    if (auto core = weak.lock()) {
+      core->ticking = false;
+      core->Pump();
+    }
+  });
+}
+
+void HttpAnalytics::Core::Pump() {
+  while (!steps.empty() && !stopping) {
+    if (!steps.front()()) break;
+    steps.pop_front();
+  }
+  StepSender();
+  // Every frame while anything waits or runs; an idle service costs nothing until the next call or event.
+  if (!stopping && (!steps.empty() || !sendIdle)) Tick();
+}
+
+bool HttpAnalytics::Core::StepFetch(FetchInFlight& fetch) {
+  if (!fetch.started) {
+    fetch.started = true;
+    std::optional<HttpRequest> request = BeginFetch(fetch.lifetime, fetch.onFetched, fetch.last, fetch.conditional);
+    if (!request) return true;
+    HttpResponse refused;
+    if (!requestClient.Start(*request, refused)) {
+      EndFetch(refused, fetch.last, fetch.conditional, Now(), fetch.onFetched);
+      return true;
+    }
+    return false;
+  }
+  HttpResponse response;
+  if (!requestClient.Poll(response)) return false;
+  EndFetch(response, fetch.last, fetch.conditional, Now(), fetch.onFetched);
+  return true;
+}
+
+// The sender thread's loop as states: gathering or backing off (a time to wait for), a batch in flight, or idle
+// with an empty queue.
+void HttpAnalytics::Core::StepSender() {
+  const auto now = std::chrono::steady_clock::now();
+  if (sending) {
+    HttpResponse response;
+    if (!sendClient.Poll(response)) return;
+    std::string why;
+    const bool sent = EndBatch(*sending, response, batchLimit, why);
+    sending.reset();
+    if (sent) {
+      if (failures > 0) Log("analytics: the endpoint answers again; sending the queued events");
+      failures = 0;
+      sendAfter = now;
+    } else {
+      if (++failures == 1) Log("analytics: sending events failed (" + why + "); they stay queued and are retried");
+      sendAfter = now + (settings.retryDelay ? settings.retryDelay(failures) : RetryDelay(failures));
+    }
+  }
+  if (sendNow) {
+    sendNow = false;
+    sendAfter = now;
+  }
+  if (now < sendAfter) return;
+  if (const std::size_t dropped = queue->TrimTo(settings.maxQueuedEvents); dropped > 0) {
+    Log("analytics: the event queue is full; its " + std::to_string(dropped) + " oldest events were dropped");
+  }
+  std::optional<EventBatch> batch = NextBatch(batchLimit);
+  if (!batch) {
+    sendIdle = true;
+    newEvents = false;
+    return;
+  }
+  if (sendIdle) {
+    // Let a burst gather into one batch.
+    sendIdle = false;
+    sendAfter = now + settings.gatherDelay;
+    if (settings.gatherDelay.count() > 0) return;
+  }
+  HttpResponse refused;
+  if (!sendClient.Start(batch->request, refused)) {
+    if (++failures == 1)
+      Log("analytics: sending events failed (" + refused.error + "); they stay queued and are retried");
+    sendAfter = now + (settings.retryDelay ? settings.retryDelay(failures) : RetryDelay(failures));
+    return;
+  }
+  sending = std::move(batch);
+}
+#endif
 
 HttpAnalytics::HttpAnalytics(HttpAnalyticsHost host, HttpAnalyticsSettings settings) : core_(std::make_shared<Core>()) {
   Core& c = *core_;
@@ -520,8 +695,16 @@ HttpAnalytics::HttpAnalytics(HttpAnalyticsHost host, HttpAnalyticsSettings setti
           "; it was moved aside and the built-in values are used");
   }
 
+#if defined(__EMSCRIPTEN__)
+  c.self = core_;
+  c.batchLimit = std::max<std::size_t>(1, c.settings.batchSize);
+  // Events a previous visit left queued go out from the first frames on.
+  c.sendIdle = false;
+  c.Tick();
+#else
   c.requestThread = std::thread([&c] { c.RunRequests(); });
   c.sendThread = std::thread([&c] { c.RunSender(); });
+#endif
 }
 
 HttpAnalytics::~HttpAnalytics() {
@@ -535,8 +718,12 @@ HttpAnalytics::~HttpAnalytics() {
   core_->sendWake.notify_all();
   core_->requestClient.Cancel();
   core_->sendClient.Cancel();
+#if defined(__EMSCRIPTEN__)
+  core_->steps.clear();
+#else
   core_->requestThread.join();
   core_->sendThread.join();
+#endif
 }
 
 void HttpAnalytics::CheckAndFixDependencies(std::function<void(DependencyStatus)> onChecked) {
@@ -566,9 +753,17 @@ void HttpAnalytics::SetDefaults(std::map<std::string, RemoteDefault> defaults, s
 
 void HttpAnalytics::Fetch(double cacheLifetimeSeconds, std::function<void(FetchStatus)> onFetched) {
   if (!(cacheLifetimeSeconds >= 0)) cacheLifetimeSeconds = 0;
+#if defined(__EMSCRIPTEN__)
+  auto fetch = std::make_shared<Core::FetchInFlight>();
+  fetch->lifetime = cacheLifetimeSeconds;
+  fetch->onFetched = std::move(onFetched);
+  core_->steps.push_back([core = core_.get(), fetch] { return core->StepFetch(*fetch); });
+  core_->Tick();
+#else
   core_->Enqueue([core = core_.get(), cacheLifetimeSeconds, onFetched = std::move(onFetched)] {
     core->DoFetch(cacheLifetimeSeconds, onFetched);
   });
+#endif
 }
 
 void HttpAnalytics::Activate(std::function<void(bool activated)> onActivated) {
@@ -626,6 +821,13 @@ void HttpAnalytics::LogEvent(const std::string& name, const std::vector<Paramete
     return;
   }
   c.queue->Push(id, body);
+#if defined(__EMSCRIPTEN__)
+  // The page's files are a copy of its lasting storage: the new event goes there too, before a reload could lose it.
+  if (c.host.stored) c.ToMain(c.host.stored);
+  c.newEvents = true;
+  c.Tick();
+  return;
+#endif
   // The sender is woken once per gathering, by the first event that finds it asleep; the others it finds queued.
   bool wake;
   {
@@ -641,7 +843,12 @@ void HttpAnalytics::SendNow() {
     std::lock_guard lock(core_->mutex);
     core_->sendNow = true;
   }
+#if defined(__EMSCRIPTEN__)
+  core_->sendIdle = false;
+  core_->Tick();
+#else
   core_->sendWake.notify_one();
+#endif
 }
 
 std::size_t HttpAnalytics::QueuedEvents() const { return core_->queue->Size(); }
@@ -649,11 +856,6 @@ std::size_t HttpAnalytics::QueuedEvents() const { return core_->queue->Size(); }
 std::unique_ptr<HttpAnalytics> MakeHttpAnalytics(HttpAnalyticsHost host, const HttpAnalyticsSettings& settings) {
   std::string problem = EndpointProblem(settings.endpoint);
   if (problem.empty() && settings.dataFolder.empty()) problem = "no data folder is set";
-#if defined(__EMSCRIPTEN__)
-  // Its requests run on two threads of their own, which a page cannot start without cross-origin isolation (a phone
-  // opening it over the local network never has it): the browser keeps the simulated service.
-  if (problem.empty()) problem = "the browser build cannot start its request threads";
-#endif
   if (!problem.empty()) {
     if (host.log) host.log("analytics: the endpoint service is not used: " + problem);
     return nullptr;
@@ -668,6 +870,10 @@ std::unique_ptr<HttpAnalytics> MakeHttpAnalytics(Runtime& rt, const HttpAnalytic
   host.toMainThread = [queue](std::function<void()> work) { return queue->Post(std::move(work)); };
   // Work posted after the runtime is gone is dropped with its queue, so `runtime` is never used stale.
   host.log = [queue, runtime](const std::string& line) { queue->Post([runtime, line] { runtime->Log(line); }); };
+#if defined(__EMSCRIPTEN__)
+  // The page copies its data folder to lasting storage when told (web_app.cpp sets the hook).
+  host.stored = [] { EM_ASM(if (Module.taxiDataChanged) Module.taxiDataChanged();); };
+#endif
   return MakeHttpAnalytics(std::move(host), settings);
 }
 

@@ -47,17 +47,23 @@ struct HttpAnalyticsSettings {
 };
 
 // What the service needs from its host: a thread-safe way to run work on the main thread (false once it cannot),
-// and a thread-safe log.
+// and a thread-safe log. In the browser the service's own steps run through `toMainThread` too, once a frame while
+// it has work.
 struct HttpAnalyticsHost {
   std::function<bool(std::function<void()> work)> toMainThread;
   std::function<void(const std::string& line)> log;
+  // Called on the main thread after the queue or the kept remote values changed in the data folder, for a host
+  // whose folder must be copied to lasting storage (the page's); may be empty.
+  std::function<void()> stored;
 };
 
 // 1 s after the first failure, doubling each time, at most 5 minutes.
 std::chrono::milliseconds RetryDelay(int failures);
 
 // The service. Calls are made on the main thread; dependency checks, fetches and event batches run on two threads
-// of its own, and every callback comes back on the main thread through the host (never inside the call).
+// of its own, and every callback comes back on the main thread through the host (never inside the call). In the
+// browser, which has no threads for it, the same work runs on the main thread a step per frame with the page's
+// fetch, never waiting for an answer; the same rules hold.
 // Remote values: the last fetched ones, kept in the data folder, are current from the start (the built-in defaults
 // under them); a fetch inside the cache lifetime of the last successful one, this launch or an earlier one, is
 // answered from them without a request. A failed or refused fetch changes nothing.

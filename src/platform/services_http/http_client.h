@@ -37,6 +37,8 @@ struct HttpResponse {
 
 // One connection's worth of libcurl: requests run one at a time on the owner's thread, reusing the connection.
 // Cancel may be called from any thread; it ends the request in progress (and every later one) at once.
+// In the browser the requests are the page's own fetches, which never block: Start one, then Poll from the main
+// loop until it has ended. One request at a time per client there too.
 class HttpClient {
  public:
   HttpClient();
@@ -47,13 +49,24 @@ class HttpClient {
   // True when libcurl started and speaks HTTP and HTTPS (in the browser: always, through its own requests).
   bool Usable() const;
   // Refuses (without a request) any address that EndpointProblem refuses. Redirects are not followed.
+#if defined(__EMSCRIPTEN__)
+  // False with the reason in `refused` when the request cannot start (a refused address, one already under way);
+  // its answer then comes from no Poll.
+  bool Start(const HttpRequest& request, HttpResponse& refused);
+  // True once the started request has ended, its answer (or why none came) in `response`; false while it runs or
+  // when none was started.
+  bool Poll(HttpResponse& response);
+#else
   HttpResponse Send(const HttpRequest& request);
+#endif
   void Cancel();
 
  private:
   [[maybe_unused]] CURL* easy_ = nullptr;  // the browser's build makes its requests without libcurl
   [[maybe_unused]] CURLM* multi_ = nullptr;
   std::atomic<bool> cancelled_{false};
+  [[maybe_unused]] int fetch_ = 0;  // the page's request under way (0: none)
+  [[maybe_unused]] std::size_t maxResponseBytes_ = 0;
 };
 
 }  // namespace engine::services

@@ -5,8 +5,9 @@
 
 #include "platform/services_http/http_client.h"
 
-// The browser's own requests in place of libcurl: same refusals, same limits, same answers. The browser keeps the
-// connection, follows no redirect across origins without the server's consent and applies its own proxy.
+// The browser's own requests in place of libcurl: same refusals, same limits, same answers, but never waited for:
+// the page's main loop polls them. The browser keeps the connection and applies its own proxy; an endpoint on
+// another origin than the page's must allow it (CORS, WIRE.md).
 
 namespace {
 
@@ -30,39 +31,90 @@ EM_JS(char*, TaxiParseUrl, (const char* address), {
   return out;
 });
 
-// One synchronous request. Returns the status (0: no answer) and hands out the body and ETag, or the error text.
-// The caller frees both texts.
-EM_JS(int, TaxiSendRequest, (const char* method, const char* url, const char* headers, const char* body,
-                             int timeoutMs, char** outBody, char** outEtag), {
+// Starts one request with the page's fetch; its id for TaxiFetchPoll. Redirects end it (none is followed), no
+// cookies or cached answers take part, and an answer past `maxBytes` is cut off and refused.
+EM_JS(int, TaxiFetchStart, (const char* method, const char* url, const char* headers, const char* body,
+                            int timeoutMs, double maxBytes), {
+  const table = Module.taxiFetches || (Module.taxiFetches = {next: 1, running: {}});
+  const id = table.next++;
+  const controller = new AbortController();
+  const entry = {done: false, status: 0, body: "", etag: "", error: "", controller: controller, why: ""};
+  table.running[id] = entry;
+  const timer = timeoutMs > 0 ? setTimeout(() => { entry.why = 'timed out'; controller.abort(); }, timeoutMs) : 0;
+  const init = {method: UTF8ToString(method), headers: {}, redirect: 'error', credentials: 'omit', cache: 'no-store',
+                signal: controller.signal};
+  for (const line of UTF8ToString(headers).split('\n')) {
+    const colon = line.indexOf(':');
+    if (colon > 0) init.headers[line.slice(0, colon).trim()] = line.slice(colon + 1).trim();
+  }
+  if (init.method === 'POST') init.body = UTF8ToString(body);
+  const read = async (response) => {
+    const reader = response.body ? response.body.getReader() : null;
+    const parts = [];
+    let size = 0;
+    while (reader) {
+      const next = await reader.read();
+      if (next.done) break;
+      size += next.value.length;
+      if (size > maxBytes) {
+        entry.why = 'the answer is larger than ' + maxBytes + ' bytes';
+        controller.abort();
+        throw new Error(entry.why);
+      }
+      parts.push(next.value);
+    }
+    const all = new Uint8Array(size);
+    let at = 0;
+    for (const part of parts) {
+      all.set(part, at);
+      at += part.length;
+    }
+    entry.body = new TextDecoder().decode(all);
+    entry.etag = response.headers.get('ETag') || "";
+    entry.status = response.status;
+  };
+  fetch(UTF8ToString(url), init).then(read).catch(() => {
+    entry.status = 0;
+    entry.error = entry.why || 'the request failed (no answer, or refused by the browser)';
+  }).finally(() => {
+    clearTimeout(timer);
+    entry.done = true;
+  });
+  return id;
+});
+
+// -1 while request `id` runs; else its status (0: no answer) with the body and ETag, or the error text, handed out
+// for the caller to free.
+EM_JS(int, TaxiFetchPoll, (int id, char** outBody, char** outEtag), {
   const give = function(text) {
     const size = lengthBytesUTF8(text) + 1;
     const out = _malloc(size);
     stringToUTF8(text, out, size);
     return out;
   };
-  const xhr = new XMLHttpRequest();
-  try {
-    xhr.open(UTF8ToString(method), UTF8ToString(url), false);
-    // Only a worker may bound a synchronous request; the page's main thread waits for the browser's limit.
-    if (typeof WorkerGlobalScope !== 'undefined' && timeoutMs > 0) xhr.timeout = timeoutMs;
-    for (const line of UTF8ToString(headers).split('\n')) {
-      const colon = line.indexOf(':');
-      if (colon > 0) xhr.setRequestHeader(line.slice(0, colon).trim(), line.slice(colon + 1).trim());
-    }
-    xhr.send(UTF8ToString(method) === 'POST' ? UTF8ToString(body) : null);
-  } catch (e) {
-    HEAPU32[outBody >> 2] = give(e.name === 'TimeoutError' ? 'timed out' : 'the request failed');
-    HEAPU32[outEtag >> 2] = 0;
+  const table = Module.taxiFetches;
+  const entry = table && table.running[id];
+  HEAPU32[outBody >> 2] = 0;
+  HEAPU32[outEtag >> 2] = 0;
+  if (entry && !entry.done) return -1;
+  if (entry) delete table.running[id];
+  if (!entry || entry.status === 0) {
+    HEAPU32[outBody >> 2] = give(entry ? entry.error : 'the request was lost');
     return 0;
   }
-  if (xhr.status === 0) {
-    HEAPU32[outBody >> 2] = give('the request failed (no answer, or refused by the browser)');
-    HEAPU32[outEtag >> 2] = 0;
-    return 0;
-  }
-  HEAPU32[outBody >> 2] = give(xhr.responseText || "");
-  HEAPU32[outEtag >> 2] = give(xhr.getResponseHeader('ETag') || "");
-  return xhr.status;
+  HEAPU32[outBody >> 2] = give(entry.body);
+  HEAPU32[outEtag >> 2] = give(entry.etag);
+  return entry.status;
+});
+
+// Ends request `id` at once; nothing of it is read again.
+EM_JS(void, TaxiFetchCancel, (int id), {
+  const table = Module.taxiFetches;
+  const entry = table && table.running[id];
+  if (!entry) return;
+  delete table.running[id];
+  entry.why = 'cancelled';
+  entry.controller.abort();
 });
 
 // clang-format on
@@ -106,45 +158,67 @@ std::string EndpointProblem(const std::string& address) {
 }
 
 HttpClient::HttpClient() = default;
-HttpClient::~HttpClient() = default;
+
+HttpClient::~HttpClient() {
+  if (fetch_ != 0) TaxiFetchCancel(fetch_);
+}
 
 bool HttpClient::Usable() const { return true; }
 
-void HttpClient::Cancel() { cancelled_ = true; }
+void HttpClient::Cancel() {
+  cancelled_ = true;
+  if (fetch_ != 0) TaxiFetchCancel(fetch_);
+  fetch_ = 0;
+}
 
-HttpResponse HttpClient::Send(const HttpRequest& request) {
-  HttpResponse response;
+bool HttpClient::Start(const HttpRequest& request, HttpResponse& refused) {
+  refused = {};
+  if (fetch_ != 0) {
+    refused.error = "a request is already under way";
+    return false;
+  }
   if (std::string problem = EndpointProblem(request.url); !problem.empty()) {
-    response.error = problem;
-    return response;
+    refused.error = problem;
+    return false;
   }
   if (cancelled_) {
-    response.error = "cancelled";
-    return response;
+    refused.error = "cancelled";
+    return false;
   }
   std::string headers;
   for (const std::string& h : request.headers) headers += h + "\n";
   if (request.method == HttpRequest::Method::Post) headers += "Content-Type: application/json\n";
   headers += "Accept: application/json\n";
+  maxResponseBytes_ = request.maxResponseBytes;
+  fetch_ = TaxiFetchStart(request.method == HttpRequest::Method::Post ? "POST" : "GET", request.url.c_str(),
+                          headers.c_str(), request.body.c_str(), static_cast<int>(request.timeoutSeconds * 1000),
+                          static_cast<double>(request.maxResponseBytes));
+  return true;
+}
+
+bool HttpClient::Poll(HttpResponse& response) {
+  if (fetch_ == 0) return false;
   char* body = nullptr;
   char* etag = nullptr;
-  const int status = TaxiSendRequest(request.method == HttpRequest::Method::Post ? "POST" : "GET", request.url.c_str(),
-                                     headers.c_str(), request.body.c_str(),
-                                     static_cast<int>(request.timeoutSeconds * 1000), &body, &etag);
+  const int status = TaxiFetchPoll(fetch_, &body, &etag);
+  if (status < 0) return false;
+  fetch_ = 0;
+  response = {};
   std::string text = Take(body);
+  std::string tag = Take(etag);
   if (status == 0) {
     response.error = cancelled_ ? "cancelled" : text;
-    return response;
+    return true;
   }
-  if (text.size() > request.maxResponseBytes) {
-    response.error = "the answer is larger than " + std::to_string(request.maxResponseBytes) + " bytes";
-    return response;
+  if (text.size() > maxResponseBytes_) {
+    response.error = "the answer is larger than " + std::to_string(maxResponseBytes_) + " bytes";
+    return true;
   }
   response.answered = true;
   response.status = status;
   response.body = std::move(text);
-  response.etag = Take(etag);
-  return response;
+  response.etag = std::move(tag);
+  return true;
 }
 
 }  // namespace engine::services

@@ -68,6 +68,11 @@ EM_JS(void, TaxiPersist, (), {
   run();
 });
 
+// Other pieces that write to the data folder (the analytics' queue) ask for the same copy through the page.
+EM_JS(void, TaxiPersistOnDataChanges, (), {
+  Module.taxiDataChanged = () => _taxi_persist_data();
+});
+
 // The frame's length in milliseconds, for the page's own frame rate (Module.taxiStats).
 EM_JS(void, TaxiFrameDrawn, (double ms), {
   const s = Module.taxiStats || (Module.taxiStats = {frames: 0, fps: 0, recent: []});
@@ -220,10 +225,11 @@ class WebSession {
 
   void Start(Runtime& rt) {
     rt_ = &rt;
-    // Every save of progress reaches the browser's lasting storage; the analytics queue beside it rides along.
+    // Every save of progress reaches the browser's lasting storage, and so does every change to the analytics' queue.
     rt.SetSaveListener([](const StoredSettings::SaveOutcome& outcome) {
       if (outcome.ok) TaxiPersist();
     });
+    TaxiPersistOnDataChanges();
     video::FullScreenVideo::Of(rt).SetPresenter(video_);
     std::string error;
     if (audio_.Open(&error))
@@ -495,6 +501,9 @@ int RunWeb(const launch::RunOptions& options, const launch::GameEntry& game, std
 
 // Questions the page's test asks between frames.
 extern "C" {
+
+// Copies the data folder to lasting storage (the page's hook for the pieces that write there).
+EMSCRIPTEN_KEEPALIVE void taxi_persist_data() { TaxiPersist(); }
 
 // The visible centre of the button `target` ("Type.Method") would press, in CSS pixels from the canvas' top left;
 // `argument` empty for any. 1 and the point in xy[0], xy[1] when there is one and a tap there would reach it (no

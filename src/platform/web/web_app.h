@@ -6,11 +6,17 @@
 #include "platform/desktop/frame_drawer.h"
 #include "platform/launch/game_entry.h"
 #include "platform/launch/run_options.h"
+#include "platform/render/renderer.h"
 
 namespace engine::web {
 
 // The UI font in the page's packed files (app/taxi-web/CMakeLists.txt packs it there).
 inline constexpr const char* kPackedFont = "/fonts/DejaVuSans.ttf";
+
+// What the page's drawing leaves out: a phone's GPU, or a browser's CPU rasteriser, spends most of a ride's frame on
+// the triangles of the city's props, and the minimap's shadow pass draws them once more over a wide area. Beyond
+// 600 m the fog already hides two fifths of a prop.
+inline constexpr render::RenderOptions kWebRenderOptions{.orthographicShadows = false, .drawDistance = 600};
 
 // Exit codes beyond the runner's, as the desktop's.
 inline constexpr int kExitNoGl = 5;  // no WebGL 2 context on the page's canvas

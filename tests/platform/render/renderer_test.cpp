@@ -237,6 +237,33 @@ TEST_F(CullingTest, ShadowCastersCountAsDrawsOnlyNearTheView) {
   EXPECT_LT(stats.drawCalls, 4 + 9);
 }
 
+// What a cheaper drawing (the page's) leaves out: things beyond the draw distance, for the view and its shadows; the
+// sun's shadow pass for a map seen from above. Both off by default.
+TEST_F(CullingTest, TheDrawDistanceAndTheMapsShadowsAreLeftOutOnlyWhenAsked) {
+  AddSun({60, 30, 0});
+  const int full = DrawFrame().drawCalls;
+  engine::render::RenderOptions options;
+  options.drawDistance = 9.7f;  // the near faces of the cubes at x = +-1 lie 9.51 m away, those at x = +-3 9.82 m
+  renderer.SetOptions(options);
+  const engine::render::FrameStats near = DrawFrame();
+  EXPECT_EQ(near.drawCalls, full - 4) << "the two far cubes are neither drawn nor cast shadows";
+
+  // Seen from above, orthographically: its shadow pass goes with the option.
+  renderer.SetOptions({});
+  camera->SetOrthographic(true);
+  camera->SetOrthographicSize(20);
+  camera->Object().SetLocalPosition({0, 50, 10});
+  camera->Object().SetLocalRotation(engine::Quat::FromEuler({90, 0, 0}));
+  const int mapWithShadows = DrawFrame().drawCalls;
+  options = {};
+  options.orthographicShadows = false;
+  options.drawDistance = 1;  // a map has no draw distance
+  renderer.SetOptions(options);
+  const int mapWithout = DrawFrame().drawCalls;
+  EXPECT_GT(mapWithout, 0);
+  EXPECT_LT(mapWithout, mapWithShadows);
+}
+
 TEST_F(CullingTest, MeshBuffersAreMadeOnceAndFreedWithTheirMesh) {
   DrawFrame();
   DrawFrame();

@@ -392,7 +392,7 @@ TEST_F(HttpAnalyticsTest, EventsSurviveAKillInTheMiddleOfASend) {
     ::close(ready[0]);
     HttpAnalyticsSettings settings = Settings(endpoint.Url());
     settings.retryDelay = [](int) { return 5ms; };
-    HttpAnalyticsHost host{[](std::function<void()>) { return true; }, [](const std::string&) {}};
+    HttpAnalyticsHost host{[](std::function<void()>) { return true; }, [](const std::string&) {}, {}};
     auto service = MakeHttpAnalytics(std::move(host), settings);
     for (int i = 0; i < kEvents; ++i) {
       if (service) service->LogEvent("child_event", "index", std::int64_t{i});
