@@ -5,6 +5,7 @@
 #include "platform/media/animation.h"
 #include "platform/media/navigation_agent.h"
 #include "platform/physics/capsule_collider.h"
+#include "platform/physics/vehicle_body.h"
 #include "ride/customer_handler.h"
 #include "ride/towards_car.h"
 #include "ride_scene_fixture.h"
@@ -148,6 +149,35 @@ TEST_F(VehicleManager, TheSecondCarRammingTheTaxiCountsAsAHit) {
   EXPECT_EQ(trace_.Count("CarHit"), 1);
   EXPECT_EQ(vmc_->carHitCount, 1);
 }
+
+struct ChaseCarCase {
+  const char* name;
+  int level;
+  const char* car;       // the second car the level brings on
+  const char* handling;  // the record it drives on
+};
+
+class ChaseCar : public RideScene, public ::testing::WithParamInterface<ChaseCarCase> {};
+
+TEST_P(ChaseCar, DrivesOnTheHandlingRecordOfItsRole) {
+  const ChaseCarCase& c = GetParam();
+  Build(c.level);
+  StartLevel();
+  Board(c.level);
+  engine::SceneObject* other = vmc_->otherVehicleGO.Get();
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->Name(), c.car);
+  const auto* body = other->GetComponent<engine::VehicleBody>();
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->HandlingName(), c.handling);
+  EXPECT_EQ(trace_.Logged("handling record"), 0) << "the record loads without a problem";
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, ChaseCar,
+                         ::testing::Values(ChaseCarCase{"CriminalsCarChasedByTheCop", 4, "OtherCar", "criminal_car"},
+                                           ChaseCarCase{"SpysCarFollowed", 2, "OtherCar", "spy_car"},
+                                           ChaseCarCase{"PoliceChasingTheCriminal", 3, "PoliceCar", "police_car"}),
+                         [](const ::testing::TestParamInfo<ChaseCarCase>& info) { return std::string(info.param.name); });
 
 struct SceneCase {
   const char* type;

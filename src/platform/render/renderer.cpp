@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/graphics/camera.h"
@@ -94,7 +95,9 @@ Mat4 LightRotation(const Vec3& direction) {
 
 struct Renderer::Gpu {
   bool ready = false;
-  GLuint lit = 0, shadow = 0;
+  GLuint lit = 0, shadow = 0, sky = 0;
+  GLuint skyVao = 0;  // a core profile draws only with a vertex array bound, even one with no attributes
+  GLint skyInverseViewProjection = -1, skyZenith = -1, skyHorizon = -1, skyToSun = -1, skySunColor = -1;
   Uniforms u;
   GLint shadowModel = -1, shadowLightViewProjection = -1;
   GLuint shadowFbo = 0, shadowDepth = 0;
@@ -106,6 +109,39 @@ struct Renderer::Gpu {
   std::size_t meshUploads = 0, textureUploads = 0;
   std::vector<DrawItem> items;
 
+  // The sky dome of a perspective camera, drawn behind everything: its zenith the camera's clear colour (which the
+  // time of day sets), its horizon the fog's colour where there is fog (else the zenith lightened towards white).
+  void DrawSky(const Mat4& viewProjection, const Color& clear, const graphics::FogSettings& fog,
+               const DirectionalLight* sun) {
+    const std::optional<Mat4> inverse = viewProjection.Inverse();
+    if (!inverse) return;
+    const Color zenith = clear;
+    const Color horizon = fog.enabled ? fog.color
+                                      : Color{clear.r + (1 - clear.r) * 0.45f, clear.g + (1 - clear.g) * 0.45f,
+                                              clear.b + (1 - clear.b) * 0.45f, 1};
+    glUseProgram(sky);
+    glUniformMatrix4fv(skyInverseViewProjection, 1, GL_FALSE, inverse->m.data());
+    glUniform3f(skyZenith, zenith.r, zenith.g, zenith.b);
+    glUniform3f(skyHorizon, horizon.r, horizon.g, horizon.b);
+    if (sun) {
+      const Vec3 toSun = -sun->Direction();
+      const Color& c = sun->GetColor();
+      const float k = sun->Intensity();
+      glUniform3f(skyToSun, toSun.x, toSun.y, toSun.z);
+      glUniform3f(skySunColor, c.r * k, c.g * k, c.b * k);
+    } else {
+      glUniform3f(skyToSun, 0, -1, 0);
+      glUniform3f(skySunColor, 0, 0, 0);
+    }
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+    glBindVertexArray(skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+  }
+
   ~Gpu() {
     for (auto& [mesh, buffers] : meshes) FreeBuffers(buffers);
     for (auto& [path, texture] : textures)
@@ -116,8 +152,10 @@ struct Renderer::Gpu {
     glDeleteRenderbuffers(1, &offscreenColor);
     glDeleteRenderbuffers(1, &offscreenDepth);
     glDeleteFramebuffers(1, &offscreenFbo);
+    glDeleteVertexArrays(1, &skyVao);
     glDeleteProgram(lit);
     glDeleteProgram(shadow);
+    glDeleteProgram(sky);
   }
 
   bool MakeShadowMap(std::string* error) {
@@ -267,6 +305,14 @@ bool Renderer::Init(std::string* error) {
   gpu->shadow = BuildProgram(shaders::kShadowVertex, shaders::kShadowFragment, error);
   if (!gpu->shadow) return false;
   if (!gpu->MakeShadowMap(error)) return false;
+  gpu->sky = BuildProgram(shaders::kSkyVertex, shaders::kSkyFragment, error);
+  if (!gpu->sky) return false;
+  gpu->skyInverseViewProjection = glGetUniformLocation(gpu->sky, "uInverseViewProjection");
+  gpu->skyZenith = glGetUniformLocation(gpu->sky, "uZenith");
+  gpu->skyHorizon = glGetUniformLocation(gpu->sky, "uHorizon");
+  gpu->skyToSun = glGetUniformLocation(gpu->sky, "uToSun");
+  gpu->skySunColor = glGetUniformLocation(gpu->sky, "uSunColor");
+  glGenVertexArrays(1, &gpu->skyVao);
 
   const GLuint p = gpu->lit;
   Uniforms& u = gpu->u;
@@ -466,6 +512,8 @@ FrameStats Renderer::Draw(Runtime& rt, int windowWidth, int windowHeight, const 
     const Color& clear = camera->ClearColor();
     glClearColor(clear.r, clear.g, clear.b, clear.a);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    if (perspective) g.DrawSky(viewProjection, clear, environment.fog, sun);
 
     glUseProgram(g.lit);
     glUniformMatrix4fv(g.u.viewProjection, 1, GL_FALSE, viewProjection.m.data());
