@@ -177,7 +177,9 @@ INSTANTIATE_TEST_SUITE_P(Roles, ChaseCar,
                          ::testing::Values(ChaseCarCase{"CriminalsCarChasedByTheCop", 4, "OtherCar", "criminal_car"},
                                            ChaseCarCase{"SpysCarFollowed", 2, "OtherCar", "spy_car"},
                                            ChaseCarCase{"PoliceChasingTheCriminal", 3, "PoliceCar", "police_car"}),
-                         [](const ::testing::TestParamInfo<ChaseCarCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ChaseCarCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 struct SceneCase {
   const char* type;
