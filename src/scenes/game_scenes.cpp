@@ -155,6 +155,7 @@ void BuildGamePlayScene(engine::Runtime& rt) {
   hudOptions.mode = mode;
   (offroad ? hudOptions.offroadSun : hudOptions.citySun) = world.sun.Get();
   hudOptions.cityBuildings = world.cityBuildings;
+  if (world.hasFog) hudOptions.dayFogColor = world.fogColor;
   HudParts hud = BuildHud(rt, nullptr, hudOptions);
   AddDrivingControls(hud);
   engine::SceneObject* mapCamera = offroad ? hud.offroadMapCamera : hud.mapCamera;
@@ -208,6 +209,8 @@ void BuildGamePlayScene(engine::Runtime& rt) {
     if (hud.hud) free_mode::BuildFreeMode(rt, *hud.hud, vehicles, "freemode/tasks");
   }
 
+  // Every car and lamp mesh the scene uses is loaded by now.
+  if (hud.dayNight) hud.dayNight->NightLights = NightLightMaterials(rt);
   WireReadouts(rt, hud, mode);
 
   engine::SceneObject& manager = rt.CreateObject("GameManager");

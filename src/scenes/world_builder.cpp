@@ -474,6 +474,29 @@ WorldBuild BuildWorld(engine::Runtime& rt, const std::string& chapter, SceneObje
   return out;
 }
 
+std::vector<gfx::MaterialPtr> NightLightMaterials(engine::Runtime& rt) {
+  static constexpr std::array<const char*, 16> kLitMeshes = {
+      "meshes/street_light", "meshes/traffic_car",   "meshes/traffic_coupe", "meshes/traffic_sedan",
+      "meshes/traffic_van",  "meshes/traffic_wagon", "meshes/police_car",    "meshes/other_car",
+      "meshes/taxi_1",       "meshes/taxi_2",        "meshes/taxi_3",        "meshes/taxi_4",
+      "meshes/taxi_5",       "meshes/taxi_6",        "meshes/taxi_7",        "meshes/taxi_8"};
+  const Color kTailGlow{0.9f, 0.05f, 0.03f, 1};
+  std::vector<gfx::MaterialPtr> out;
+  gfx::MeshLibrary& library = gfx::MeshLibrary::Of(rt);
+  for (const char* name : kLitMeshes) {
+    if (!library.IsLoaded(name)) continue;
+    for (const gfx::MaterialPtr& material : library.Get(rt, name)->materials) {
+      if (!material) continue;
+      const std::string& kind = material->Name();
+      if (kind != "Lamp" && kind != "Lights" && kind != "Tail") continue;
+      const Color e = material->EmissionColor();
+      if (kind == "Tail" && e.r + e.g + e.b <= 0) material->SetEmissionColor(kTailGlow);
+      if (std::find(out.begin(), out.end(), material) == out.end()) out.push_back(material);
+    }
+  }
+  return out;
+}
+
 void ApplyWorldLighting(engine::Runtime& rt, const WorldBuild& world) {
   auto& env = gfx::Environment::Of(rt);
   env.ambientColor = world.ambient;

@@ -1,6 +1,8 @@
 // BuildWorld on the real chapters in fresh runtimes, and its refusals on broken content.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -9,6 +11,7 @@
 #include "content_fixture.h"
 #include "platform/graphics/directional_light.h"
 #include "platform/graphics/environment.h"
+#include "platform/graphics/mesh_library.h"
 #include "platform/graphics/mesh_renderer.h"
 #include "platform/media/animation.h"
 #include "platform/media/waypoint_path_mover.h"
@@ -196,6 +199,32 @@ TEST(CityWorld, ShareOneWindowMaterialAcrossItsBuildings) {
   EXPECT_GT(sharing, 400);
 }
 
+TEST(NightLights, AreTheLampsHeadAndTailLightsOfTheLoadedMeshesWithTheTailsGlowingRed) {
+  engine::Runtime rt;
+  EXPECT_TRUE(NightLightMaterials(rt).empty()) << "nothing loaded yet";
+  const engine::graphics::MeshPtr taxi = engine::graphics::LoadMesh(rt, "meshes/taxi_1");
+  const engine::graphics::MeshPtr lamp = engine::graphics::LoadMesh(rt, "meshes/street_light");
+  ASSERT_FALSE(taxi->Empty());
+  ASSERT_FALSE(lamp->Empty());
+  const std::vector<engine::graphics::MaterialPtr> lights = NightLightMaterials(rt);
+  std::vector<std::string> names;
+  for (const auto& m : lights) names.push_back(m->Name());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Lamp", "Lights", "Tail"}));
+  for (const auto& m : lights) {
+    // The very materials the meshes draw with, so that switching one lights every car of the model.
+    const bool shared = std::find(taxi->materials.begin(), taxi->materials.end(), m) != taxi->materials.end() ||
+                        std::find(lamp->materials.begin(), lamp->materials.end(), m) != lamp->materials.end();
+    EXPECT_TRUE(shared) << m->Name();
+    if (m->Name() == "Tail") {
+      EXPECT_GT(m->EmissionColor().r, 0.5f);
+      EXPECT_LT(m->EmissionColor().g, 0.2f);
+    }
+  }
+  EXPECT_FALSE(engine::graphics::MeshLibrary::Of(rt).IsLoaded("meshes/traffic_van")) << "it loads nothing itself";
+  EXPECT_EQ(NightLightMaterials(rt).size(), lights.size()) << "a second call finds the same, the glow set once";
+}
+
 TEST(CityWorld, DrawsItsPropsThroughAFewBatchesThatKeepTheirTrianglesAndMaterials) {
   engine::Runtime rt;
   const WorldBuild world = BuildWorld(rt, "city");
@@ -266,8 +295,12 @@ TEST(CityWorld, KeepsItsTrafficPoolRoundTheTaxi) {
     ASSERT_NE(body, nullptr);
     EXPECT_TRUE(body->IsKinematic());
     const bool near = Vec3::Distance(car->WorldPosition(), taxi.WorldPosition()) < 80;
-    if (near) EXPECT_TRUE(body->Enabled()) << "near the taxi it can be touched";
-    if (Vec3::Distance(car->WorldPosition(), taxi.WorldPosition()) > 90) EXPECT_FALSE(body->Enabled());
+    if (near) {
+      EXPECT_TRUE(body->Enabled()) << "near the taxi it can be touched";
+    }
+    if (Vec3::Distance(car->WorldPosition(), taxi.WorldPosition()) > 90) {
+      EXPECT_FALSE(body->Enabled());
+    }
     simulated += body->Enabled();
   }
   EXPECT_EQ(shown, static_cast<int>(world.poolCars.size())) << "the pool is full";
@@ -281,7 +314,9 @@ TEST(CityWorld, KeepsItsTrafficPoolRoundTheTaxi) {
     engine::SceneObject* o = lamp.object.Get();
     ASSERT_NE(o, nullptr);
     const float d = Vec3::Distance(o->WorldPosition(), taxi.WorldPosition());
-    if (d > 170) EXPECT_FALSE(o->ActiveSelf());
+    if (d > 170) {
+      EXPECT_FALSE(o->ActiveSelf());
+    }
     if (d > 150 || !o->ActiveSelf()) continue;
     ++lit;
     const auto light = system->flow->LightOf(lamp.lane);
@@ -307,8 +342,9 @@ TEST(CityWorld, KeepsItsTrafficPoolRoundTheTaxi) {
     if (!w.active) continue;
     const Vec3 at = system->people->Position(w);
     EXPECT_LT(Vec3::Distance(figure->WorldPosition(), at + Vec3{0, 0.15f, 0}), 1e-3f);
-    if (!system->people->Ways()[w.way].crossing)
+    if (!system->people->Ways()[w.way].crossing) {
       EXPECT_GT(world.roads->Nearest({at.x, 0, at.z}).distance, 6.0f) << "on the pavement, not in the road";
+    }
     auto* anim = figure->GetComponent<engine::media::Animation>();
     ASSERT_NE(anim, nullptr);
     walking += anim->IsPlaying("Walk");

@@ -513,7 +513,8 @@ FrameStats Renderer::Draw(Runtime& rt, int windowWidth, int windowHeight, const 
     glClearColor(clear.r, clear.g, clear.b, clear.a);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    if (perspective) g.DrawSky(viewProjection, clear, environment.fog, sun);
+    if (perspective)
+      g.DrawSky(viewProjection, environment.skyColor.a > 0 ? environment.skyColor : clear, environment.fog, sun);
 
     glUseProgram(g.lit);
     glUniformMatrix4fv(g.u.viewProjection, 1, GL_FALSE, viewProjection.m.data());
