@@ -12,6 +12,7 @@
 #include "platform/driving/player_vehicle_controller.h"
 #include "platform/driving/vehicle_reset.h"
 #include "platform/graphics/camera.h"
+#include "platform/graphics/mesh_library.h"
 #include "platform/graphics/mesh_renderer.h"
 #include "platform/json_depth.h"
 #include "platform/json_document.h"
@@ -35,6 +36,7 @@
 #include "ride/level_model.h"
 #include "ride/parking_manager_controller.h"
 #include "ride/point_model.h"
+#include "ride/taxi_door.h"
 #include "ride/towards_car.h"
 #include "ride/traffic_car_controller.h"
 #include "ride/traffic_system.h"
@@ -67,6 +69,11 @@ const engine::Vec3 kArrowAt{0, 2.2f, 0};
 const engine::Vec3 kEnterAt{-3.5f, kGroundBelowOrigin, 0.3f};  // where a boarding passenger starts walking
 const engine::Vec3 kDoorAt{-1.3f, kGroundBelowOrigin, 0.3f};   // the left rear door
 const engine::Vec3 kSeatAt{0.4f, 0.1f, -0.5f};
+// The door the passengers use, beside kDoorAt: hinged at its front edge just proud of the body's left side, a panel
+// 1 m long reaching back from there, from the sill to the window line.
+const engine::Vec3 kDoorHingeAt{-0.92f, 0, 0.8f};
+const engine::Vec3 kDoorPanelAt{0, 0.41f, -0.5f};
+const engine::Vec3 kDoorPanelSize{0.04f, 0.62f, 1.0f};
 
 // The six passenger scene templates, in the vehicle manager's order.
 struct PassengerKind {
@@ -303,6 +310,19 @@ engine::SceneObject& Child(engine::Runtime& rt, const char* name, engine::SceneO
   return o;
 }
 
+// The door panel in the taxi's own paint (its mesh's "Body" material), on a hinge that TaxiDoor swings.
+void BuildDoor(engine::Runtime& rt, engine::SceneObject& taxi, const std::string& mesh) {
+  if (!ContentHas(rt, "meshes/" + mesh, {".glb", ".gltf"}) || !ContentHas(rt, "meshes/cube", {".glb", ".gltf"})) return;
+  engine::SceneObject& hinge = Child(rt, "Door", taxi, kDoorHingeAt);
+  hinge.AddComponent<TaxiDoor>();
+  engine::SceneObject& panel = Child(rt, "Panel", hinge, kDoorPanelAt);
+  panel.SetLocalScale(kDoorPanelSize);
+  auto& renderer = panel.AddComponent<engine::graphics::MeshRenderer>(engine::graphics::LoadMesh(rt, "meshes/cube"));
+  const engine::graphics::MeshPtr body = engine::graphics::LoadMesh(rt, "meshes/" + mesh);
+  for (const engine::graphics::MaterialPtr& material : body->materials)
+    if (material && material->Name() == "Body") renderer.SetMaterial(0, material);
+}
+
 void BuildTaxi(engine::Runtime& rt, int number, engine::SceneObject& parent, ManagerLists& manager,
                const VehicleOptions& options) {
   const std::string n = std::to_string(number);
@@ -340,6 +360,8 @@ void BuildTaxi(engine::Runtime& rt, int number, engine::SceneObject& parent, Man
   Child(rt, "CutsceneCube", taxi, kDoorAt).SetTag("CutsceneCube");
   Child(rt, "Cube", taxi, kDoorAt)
       .AddComponent<engine::BoxCollider>(engine::Vec3{0.8f, 1.8f, 1.2f}, engine::Vec3{0, 0.9f, 0}, true);
+
+  BuildDoor(rt, taxi, "taxi_" + n);
 
   auto& customers = taxi.AddComponent<CustomerHandler>();
   engine::SceneObject& seats = Child(rt, "Passengers", taxi, kSeatAt);

@@ -13,6 +13,7 @@
 #include "ride/customer_handler.h"
 #include "ride/fleeing_car_pace.h"
 #include "ride/ride_objects.h"
+#include "ride/taxi_door.h"
 #include "ride/towards_car.h"
 #include "state/game_delegates.h"
 #include "state/level_delegates.h"
@@ -28,6 +29,8 @@ constexpr std::size_t kPoliceCar = 8;
 constexpr std::size_t kOtherCar = 9;
 constexpr double kBoardingSeconds = 5.0;
 constexpr double kLeavingSeconds = 0.3;
+// How long the door stands wide open while a passenger walks up and gets in (within the boarding's 5 s).
+constexpr double kDoorOpenSeconds = 2.2;
 // The second car's handling records (content/vehicles/) when it is the spy's or the criminal's; the police car has
 // its own from the start.
 constexpr const char* kSpyCarHandling = "spy_car";
@@ -251,6 +254,9 @@ void VehicleManagerController::PlayCutScene(const std::string& type, bool isEnte
              (isEnter ? "boarding" : "leaving") + " scene of \"" + type + "\"");
   }
   ride::SetKinematic(taxi, true);
+  // The boarding passenger opens the door, gets in and shuts it behind them.
+  engine::SceneObject* door = isEnter && taxi ? taxi->FindChild("Door") : nullptr;
+  if (auto* hinge = door ? door->GetComponent<TaxiDoor>() : nullptr) hinge->OpenFor(kDoorOpenSeconds);
   // The level flow goes on even when the figure could not be shown.
   if (isEnter)
     StartRoutine(DestroyCutScene(kBoardingSeconds));

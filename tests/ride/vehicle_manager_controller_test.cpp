@@ -7,6 +7,7 @@
 #include "platform/physics/capsule_collider.h"
 #include "platform/physics/vehicle_body.h"
 #include "ride/customer_handler.h"
+#include "ride/taxi_door.h"
 #include "ride/towards_car.h"
 #include "ride_scene_fixture.h"
 #include "state/scene_refs.h"
@@ -15,6 +16,8 @@ namespace taxi::ridetest {
 namespace {
 
 using VehicleManager = RideScene;
+
+float Vec3Along(const engine::Vec3& axis, const engine::Vec3& v) { return engine::Vec3::Dot(axis, v); }
 
 struct SpawnCase {
   const char* name;
@@ -230,6 +233,28 @@ TEST_F(VehicleManager, BoardingHoldsTheTaxiThenClearsTheSceneAway) {
   EXPECT_FALSE(scene) << "the scene copy is destroyed";
   for (const engine::ObjectRef& seat : seats.Customers) EXPECT_FALSE(Shown(seat));
   EXPECT_TRUE(vmc_->isCustomerInTaxi);
+}
+
+TEST_F(VehicleManager, TheBoardingPassengerOpensTheDoorWhichShutsBeforeTheTaxiDrivesOn) {
+  Build(1);
+  StartLevel();
+  auto* door = Taxi()->FindChild("Door")->GetComponent<TaxiDoor>();
+  ASSERT_NE(door, nullptr);
+  engine::SceneObject* panel = door->Object().FindChild("Panel");
+  ASSERT_NE(panel, nullptr);
+  const engine::Vec3 shutAt = panel->WorldPosition();
+  EXPECT_TRUE(door->IsShut());
+  VehicleDelegates::Instance()->PlayCutScene("girl", true);
+  Run(1);
+  EXPECT_FLOAT_EQ(door->Angle(), TaxiDoor::kOpenDegrees) << "wide open while the passenger walks up";
+  // Open, the panel's far end swings out to the taxi's left, away from the body.
+  EXPECT_GT(Vec3Along(Taxi()->Right(), shutAt - panel->WorldPosition()), 0.3f);
+  Run(2.5);
+  EXPECT_TRUE(door->IsShut()) << "shut again before the taxi is let go at 5 s";
+  EXPECT_LT(engine::Vec3::Distance(panel->WorldPosition(), shutAt), 1e-3f);
+  Run(1.6);
+  EXPECT_FALSE(TaxiBody().IsKinematic());
+  EXPECT_TRUE(door->IsShut());
 }
 
 TEST_F(VehicleManager, TheLeavingSceneStandsAtTheExitWithoutWalkingOrBody) {
