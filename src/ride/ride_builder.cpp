@@ -66,12 +66,15 @@ const engine::Vec3 kHitVolumeSize{2.2f, 1.6f, 4.8f};  // a little larger than th
 constexpr float kDangerRadius = 12.0f;
 constexpr float kSightRadius = 60.0f;
 const engine::Vec3 kArrowAt{0, 2.2f, 0};
-const engine::Vec3 kEnterAt{-3.5f, kGroundBelowOrigin, 0.3f};  // where a boarding passenger starts walking
-const engine::Vec3 kDoorAt{-1.3f, kGroundBelowOrigin, 0.3f};   // the left rear door
-const engine::Vec3 kSeatAt{0.4f, 0.1f, -0.5f};
-// The door the passengers use, beside kDoorAt: hinged at its front edge just proud of the body's left side, a panel
+// Passengers get in and out on the kerb side (the right: traffic keeps right): a boarding passenger starts walking on
+// the pavement and comes to the right rear door.
+const engine::Vec3 kEnterAt{3.5f, kGroundBelowOrigin, 0.3f};
+const engine::Vec3 kDoorAt{1.3f, kGroundBelowOrigin, 0.3f};
+// Low enough that a seated figure's head stays under the roof.
+const engine::Vec3 kSeatAt{-0.4f, -0.45f, -0.5f};
+// The door the passengers use, beside kDoorAt: hinged at its front edge just proud of the body's right side, a panel
 // 1 m long reaching back from there, from the sill to the window line.
-const engine::Vec3 kDoorHingeAt{-0.92f, 0, 0.8f};
+const engine::Vec3 kDoorHingeAt{0.92f, 0, 0.8f};
 const engine::Vec3 kDoorPanelAt{0, 0.41f, -0.5f};
 const engine::Vec3 kDoorPanelSize{0.04f, 0.62f, 1.0f};
 
@@ -314,7 +317,7 @@ engine::SceneObject& Child(engine::Runtime& rt, const char* name, engine::SceneO
 void BuildDoor(engine::Runtime& rt, engine::SceneObject& taxi, const std::string& mesh) {
   if (!ContentHas(rt, "meshes/" + mesh, {".glb", ".gltf"}) || !ContentHas(rt, "meshes/cube", {".glb", ".gltf"})) return;
   engine::SceneObject& hinge = Child(rt, "Door", taxi, kDoorHingeAt);
-  hinge.AddComponent<TaxiDoor>();
+  hinge.AddComponent<TaxiDoor>().side = -1;
   engine::SceneObject& panel = Child(rt, "Panel", hinge, kDoorPanelAt);
   panel.SetLocalScale(kDoorPanelSize);
   auto& renderer = panel.AddComponent<engine::graphics::MeshRenderer>(engine::graphics::LoadMesh(rt, "meshes/cube"));

@@ -33,6 +33,6 @@ void TaxiDoor::OnDeactivated() {
   Apply();
 }
 
-void TaxiDoor::Apply() { Object().SetLocalRotation(engine::Quat::FromEuler({0, angle_, 0})); }
+void TaxiDoor::Apply() { Object().SetLocalRotation(engine::Quat::FromEuler({0, side * angle_, 0})); }
 
 }  // namespace taxi

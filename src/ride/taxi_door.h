@@ -4,7 +4,7 @@
 
 namespace taxi {
 
-// The taxi's left rear door, on its hinge object (the door's front edge, the panel a child reaching backwards): a
+// A taxi's passenger door, on its hinge object (the door's front edge, the panel a child reaching backwards): a
 // passenger getting in or out has it swing open, outwards, and it closes behind them. It turns at kDegreesPerSecond
 // on game time, so a paused game holds it where it is.
 class TaxiDoor : public engine::ComponentOf<TaxiDoor>, public engine::FrameCalls {
@@ -12,6 +12,8 @@ class TaxiDoor : public engine::ComponentOf<TaxiDoor>, public engine::FrameCalls
   static constexpr const char* kTypeName = "TaxiDoor";
   static constexpr float kOpenDegrees = 70;
   static constexpr float kDegreesPerSecond = 160;
+
+  float side = 1;  // +1 for a door on the car's left, -1 for one on its right: either swings outwards
 
   // Opens the door, holds it open for `seconds` of game time once fully open, then closes it. A call while it is
   // open or opening starts the hold again.

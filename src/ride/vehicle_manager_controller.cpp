@@ -30,7 +30,7 @@ constexpr std::size_t kOtherCar = 9;
 constexpr double kBoardingSeconds = 5.0;
 constexpr double kLeavingSeconds = 0.3;
 // How long the door stands wide open while a passenger walks up and gets in (within the boarding's 5 s).
-constexpr double kDoorOpenSeconds = 2.2;
+constexpr double kDoorOpenSeconds = 3.3;
 // The second car's handling records (content/vehicles/) when it is the spy's or the criminal's; the police car has
 // its own from the start.
 constexpr const char* kSpyCarHandling = "spy_car";

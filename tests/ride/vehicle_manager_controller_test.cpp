@@ -247,12 +247,14 @@ TEST_F(VehicleManager, TheBoardingPassengerOpensTheDoorWhichShutsBeforeTheTaxiDr
   VehicleDelegates::Instance()->PlayCutScene("girl", true);
   Run(1);
   EXPECT_FLOAT_EQ(door->Angle(), TaxiDoor::kOpenDegrees) << "wide open while the passenger walks up";
-  // Open, the panel's far end swings out to the taxi's left, away from the body.
-  EXPECT_GT(Vec3Along(Taxi()->Right(), shutAt - panel->WorldPosition()), 0.3f);
+  // Open, the panel swings out on the kerb side, away from the body.
+  EXPECT_GT(Vec3Along(Taxi()->Right(), panel->WorldPosition() - shutAt), 0.3f);
   Run(2.5);
+  EXPECT_FLOAT_EQ(door->Angle(), TaxiDoor::kOpenDegrees) << "still open as the passenger gets in";
+  Run(0.9);
   EXPECT_TRUE(door->IsShut()) << "shut again before the taxi is let go at 5 s";
   EXPECT_LT(engine::Vec3::Distance(panel->WorldPosition(), shutAt), 1e-3f);
-  Run(1.6);
+  Run(0.7);
   EXPECT_FALSE(TaxiBody().IsKinematic());
   EXPECT_TRUE(door->IsShut());
 }
