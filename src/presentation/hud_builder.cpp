@@ -19,6 +19,7 @@
 #include "platform/ui/ui_rect.h"
 #include "presentation/ambience_beds.h"
 #include "presentation/camera_on.h"
+#include "presentation/camera_shake.h"
 #include "presentation/coinsanim.h"
 #include "presentation/day_night_manager.h"
 #include "presentation/gpui_controller.h"
@@ -332,6 +333,7 @@ HudParts BuildHud(engine::Runtime& rt, SceneObject* parent, const HudOptions& op
   camera.SetFarClipPlane(1500);
   // The player hears the world from the driving camera: the taxi close behind, traffic as it passes.
   driveCamera.AddComponent<engine::media::AudioListener>();
+  driveCamera.AddComponent<CameraShake>();
   hud.DriveCamera = &rig;
   parts.driveCamera = &rig;
 
