@@ -337,6 +337,29 @@ TEST_F(TextureTest, ATextureIsReadOnceAndTintedByTheMaterial) {
   EXPECT_EQ(renderer.CacheStats().textureUploads, 2u);
 }
 
+TEST_F(TextureTest, AWorldMappedTextureRepeatsEveryTileOfTheWorldWhateverTheMeshCoordinates) {
+  // Black and white texels: a 2 m checker once laid at the world's 4 m tile.
+  const std::uint8_t checker[16] = {0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 255};
+  ASSERT_TRUE(stbi_write_png((Folder() / "textures/checker.png").string().c_str(), 2, 2, 4, checker, 8));
+  engine::graphics::MeshPtr ground = Ground(60, Color::White());  // every texture coordinate 0
+  AddMesh("Ground", ground, {0, 0, 0});
+  ground->materials[0]->SetTexture("textures/checker.png");
+  Camera& above = AddCamera({4, 12, 2}, {90, 0, 0}, "Above");
+  above.SetDepth(1);
+  auto shade = [&](float x, float z) { return PixelOf(above, {x, 0, z})[0]; };
+
+  DrawFrame();
+  EXPECT_EQ(shade(1, 1), shade(3, 1)) << "by the mesh's coordinates the ground is one texel";
+  ground->materials[0]->EnableKeyword(Material::kWorldMappedKeyword);
+  DrawFrame();
+  const float tile = Material::kWorldTileMetres;
+  EXPECT_LT(shade(tile * 0.25f, tile * 0.25f), 40);
+  EXPECT_GT(shade(tile * 0.75f, tile * 0.25f), 215);
+  EXPECT_GT(shade(tile * 0.25f, tile * 0.75f), 215);
+  EXPECT_LT(shade(tile * 1.25f, tile * 0.25f), 40) << "a tile on, the same texel";
+  EXPECT_LT(shade(tile * 0.75f, tile * 0.75f), 40);
+}
+
 TEST_F(CubeSceneTest, WritePngWritesTheFrameTopRowFirst) {
   DrawFrame();
   const std::string path =

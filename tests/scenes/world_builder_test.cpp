@@ -7,6 +7,7 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <set>
 
 #include "content_fixture.h"
 #include "platform/graphics/directional_light.h"
@@ -197,6 +198,23 @@ TEST(CityWorld, ShareOneWindowMaterialAcrossItsBuildings) {
     for (const auto& m : prop->GetComponent<engine::graphics::MeshRenderer>()->Materials())
       sharing += m == world.cityBuildings;
   EXPECT_GT(sharing, 400);
+}
+
+TEST(CityWorld, LaysTheGeneratedSurfaceTexturesByWorldPositionOnItsGroundAndBuildings) {
+  engine::Runtime rt;
+  const WorldBuild world = BuildWorld(rt, "city");
+  ASSERT_TRUE(world.Ok()) << world.error;
+  std::set<std::string> textured;
+  for (engine::SceneObject* prop : world.root->FindChild("Props")->Children())
+    for (const auto& m : prop->GetComponent<engine::graphics::MeshRenderer>()->Materials()) {
+      if (!m || m->Texture().empty()) continue;
+      EXPECT_TRUE(m->IsKeywordEnabled(engine::graphics::Material::kWorldMappedKeyword)) << m->Name();
+      EXPECT_TRUE(std::filesystem::is_regular_file(rt.Content().Dir() / m->Texture())) << m->Texture();
+      textured.insert(m->Name());
+    }
+  for (const char* surface : {"Asphalt", "Sidewalk", "Walls", "Roof", "Bark", "Lawn"})
+    EXPECT_TRUE(textured.count(surface)) << surface;
+  EXPECT_FALSE(textured.count("Windows")) << "the panes stay plain, to light up at night";
 }
 
 TEST(NightLights, AreTheLampsHeadAndTailLightsOfTheLoadedMeshesWithTheTailsGlowingRed) {

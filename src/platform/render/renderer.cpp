@@ -56,6 +56,7 @@ struct Uniforms {
   GLint model = -1, normalMatrix = -1, viewProjection = -1, lightViewProjection = -1, normalOffset = -1;
   GLint texture = -1, shadowMap = -1, baseColor = -1, emission = -1, ambient = -1, sunColor = -1, toSun = -1;
   GLint shadows = -1, cameraPosition = -1, fogMode = -1, fogColor = -1, fogDensity = -1, fogStart = -1, fogEnd = -1;
+  GLint worldMapped = -1, worldTile = -1;
 };
 
 // One renderer ready to draw: its world placement and bounds, read once per frame.
@@ -335,11 +336,14 @@ bool Renderer::Init(std::string* error) {
   u.fogDensity = glGetUniformLocation(p, "uFogDensity");
   u.fogStart = glGetUniformLocation(p, "uFogStart");
   u.fogEnd = glGetUniformLocation(p, "uFogEnd");
+  u.worldMapped = glGetUniformLocation(p, "uWorldMapped");
+  u.worldTile = glGetUniformLocation(p, "uWorldTile");
   gpu->shadowModel = glGetUniformLocation(gpu->shadow, "uModel");
   gpu->shadowLightViewProjection = glGetUniformLocation(gpu->shadow, "uLightViewProjection");
   glUseProgram(p);
   glUniform1i(u.texture, 0);
   glUniform1i(u.shadowMap, 1);
+  glUniform1f(u.worldTile, graphics::Material::kWorldTileMetres);
   glUseProgram(0);
 
   const std::uint8_t white[4] = {255, 255, 255, 255};
@@ -433,6 +437,8 @@ FrameStats Renderer::Draw(Runtime& rt, int windowWidth, int windowHeight, const 
         const Color emission = material ? material->ShownEmission() : Color::Black();
         glUniform4f(g.u.baseColor, base.r, base.g, base.b, base.a);
         glUniform3f(g.u.emission, emission.r, emission.g, emission.b);
+        glUniform1i(g.u.worldMapped,
+                    material && material->IsKeywordEnabled(graphics::Material::kWorldMappedKeyword) ? 1 : 0);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, g.TextureFor(rt, material ? material->Texture() : std::string()));
       }

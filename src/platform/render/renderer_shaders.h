@@ -48,6 +48,17 @@ uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform float uFogStart;
 uniform float uFogEnd;
+uniform int uWorldMapped;
+uniform float uWorldTile;
+
+// The texture by the mesh's coordinates, or laid by world position on the plane the face mostly lies in.
+vec4 Albedo() {
+  if (uWorldMapped == 0) return texture(uTexture, vUv);
+  vec3 n = abs(vNormal);
+  vec3 p = vWorld / uWorldTile;
+  if (n.y >= n.x && n.y >= n.z) return texture(uTexture, p.xz);
+  return texture(uTexture, n.x >= n.z ? p.zy : p.xy);
+}
 
 float SunVisibility() {
   if (uShadows == 0) return 1.0;
@@ -76,7 +87,7 @@ float FogAmount(float d) {
 }
 
 void main() {
-  vec4 albedo = uBaseColor * texture(uTexture, vUv);
+  vec4 albedo = uBaseColor * Albedo();
   float facing = max(dot(normalize(vNormal), uToSun), 0.0);
   vec3 light = uAmbient + uSunColor * facing * SunVisibility();
   vec3 color = albedo.rgb * light + uEmission;
