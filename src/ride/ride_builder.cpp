@@ -27,6 +27,7 @@
 #include "ride/car_collision_manager.h"
 #include "ride/car_danger_manager.h"
 #include "ride/car_out_of_sight_manager.h"
+#include "ride/car_wheels.h"
 #include "ride/character_manager_controller.h"
 #include "ride/coin_collector.h"
 #include "ride/collision_detection_trafic.h"
@@ -313,6 +314,17 @@ engine::SceneObject& Child(engine::Runtime& rt, const char* name, engine::SceneO
   return o;
 }
 
+// Four wheel objects the car's physics turns (CarWheels).
+void BuildWheels(engine::Runtime& rt, engine::SceneObject& car) {
+  auto& wheels = car.AddComponent<CarWheels>();
+  const engine::graphics::MeshPtr mesh = CarWheels::Mesh(rt);
+  for (int i = 0; i < 4; ++i) {
+    engine::SceneObject& wheel = rt.CreateObject("Wheel_" + std::to_string(i + 1), &car);
+    wheel.AddComponent<engine::graphics::MeshRenderer>(mesh);
+    wheels.wheels[static_cast<std::size_t>(i)] = &wheel;
+  }
+}
+
 // The door panel in the taxi's own paint (its mesh's "Body" material), on a hinge that TaxiDoor swings.
 void BuildDoor(engine::Runtime& rt, engine::SceneObject& taxi, const std::string& mesh) {
   if (!ContentHas(rt, "meshes/" + mesh, {".glb", ".gltf"}) || !ContentHas(rt, "meshes/cube", {".glb", ".gltf"})) return;
@@ -365,6 +377,7 @@ void BuildTaxi(engine::Runtime& rt, int number, engine::SceneObject& parent, Man
       .AddComponent<engine::BoxCollider>(engine::Vec3{0.8f, 1.8f, 1.2f}, engine::Vec3{0, 0.9f, 0}, true);
 
   BuildDoor(rt, taxi, "taxi_" + n);
+  BuildWheels(rt, taxi);
 
   auto& customers = taxi.AddComponent<CustomerHandler>();
   engine::SceneObject& seats = Child(rt, "Passengers", taxi, kSeatAt);
@@ -394,6 +407,7 @@ void BuildSecondCar(engine::Runtime& rt, const SecondCar& data, engine::SceneObj
   if (!data.chasesTheTaxi) car.AddComponent<FleeingCarPace>();
   if (options.roads) driver.SetRoadNetwork(options.roads);
   AddMeshIfPresent(rt, car, data.mesh, {0, kGroundBelowOrigin, 0});
+  BuildWheels(rt, car);
   AddVehicleSound(car, data.name == std::string("PoliceCar") ? CarSound::Police : CarSound::OtherCar);
   manager.vehicles.push_back(&car);
 }
