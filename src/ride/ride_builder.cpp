@@ -32,6 +32,7 @@
 #include "ride/coin_collector.h"
 #include "ride/collision_detection_trafic.h"
 #include "ride/customer_handler.h"
+#include "ride/dust_trail.h"
 #include "ride/fleeing_car_pace.h"
 #include "ride/level_controller.h"
 #include "ride/level_model.h"
@@ -314,6 +315,22 @@ engine::SceneObject& Child(engine::Runtime& rt, const char* name, engine::SceneO
   return o;
 }
 
+// The dust behind a taxi: its pool of puffs in one object of their own at the scene's root, so that a puff stays
+// where it was thrown while the taxi drives on.
+void BuildDust(engine::Runtime& rt, engine::SceneObject& taxi) {
+  if (!ContentHas(rt, "meshes/cube", {".glb", ".gltf"})) return;
+  auto dirt = std::make_shared<engine::graphics::Material>("Dust");
+  dirt->SetBaseColor({0.78f, 0.7f, 0.58f, 1});
+  const engine::graphics::MeshPtr cube = engine::graphics::LoadMesh(rt, "meshes/cube");
+  engine::SceneObject& pool = rt.CreateObject("Dust_" + taxi.Name());
+  auto& trail = taxi.AddComponent<DustTrail>();
+  for (std::size_t i = 0; i < DustTrail::kPuffs; ++i) {
+    engine::SceneObject& puff = rt.CreateObject("Puff_" + std::to_string(i + 1), &pool, false);
+    puff.AddComponent<engine::graphics::MeshRenderer>(cube).SetMaterial(0, dirt);
+    trail.puffs[i] = &puff;
+  }
+}
+
 // Four wheel objects the car's physics turns (CarWheels).
 void BuildWheels(engine::Runtime& rt, engine::SceneObject& car) {
   auto& wheels = car.AddComponent<CarWheels>();
@@ -378,6 +395,7 @@ void BuildTaxi(engine::Runtime& rt, int number, engine::SceneObject& parent, Man
 
   BuildDoor(rt, taxi, "taxi_" + n);
   BuildWheels(rt, taxi);
+  if (options.dust) BuildDust(rt, taxi);
 
   auto& customers = taxi.AddComponent<CustomerHandler>();
   engine::SceneObject& seats = Child(rt, "Passengers", taxi, kSeatAt);

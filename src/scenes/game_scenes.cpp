@@ -171,6 +171,7 @@ void BuildGamePlayScene(engine::Runtime& rt) {
   vehicleOptions.resetRoads = world.roads;
   // Below the lowest ground by more than a car's height it is falling out of the world.
   vehicleOptions.fallLimitY = world.boundsMin.y - 10;
+  vehicleOptions.dust = offroad;
   VehicleManagerController& vehicles = ride_builder::BuildVehicleManager(rt, nullptr, vehicleOptions);
   ClampStored(rt, stored_keys::kCurrentTaxi, 0, TaxiTemplates(vehicles) - 1);
   if (parking) ClampStored(rt, stored_keys::kCurrentLevel, kFirstLevel, kLastLevel);
