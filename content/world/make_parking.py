@@ -224,7 +224,7 @@ def levels():
         if plan.get("facing"):
             bay["facing"] = plan["facing"]
         level = {
-            "objective": plan.get("objective", f"Park in bay {n}"),
+            "objective": plan.get("objective", "Park squarely in the marked bay without touching anything"),
             "spawn": {"position": [r(x + plan["start"]), 0.4, 0.0], "yaw": plan["yaw"]},
             "bay": bay,
             # Obstacles of a bay with its own approach are placed as they stand; the others turn with the bay.

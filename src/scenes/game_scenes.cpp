@@ -6,6 +6,8 @@
 
 #include "cutscenes/cutscene_builder.h"
 #include "cutscenes/route_events_builder.h"
+#include "modes/level_parking_controller.h"
+#include "modes/level_spawner.h"
 #include "platform/runtime.h"
 #include "platform/stored_settings.h"
 #include "presentation/day_night_manager.h"
@@ -92,6 +94,8 @@ const engine::SceneObject* ActivePoint(const engine::ObjectRef& points) {
 }
 
 // What the HUD's readouts point at and say in each mode.
+constexpr const char* kParkingObjective = "Park squarely in the marked bay without touching anything";
+
 void WireReadouts(engine::Runtime& rt, const HudParts& hud, int mode) {
   HudReadouts* readouts = hud.readouts;
   if (!readouts) return;
@@ -111,7 +115,13 @@ void WireReadouts(engine::Runtime& rt, const HudParts& hud, int mode) {
       return {};
     };
   } else if (mode == game_mode::kParking) {
-    readouts->objective = [] { return std::string("Park squarely in the marked bay without touching anything"); };
+    // The running level's own objective (a bay to reverse into says so), else the chapter's.
+    readouts->objective = [] {
+      const Level_ParkingController* root = Level_ParkingController::instance();
+      const LevelSpawner* spawner = root ? root->CurrentSpawner() : nullptr;
+      if (spawner && !spawner->ObjectiveText.empty()) return spawner->ObjectiveText;
+      return std::string(kParkingObjective);
+    };
   } else if (mode == game_mode::kFree) {
     readouts->destination = [runtime] { return FreeModeDestination(*runtime); };
     readouts->objective = [runtime]() -> std::string {
