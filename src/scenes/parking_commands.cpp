@@ -9,7 +9,7 @@
 #include "modes/level_complete_handler.h"
 #include "modes/level_parking_controller.h"
 #include "platform/driving/autopilot.h"
-#include "platform/headless/autopilot_drive.h"
+#include "platform/driving_commands/autopilot_drive.h"
 #include "platform/physics/box_collider.h"
 #include "platform/runtime.h"
 #include "scenes/game_commands.h"
@@ -17,8 +17,8 @@
 namespace taxi {
 namespace {
 
-using engine::headless::GameCommandResult;
-using engine::headless::PendingCommand;
+using engine::launch::GameCommandResult;
+using engine::launch::PendingCommand;
 
 // Metres kept between the drive's target box and the edge of the area where all four corners count, so that a car
 // stopping at the box's edge still parks.
@@ -112,8 +112,7 @@ class BayDrive final : public PendingCommand {
         if (!taxi) return {Status::Failed, "the taxi is gone"};
         const Leg& leg = legs_[next_++];
         // Between approach points the way is straight: the lot's lines lead only to the first.
-        GameCommandResult started =
-            engine::headless::StartAutopilotDrive(*taxi, nullptr, leg.centre, leg.size, leg.rotation);
+        GameCommandResult started = engine::StartAutopilotDrive(*taxi, nullptr, leg.centre, leg.size, leg.rotation);
         if (!started.pending)
           return {Status::Failed, started.error.empty() ? "the approach leg ended at once" : started.error};
         drive_ = std::move(started.pending);
@@ -154,8 +153,8 @@ GameCommandResult DriveBay(engine::Runtime& rt, const Parking& p) {
   legs.push_back({p.bay->WorldPosition(), engine::Vec3{side, kBoxHeight, side}, p.bay->WorldRotation()});
   const Leg first = legs.front();
   legs.erase(legs.begin());
-  GameCommandResult started = engine::headless::StartAutopilotDrive(*p.taxi, rt.Statics<ChapterRoads>().roads,
-                                                                    first.centre, first.size, first.rotation);
+  GameCommandResult started =
+      engine::StartAutopilotDrive(*p.taxi, rt.Statics<ChapterRoads>().roads, first.centre, first.size, first.rotation);
   if (!started.pending) return started;
   LineUp(*p.taxi, legs.empty());
   return GameCommandResult::Pending(std::make_unique<BayDrive>(
