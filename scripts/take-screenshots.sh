@@ -1,5 +1,5 @@
 #!/bin/sh
-# Screenshots of the city's districts, the offroad chapter and five parking layouts at 1280x720, played by the
+# Screenshots of the city's districts, the offroad chapter and three parking layouts at 1280x720, played by the
 # desktop game: sh scripts/take-screenshots.sh [TAXI [OUTDIR]] (defaults: the release build's taxi and docs/). Without
 # a DISPLAY it makes a virtual one with xvfb-run; the sound goes to the dummy driver.
 set -eu
@@ -48,7 +48,7 @@ play city 0 1
 } >"$work/offroad.txt"
 play offroad 3 1
 
-for level in 1 5 6 8 10; do
+for level in 1 6 10; do
   # From the spawn, then stood in the bay among what surrounds it, before its fill runs full.
   {
     echo "wait 3"
