@@ -33,11 +33,19 @@ def bay_angle(n):
     return PLAN[n - 1].get("angle", 0.0)
 
 
-def in_bay(x, angle, dx, dz):
-    """The world (x, z) of a point `dx` right and `dz` ahead of the centre of the bay of lane x, in the bay's frame
-    (ahead: into the bay, away from its entry)."""
+def bay_centre(n):
+    """The world (x, z) of level n's bay centre: at the end of its lane unless its plan puts it elsewhere."""
+    x = LANE_X[n - 1]
+    at = PLAN[n - 1].get("centre")
+    return (x + at[0], at[1]) if at else (float(x), BAY_Z)
+
+
+def in_bay(x, angle, dx, dz, centre=None):
+    """The world (x, z) of a point `dx` right and `dz` ahead of the centre of a bay (by default the one at the end of
+    lane x), in the bay's frame (ahead: into the bay, away from its entry)."""
+    cx, cz = centre if centre else (x, BAY_Z)
     a = math.radians(angle)
-    return x + dx * math.cos(a) + dz * math.sin(a), BAY_Z - dx * math.sin(a) + dz * math.cos(a)
+    return cx + dx * math.cos(a) + dz * math.sin(a), cz - dx * math.sin(a) + dz * math.cos(a)
 
 
 APPROACH = 10.0  # metres before an angled bay where its lane turns in along the bay's axis
@@ -70,14 +78,19 @@ def world():
                       "color": [0.62, 0.6, 0.56]})
     # Painted lines: both sides of every bay and the aisle's edges.
     for n, x in enumerate(LANE_X, start=1):
-        angle = bay_angle(n)
+        angle, centre = bay_angle(n), bay_centre(n)
         for side in (-1.9, 1.9):
-            px, pz = in_bay(x, angle, side, 0.0)
+            px, pz = in_bay(x, angle, side, 0.0, centre)
             props.append({"mesh": "meshes/cube", "position": [r(px), 0.01, r(pz)], "yaw": angle,
                           "scale": [0.12, 0.02, 6.0], "color": [0.95, 0.95, 0.95]})
-        px, pz = in_bay(x, angle, 0.0, 3.0)
+        px, pz = in_bay(x, angle, 0.0, 3.0, centre)
         props.append({"mesh": "meshes/cube", "position": [r(px), 0.01, r(pz)], "yaw": angle,
                       "scale": [3.9, 0.02, 0.12], "color": [0.95, 0.95, 0.95]})
+        if PLAN[n - 1].get("kerb"):
+            # A parallel bay's kerb: a raised strip along its far side, drawn only (the cones on it are the fault).
+            px, pz = in_bay(x, angle, -2.9, 0.0, centre)
+            props.append({"mesh": "meshes/cube", "position": [r(px), 0.07, r(pz)], "yaw": angle,
+                          "scale": [0.35, 0.14, 19.0], "color": [0.62, 0.6, 0.56]})
     for z in (-4.5, 4.5):
         props.append({"mesh": "meshes/cube", "position": [0.0, 0.01, z], "scale": [224.0, 0.02, 0.15],
                       "color": [0.95, 0.85, 0.2]})
@@ -104,6 +117,9 @@ def roads():
     two_way = [[i, i + 1] for i in range(len(xs) - 1)]
     for k, x in enumerate(LANE_X):
         angle = bay_angle(k + 1)
+        if PLAN[k].get("approach"):
+            # A bay reached by its own approach (along the kerb, backing in, a winding way) has no line of its own.
+            continue
         if angle:
             # An angled bay's lane turns in along the bay's axis, so that a car arrives lined up with it.
             ax, az = in_bay(x, angle, 0.0, -APPROACH)
@@ -158,10 +174,13 @@ PLAN = [
     # 4: a gate on the lane, cars parked in the bays either side.
     dict(start=-30, yaw=90, width=3.2, corner=1.4,
          obstacles=lambda x: [car(x - 3.9, BAY_Z), car(x + 3.9, BAY_Z), cone(x, BAY_Z + 4.4)]),
-    # 5: starting with the lane behind, the taxi must turn round first.
-    dict(start=15, yaw=90, width=3.2, corner=1.3,
-         obstacles=lambda x: [car(x - 3.9, BAY_Z), cone(x + 2.3, BAY_Z - 1.5), cone(x + 2.3, BAY_Z + 1.5),
-                              crate(x, BAY_Z + 4.4)]),
+    # 5: parallel parking: a bay along the kerb north of the aisle, in line between two parked cars, cones on the
+    # kerb; the way in leaves the aisle behind the rear car and slants in.
+    dict(start=-28, yaw=90, width=3.0, corner=1.6, angle=90.0, centre=(0.0, 7.2), kerb=True,
+         objective="Park parallel to the kerb between the two cars",
+         approach=[(-12.0, 2.6), (-2.2, 6.6)],
+         obstacles=lambda x: [car(x - 11.0, 7.2, 90), car(x + 11.0, 7.2, 90), cone(x - 3.0, 9.9), cone(x, 9.9),
+                              cone(x + 3.0, 9.9)]),
     # 6: a bay at 45 degrees the other way, between two cars, cones flanking its approach.
     dict(start=-30, yaw=90, width=3.0, corner=1.3, angle=-45.0,
          obstacles=lambda x: [cone(x - 2.3, BAY_Z - 7), cone(x + 2.3, BAY_Z - 7), cone(x - 2.2, BAY_Z - 3),
@@ -171,21 +190,26 @@ PLAN = [
     dict(start=30, yaw=-90, width=3.0, corner=1.2,
          obstacles=lambda x: [car(x - 3.6, BAY_Z), car(x + 3.6, BAY_Z), cone(x - 2.2, BAY_Z - 6),
                               cone(x + 2.2, BAY_Z - 6), crate(x - 1.2, BAY_Z + 4.2), crate(x + 1.2, BAY_Z + 4.2)]),
-    # 8: turning round again, a tight bay.
-    dict(start=-20, yaw=-90, width=2.9, corner=1.15,
-         obstacles=lambda x: [car(x - 3.6, BAY_Z), car(x + 3.6, BAY_Z), cone(x - 2.1, BAY_Z - 4),
-                              cone(x + 2.1, BAY_Z - 4), cone(x - 2.1, BAY_Z - 8), cone(x + 2.1, BAY_Z - 8),
-                              crate(x, BAY_Z + 4.0)]),
+    # 8: reversing: a bay off the aisle between two cars, its back against crates; counted only facing out, so the
+    # taxi drives past and backs in round the corner.
+    dict(start=-25, yaw=90, width=3.6, corner=2.0, centre=(0.0, 8.0), facing="out",
+         objective="Reverse into the bay between the cars, facing out",
+         approach=[(1.0, 0.8), (7.8, 2.2)],
+         obstacles=lambda x: [car(x - 4.2, 8.0), car(x + 4.2, 8.0), crate(x - 1.0, 12.5), crate(x + 1.0, 12.5)]),
     # 9: a long approach, a gate, a tight bay boxed in.
     dict(start=-40, yaw=90, width=2.8, corner=1.1,
          obstacles=lambda x: [car(x - 3.5, BAY_Z), car(x + 3.5, BAY_Z), cone(x - 2.1, BAY_Z - 3),
                               cone(x + 2.1, BAY_Z - 3), cone(x - 2.1, BAY_Z - 6), cone(x + 2.1, BAY_Z - 6),
                               crate(x - 1.2, BAY_Z + 4.0), crate(x + 1.2, BAY_Z + 4.0)]),
-    # 10: everything at once, from the far side.
-    dict(start=25, yaw=90, width=2.7, corner=1.0,
-         obstacles=lambda x: [car(x - 3.4, BAY_Z), car(x + 3.4, BAY_Z), cone(x - 2.0, BAY_Z - 3),
-                              cone(x + 2.0, BAY_Z - 3), cone(x - 2.0, BAY_Z - 6), cone(x + 2.0, BAY_Z - 6),
-                              cone(x - 2.0, BAY_Z - 9), cone(x + 2.0, BAY_Z - 9), crate(x, BAY_Z + 3.9)]),
+    # 10: a winding approach: up past the end of a crate wall, across to the west and back to the bay's line between
+    # two rows of cones, then into a narrow bay between two cars.
+    dict(start=25, yaw=90, width=2.8, corner=1.2,
+         objective="Wind past the crates and the cones into the narrow bay",
+         approach=[(5.0, 7.0), (-1.0, 11.0), (0.0, 14.5)],
+         obstacles=lambda x: [crate(x - 3.5, 7.0), crate(x - 2.5, 7.0), crate(x - 1.5, 7.0), crate(x - 0.5, 7.0),
+                              crate(x + 0.5, 7.0), cone(x + 3.0, 15.5), cone(x + 4.5, 15.5), cone(x + 6.0, 15.5),
+                              cone(x - 5.5, 15.0), cone(x - 7.0, 15.0), car(x - 3.6, BAY_Z), car(x + 3.6, BAY_Z),
+                              crate(x, BAY_Z + 4.1)]),
 ]
 GATED = (4, 7, 9)
 
@@ -194,13 +218,21 @@ def levels():
     out = []
     for n, plan in enumerate(PLAN, start=1):
         x = LANE_X[n - 1]
-        out.append({
-            "objective": f"Park in bay {n}",
+        cx, cz = bay_centre(n)
+        bay = {"position": [r(cx), 0.0, r(cz)], "yaw": bay_angle(n), "size": [plan["width"], 2.0, 6.0],
+               "corner": plan["corner"]}
+        if plan.get("facing"):
+            bay["facing"] = plan["facing"]
+        level = {
+            "objective": plan.get("objective", "Park squarely in the marked bay without touching anything"),
             "spawn": {"position": [r(x + plan["start"]), 0.4, 0.0], "yaw": plan["yaw"]},
-            "bay": {"position": [float(x), 0.0, BAY_Z], "yaw": bay_angle(n), "size": [plan["width"], 2.0, 6.0],
-                    "corner": plan["corner"]},
-            "obstacles": angled(x, bay_angle(n), plan["obstacles"](x)),
-        })
+            "bay": bay,
+            # Obstacles of a bay with its own approach are placed as they stand; the others turn with the bay.
+            "obstacles": plan["obstacles"](x) if plan.get("approach") else angled(x, bay_angle(n), plan["obstacles"](x)),
+        }
+        if plan.get("approach"):
+            level["approach"] = [[r(x + dx), 0.0, r(z)] for dx, z in plan["approach"]]
+        out.append(level)
     gates = [{"position": [float(LANE_X[n - 1]), 0.0, 9.0], "yaw": 0, "size": [6.0, 2.5, 3.0]} for n in GATED]
     return {
         "levels": out,

@@ -1,5 +1,6 @@
 #include "modes/level_complete_handler.h"
 
+#include <cmath>
 #include <string>
 
 #include "modes/level_parking_controller.h"
@@ -41,12 +42,25 @@ void LevelCompleteHandler::SetCheck(int corner, bool occupied) {
   }
 }
 
+bool LevelCompleteHandler::FacesTheWayWanted(const engine::Vec3& taxiForward) const {
+  if (!mustFaceOut) return true;
+  const engine::Vec3 spot = Object().Forward();
+  const float flatSpot = std::hypot(spot.x, spot.z), flatTaxi = std::hypot(taxiForward.x, taxiForward.z);
+  if (flatSpot <= 0 || flatTaxi <= 0) return false;
+  const float cosine = (spot.x * taxiForward.x + spot.z * taxiForward.z) / (flatSpot * flatTaxi);
+  return cosine <= -std::cos(kFacingOutDegrees * 3.14159265f / 180.0f);
+}
+
 void LevelCompleteHandler::OnFirstFrame() {
   if (engine::ui::Image* filler = Filler()) filler->SetFillAmount(0);
 }
 
 void LevelCompleteHandler::OnTriggerStayed(engine::Collider& other) {
   if (!IsTaxi(other) || !AllCornersSet()) return;
+  if (!FacesTheWayWanted(other.Object().Forward())) {
+    ride::SetShown(greenPark, false);
+    return;
+  }
   ride::SetShown(greenPark, true);
   engine::ui::Image* filler = Filler();
   if (!filler) {

@@ -11,6 +11,14 @@ void Show(const engine::ObjectRef& object, bool visible) {
   if (engine::SceneObject* o = object.Get()) o->SetActive(visible);
 }
 
+void Light(const engine::graphics::MaterialPtr& material, bool on) {
+  if (!material) return;
+  if (on)
+    material->EnableKeyword(engine::graphics::Material::kEmissionKeyword);
+  else
+    material->DisableKeyword(engine::graphics::Material::kEmissionKeyword);
+}
+
 }  // namespace
 
 void DayNightManager::OnCreated() {
@@ -26,17 +34,19 @@ void DayNightManager::OnFrame() {
   const bool day = IsDay(TimeOfDay);
   Show(StarsFx, !day);
   Show(CloudsFx, day);
-  if (CityBuildings) {
-    if (day)
-      CityBuildings->DisableKeyword(engine::graphics::Material::kEmissionKeyword);
-    else
-      CityBuildings->EnableKeyword(engine::graphics::Material::kEmissionKeyword);
-  }
+  Light(CityBuildings, !day);
+  for (const engine::graphics::MaterialPtr& light : NightLights) Light(light, !day);
   UpdateLighting(TimeOfDay / 24);
 }
 
 void DayNightManager::UpdateLighting(float p) {
-  engine::graphics::Environment::Of(RT()).ambientColor = AmbientColor.Evaluate(p);
+  engine::graphics::Environment& environment = engine::graphics::Environment::Of(RT());
+  environment.ambientColor = AmbientColor.Evaluate(p);
+  if (!SkyColor.Keys().empty()) environment.skyColor = SkyColor.Evaluate(p);
+  if (!FogTint.Keys().empty()) {
+    const engine::Color tint = FogTint.Evaluate(p);
+    environment.fog.color = {DayFogColor.r * tint.r, DayFogColor.g * tint.g, DayFogColor.b * tint.b, 1};
+  }
   if (engine::graphics::DirectionalLight* sun = Sun.Get()) {
     sun->SetColor(DirectionalColor.Evaluate(p));
     sun->Object().SetLocalRotation(engine::Quat::FromEuler({p * 360 - 90, 170, 0}));

@@ -5,10 +5,13 @@
 #include "platform/graphics/material.h"
 #include "platform/runtime.h"
 
+#include <vector>
+
 namespace taxi {
 
-// A continuous 24-hour day on the game-time clock: turns and tints the sun, sets the ambient light, and switches
-// stars, clouds and the buildings' lit windows between day and night.
+// A continuous 24-hour day on the game-time clock: turns and tints the sun, sets the ambient light, the sky's colour
+// overhead and the fog's (the horizon's), and switches stars, clouds, the buildings' lit windows and the lamps, head
+// and tail lights between day and night.
 class DayNightManager : public engine::ComponentOf<DayNightManager>, public engine::FrameCalls {
  public:
   static constexpr const char* kTypeName = "DayNightManager";
@@ -24,6 +27,11 @@ class DayNightManager : public engine::ComponentOf<DayNightManager>, public engi
   float TimeSpeed = 0;   // game hours per second of game time
   engine::ObjectRef StarsFx, CloudsFx;
   engine::graphics::MaterialPtr CityBuildings;  // the building material whose emission lights the windows
+  // Street lamps, headlights and tail lights: their emission is on from kDayEnd to kDayStart.
+  std::vector<engine::graphics::MaterialPtr> NightLights;
+  engine::graphics::ColorGradient SkyColor;  // overhead, over the day; empty: the sky is left alone
+  engine::graphics::ColorGradient FogTint;   // times DayFogColor gives the fog's colour; empty: the fog is left alone
+  engine::Color DayFogColor{0.5f, 0.5f, 0.5f, 1};  // the chapter's own fog colour, as at noon
 
   static bool IsDay(float hour) { return hour >= kDayStart && hour <= kDayEnd; }
   // `p` is the fraction of the day (0 midnight, 0.5 noon).

@@ -19,6 +19,7 @@
 #include "platform/ui/ui_rect.h"
 #include "presentation/ambience_beds.h"
 #include "presentation/camera_on.h"
+#include "presentation/camera_shake.h"
 #include "presentation/coinsanim.h"
 #include "presentation/day_night_manager.h"
 #include "presentation/gpui_controller.h"
@@ -299,6 +300,19 @@ DayNightManager& BuildDayNight(engine::Runtime& rt, SceneObject& root, const Hud
   days.StarsFx = &rt.CreateObject("StarsFx", &object, false);
   days.CloudsFx = &rt.CreateObject("CloudsFx", &object, false);
   days.CityBuildings = options.cityBuildings;
+  // Overhead: deep blue at night, violet at dawn, blue by day, warm at dusk; the fog (the horizon) dims and warms the
+  // same way.
+  days.SkyColor = {Key{0.0f, {0.02f, 0.03f, 0.08f, 1}}, Key{0.22f, {0.1f, 0.1f, 0.22f, 1}},
+                   Key{0.28f, {0.42f, 0.42f, 0.6f, 1}}, Key{0.5f, {0.45f, 0.64f, 0.92f, 1}},
+                   Key{0.74f, {0.45f, 0.4f, 0.55f, 1}}, Key{0.8f, {0.1f, 0.08f, 0.2f, 1}},
+                   Key{1.0f, {0.02f, 0.03f, 0.08f, 1}}};
+  if (options.dayFogColor) {
+    days.DayFogColor = *options.dayFogColor;
+    days.FogTint = {Key{0.0f, {0.1f, 0.11f, 0.18f, 1}},   Key{0.22f, {0.2f, 0.2f, 0.3f, 1}},
+                    Key{0.28f, {0.95f, 0.75f, 0.65f, 1}}, Key{0.5f, {1, 1, 1, 1}},
+                    Key{0.74f, {1.0f, 0.7f, 0.55f, 1}},   Key{0.8f, {0.2f, 0.17f, 0.25f, 1}},
+                    Key{1.0f, {0.1f, 0.11f, 0.18f, 1}}};
+  }
   return days;
 }
 
@@ -319,6 +333,7 @@ HudParts BuildHud(engine::Runtime& rt, SceneObject* parent, const HudOptions& op
   camera.SetFarClipPlane(1500);
   // The player hears the world from the driving camera: the taxi close behind, traffic as it passes.
   driveCamera.AddComponent<engine::media::AudioListener>();
+  driveCamera.AddComponent<CameraShake>();
   hud.DriveCamera = &rig;
   parts.driveCamera = &rig;
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/material.h"
 #include "platform/runtime.h"
@@ -27,6 +29,7 @@ struct HudOptions {
   engine::SceneObject* citySun = nullptr;  // objects carrying the chapters' directional lights
   engine::SceneObject* offroadSun = nullptr;
   engine::graphics::MaterialPtr cityBuildings;  // lit windows at night; may be null
+  std::optional<engine::Color> dayFogColor;     // the chapter's fog, tinted over the day; none: no fog
   float dayHoursPerSecond = 0.01f;              // game hours per second of game time
 };
 

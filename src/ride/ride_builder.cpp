@@ -12,6 +12,7 @@
 #include "platform/driving/player_vehicle_controller.h"
 #include "platform/driving/vehicle_reset.h"
 #include "platform/graphics/camera.h"
+#include "platform/graphics/mesh_library.h"
 #include "platform/graphics/mesh_renderer.h"
 #include "platform/json_depth.h"
 #include "platform/json_document.h"
@@ -26,15 +27,18 @@
 #include "ride/car_collision_manager.h"
 #include "ride/car_danger_manager.h"
 #include "ride/car_out_of_sight_manager.h"
+#include "ride/car_wheels.h"
 #include "ride/character_manager_controller.h"
 #include "ride/coin_collector.h"
 #include "ride/collision_detection_trafic.h"
 #include "ride/customer_handler.h"
+#include "ride/dust_trail.h"
 #include "ride/fleeing_car_pace.h"
 #include "ride/level_controller.h"
 #include "ride/level_model.h"
 #include "ride/parking_manager_controller.h"
 #include "ride/point_model.h"
+#include "ride/taxi_door.h"
 #include "ride/towards_car.h"
 #include "ride/traffic_car_controller.h"
 #include "ride/traffic_system.h"
@@ -64,9 +68,17 @@ const engine::Vec3 kHitVolumeSize{2.2f, 1.6f, 4.8f};  // a little larger than th
 constexpr float kDangerRadius = 12.0f;
 constexpr float kSightRadius = 60.0f;
 const engine::Vec3 kArrowAt{0, 2.2f, 0};
-const engine::Vec3 kEnterAt{-3.5f, kGroundBelowOrigin, 0.3f};  // where a boarding passenger starts walking
-const engine::Vec3 kDoorAt{-1.3f, kGroundBelowOrigin, 0.3f};   // the left rear door
-const engine::Vec3 kSeatAt{0.4f, 0.1f, -0.5f};
+// Passengers get in and out on the kerb side (the right: traffic keeps right): a boarding passenger starts walking on
+// the pavement and comes to the right rear door.
+const engine::Vec3 kEnterAt{3.5f, kGroundBelowOrigin, 0.3f};
+const engine::Vec3 kDoorAt{1.3f, kGroundBelowOrigin, 0.3f};
+// Low enough that a seated figure's head stays under the roof.
+const engine::Vec3 kSeatAt{-0.4f, -0.45f, -0.5f};
+// The door the passengers use, beside kDoorAt: hinged at its front edge just proud of the body's right side, a panel
+// 1 m long reaching back from there, from the sill to the window line.
+const engine::Vec3 kDoorHingeAt{0.92f, 0, 0.8f};
+const engine::Vec3 kDoorPanelAt{0, 0.41f, -0.5f};
+const engine::Vec3 kDoorPanelSize{0.04f, 0.62f, 1.0f};
 
 // The six passenger scene templates, in the vehicle manager's order.
 struct PassengerKind {
@@ -303,6 +315,46 @@ engine::SceneObject& Child(engine::Runtime& rt, const char* name, engine::SceneO
   return o;
 }
 
+// The dust behind a taxi: its pool of puffs in one object of their own at the scene's root, so that a puff stays
+// where it was thrown while the taxi drives on.
+void BuildDust(engine::Runtime& rt, engine::SceneObject& taxi) {
+  if (!ContentHas(rt, "meshes/cube", {".glb", ".gltf"})) return;
+  auto dirt = std::make_shared<engine::graphics::Material>("Dust");
+  dirt->SetBaseColor({0.78f, 0.7f, 0.58f, 1});
+  const engine::graphics::MeshPtr cube = engine::graphics::LoadMesh(rt, "meshes/cube");
+  engine::SceneObject& pool = rt.CreateObject("Dust_" + taxi.Name());
+  auto& trail = taxi.AddComponent<DustTrail>();
+  for (std::size_t i = 0; i < DustTrail::kPuffs; ++i) {
+    engine::SceneObject& puff = rt.CreateObject("Puff_" + std::to_string(i + 1), &pool, false);
+    puff.AddComponent<engine::graphics::MeshRenderer>(cube).SetMaterial(0, dirt);
+    trail.puffs[i] = &puff;
+  }
+}
+
+// Four wheel objects the car's physics turns (CarWheels).
+void BuildWheels(engine::Runtime& rt, engine::SceneObject& car) {
+  auto& wheels = car.AddComponent<CarWheels>();
+  const engine::graphics::MeshPtr mesh = CarWheels::Mesh(rt);
+  for (int i = 0; i < 4; ++i) {
+    engine::SceneObject& wheel = rt.CreateObject("Wheel_" + std::to_string(i + 1), &car);
+    wheel.AddComponent<engine::graphics::MeshRenderer>(mesh);
+    wheels.wheels[static_cast<std::size_t>(i)] = &wheel;
+  }
+}
+
+// The door panel in the taxi's own paint (its mesh's "Body" material), on a hinge that TaxiDoor swings.
+void BuildDoor(engine::Runtime& rt, engine::SceneObject& taxi, const std::string& mesh) {
+  if (!ContentHas(rt, "meshes/" + mesh, {".glb", ".gltf"}) || !ContentHas(rt, "meshes/cube", {".glb", ".gltf"})) return;
+  engine::SceneObject& hinge = Child(rt, "Door", taxi, kDoorHingeAt);
+  hinge.AddComponent<TaxiDoor>().side = -1;
+  engine::SceneObject& panel = Child(rt, "Panel", hinge, kDoorPanelAt);
+  panel.SetLocalScale(kDoorPanelSize);
+  auto& renderer = panel.AddComponent<engine::graphics::MeshRenderer>(engine::graphics::LoadMesh(rt, "meshes/cube"));
+  const engine::graphics::MeshPtr body = engine::graphics::LoadMesh(rt, "meshes/" + mesh);
+  for (const engine::graphics::MaterialPtr& material : body->materials)
+    if (material && material->Name() == "Body") renderer.SetMaterial(0, material);
+}
+
 void BuildTaxi(engine::Runtime& rt, int number, engine::SceneObject& parent, ManagerLists& manager,
                const VehicleOptions& options) {
   const std::string n = std::to_string(number);
@@ -341,6 +393,10 @@ void BuildTaxi(engine::Runtime& rt, int number, engine::SceneObject& parent, Man
   Child(rt, "Cube", taxi, kDoorAt)
       .AddComponent<engine::BoxCollider>(engine::Vec3{0.8f, 1.8f, 1.2f}, engine::Vec3{0, 0.9f, 0}, true);
 
+  BuildDoor(rt, taxi, "taxi_" + n);
+  BuildWheels(rt, taxi);
+  if (options.dust) BuildDust(rt, taxi);
+
   auto& customers = taxi.AddComponent<CustomerHandler>();
   engine::SceneObject& seats = Child(rt, "Passengers", taxi, kSeatAt);
   for (std::size_t i = 0; i < 3; ++i) {  // the ordinary passengers sit in the back
@@ -369,6 +425,7 @@ void BuildSecondCar(engine::Runtime& rt, const SecondCar& data, engine::SceneObj
   if (!data.chasesTheTaxi) car.AddComponent<FleeingCarPace>();
   if (options.roads) driver.SetRoadNetwork(options.roads);
   AddMeshIfPresent(rt, car, data.mesh, {0, kGroundBelowOrigin, 0});
+  BuildWheels(rt, car);
   AddVehicleSound(car, data.name == std::string("PoliceCar") ? CarSound::Police : CarSound::OtherCar);
   manager.vehicles.push_back(&car);
 }

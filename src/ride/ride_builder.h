@@ -76,6 +76,7 @@ struct VehicleOptions {
   // height (metres) has left the world.
   std::shared_ptr<const engine::RoadNetwork> resetRoads;
   float fallLimitY = -30;
+  bool dust = false;  // the taxis throw up dust behind their rear wheels (off the road)
 };
 
 // The VehicleManagerController object with its ten vehicle entries (Taxi_1..Taxi_8 templates, the police car, the

@@ -7,11 +7,13 @@
 #include "platform/media/navigation_agent.h"
 #include "platform/physics/capsule_collider.h"
 #include "platform/physics/physics_body.h"
+#include "platform/physics/vehicle_body.h"
 #include "platform/stored_settings.h"
 #include "presentation/gpui_controller.h"
 #include "ride/customer_handler.h"
 #include "ride/fleeing_car_pace.h"
 #include "ride/ride_objects.h"
+#include "ride/taxi_door.h"
 #include "ride/towards_car.h"
 #include "state/game_delegates.h"
 #include "state/level_delegates.h"
@@ -28,6 +30,12 @@ constexpr std::size_t kPoliceCar = 8;
 constexpr std::size_t kOtherCar = 9;
 constexpr double kBoardingSeconds = 5.0;
 constexpr double kLeavingSeconds = 0.3;
+// How long the door stands wide open while a passenger walks up and gets in (within the boarding's 5 s).
+constexpr double kDoorOpenSeconds = 3.3;
+// The second car's handling records (content/vehicles/) when it is the spy's or the criminal's; the police car has
+// its own from the start.
+constexpr const char* kSpyCarHandling = "spy_car";
+constexpr const char* kCriminalCarHandling = "criminal_car";
 
 std::size_t TemplateIndex(const std::string& type) {
   static const char* const kKinds[] = {"boy", "girl", "lady", "criminal", "cop", "spy"};
@@ -192,6 +200,14 @@ void VehicleManagerController::InstantiateOtherVehicle(engine::SceneObject& othe
     return;
   }
   otherVehicleGO = &otherVehicle;
+  const LevelModel* chased = levelModel.Get();
+  // One car plays the spy's and the criminal's: each drives on a handling record of its own.
+  const char* record = !chased         ? nullptr
+                       : chased->isSpy ? kSpyCarHandling
+                       : chased->isCop ? kCriminalCarHandling
+                                       : nullptr;
+  auto* body = otherVehicle.GetComponent<engine::VehicleBody>();
+  if (record && body && body->HandlingName() != record) body->SetHandlingName(record);
   ride::PlaceAt(otherVehicle, start->WorldPosition(), start->WorldRotation());
   if (auto* driver = otherVehicle.GetComponent<engine::AIDriver>()) {
     const LevelModel* model = levelModel.Get();
@@ -239,6 +255,9 @@ void VehicleManagerController::PlayCutScene(const std::string& type, bool isEnte
              (isEnter ? "boarding" : "leaving") + " scene of \"" + type + "\"");
   }
   ride::SetKinematic(taxi, true);
+  // The boarding passenger opens the door, gets in and shuts it behind them.
+  engine::SceneObject* door = isEnter && taxi ? taxi->FindChild("Door") : nullptr;
+  if (auto* hinge = door ? door->GetComponent<TaxiDoor>() : nullptr) hinge->OpenFor(kDoorOpenSeconds);
   // The level flow goes on even when the figure could not be shown.
   if (isEnter)
     StartRoutine(DestroyCutScene(kBoardingSeconds));

@@ -6,6 +6,8 @@
 
 #include "cutscenes/cutscene_builder.h"
 #include "cutscenes/route_events_builder.h"
+#include "modes/level_parking_controller.h"
+#include "modes/level_spawner.h"
 #include "platform/runtime.h"
 #include "platform/stored_settings.h"
 #include "presentation/day_night_manager.h"
@@ -95,6 +97,8 @@ const engine::SceneObject* ActivePoint(const engine::ObjectRef& points) {
 }
 
 // What the HUD's readouts point at and say in each mode.
+constexpr const char* kParkingObjective = "Park squarely in the marked bay without touching anything";
+
 void WireReadouts(engine::Runtime& rt, const HudParts& hud, ModePlay play) {
   HudReadouts* readouts = hud.readouts;
   if (!readouts) return;
@@ -114,7 +118,13 @@ void WireReadouts(engine::Runtime& rt, const HudParts& hud, ModePlay play) {
       return {};
     };
   } else if (play == ModePlay::Parking) {
-    readouts->objective = [] { return std::string("Park squarely in the marked bay without touching anything"); };
+    // The running level's own objective (a bay to reverse into says so), else the chapter's.
+    readouts->objective = [] {
+      const Level_ParkingController* root = Level_ParkingController::instance();
+      const LevelSpawner* spawner = root ? root->CurrentSpawner() : nullptr;
+      if (spawner && !spawner->ObjectiveText.empty()) return spawner->ObjectiveText;
+      return std::string(kParkingObjective);
+    };
   } else if (play == ModePlay::FreeDrive) {
     readouts->destination = [runtime] { return FreeModeDestination(*runtime); };
     readouts->objective = [runtime]() -> std::string {
@@ -160,6 +170,7 @@ void BuildGamePlayScene(engine::Runtime& rt) {
   hudOptions.mode = mode.mode;
   (mode.sun == ModeSun::Offroad ? hudOptions.offroadSun : hudOptions.citySun) = world.sun.Get();
   hudOptions.cityBuildings = world.cityBuildings;
+  if (world.hasFog) hudOptions.dayFogColor = world.fogColor;
   HudParts hud = BuildHud(rt, nullptr, hudOptions);
   AddDrivingControls(hud);
   const bool offroadMap = mode.miniMapCamera == MiniMapCamera::Offroad;
@@ -176,6 +187,7 @@ void BuildGamePlayScene(engine::Runtime& rt) {
   vehicleOptions.resetRoads = world.roads;
   // Below the lowest ground by more than a car's height it is falling out of the world.
   vehicleOptions.fallLimitY = world.boundsMin.y - 10;
+  vehicleOptions.dust = chapter == "offroad";
   VehicleManagerController& vehicles = ride_builder::BuildVehicleManager(rt, nullptr, vehicleOptions);
   ClampStored(rt, stored_keys::kCurrentTaxi, 0, TaxiTemplates(vehicles) - 1);
   if (parking) ClampStored(rt, stored_keys::kCurrentLevel, kFirstLevel, kLastLevel);
@@ -213,6 +225,8 @@ void BuildGamePlayScene(engine::Runtime& rt) {
     if (hud.hud) free_mode::BuildFreeMode(rt, *hud.hud, vehicles, "freemode/tasks");
   }
 
+  // Every car and lamp mesh the scene uses is loaded by now.
+  if (hud.dayNight) hud.dayNight->NightLights = NightLightMaterials(rt);
   WireReadouts(rt, hud, mode.play);
 
   engine::SceneObject& manager = rt.CreateObject("GameManager");

@@ -80,7 +80,7 @@ const Json* OptionalList(const Json& o, const char* key, const std::string& wher
 }
 
 ParkingDoc::Level ReadLevel(const Json& o, const std::string& where) {
-  OnlyKeys(o, {"objective", "spawn", "bay", "obstacles"}, where);
+  OnlyKeys(o, {"objective", "spawn", "bay", "obstacles", "approach"}, where);
   ParkingDoc::Level level;
   if (auto it = o.find("objective"); it != o.end()) {
     if (!it->is_string()) Fail(where + ".objective", "expected text");
@@ -91,10 +91,17 @@ ParkingDoc::Level ReadLevel(const Json& o, const std::string& where) {
   level.spawn = ReadPose(spawn, where + ".spawn");
   const Json& bay = Member(o, "bay", where);
   const std::string b = where + ".bay";
-  OnlyKeys(bay, {"position", "yaw", "size", "corner"}, b);
+  OnlyKeys(bay, {"position", "yaw", "size", "corner", "facing"}, b);
   level.bay.pose = ReadPose(bay, b);
   level.bay.size = Size(Member(bay, "size", b), b + ".size");
   level.bay.corner = Positive(Member(bay, "corner", b), b + ".corner");
+  if (auto it = bay.find("facing"); it != bay.end()) {
+    if (!it->is_string() || (*it != "in" && *it != "out")) Fail(b + ".facing", "expected \"in\" or \"out\"");
+    level.bay.facingOut = *it == "out";
+  }
+  if (const Json* list = OptionalList(o, "approach", where))
+    for (std::size_t i = 0; i < list->size(); ++i)
+      level.approach.push_back(Point((*list)[i], where + ".approach[" + std::to_string(i) + "]"));
   if (const Json* list = OptionalList(o, "obstacles", where)) {
     for (std::size_t i = 0; i < list->size(); ++i) {
       const std::string w = where + ".obstacles[" + std::to_string(i) + "]";
@@ -162,6 +169,7 @@ void BuildBay(engine::Runtime& rt, const ParkingDoc::Bay& data, engine::SceneObj
   const float height = data.size.y;
   bay.AddComponent<engine::BoxCollider>(data.size, engine::Vec3{0, height / 2, 0}, true);
   auto& handler = bay.AddComponent<LevelCompleteHandler>();
+  handler.mustFaceOut = data.facingOut;
   const float hx = kParkingTaxiWidth / 2, hz = kParkingTaxiLength / 2;
   const engine::Vec3 corners[4] = {{-hx, 0, hz}, {hx, 0, hz}, {hx, 0, -hz}, {-hx, 0, -hz}};
   for (int i = 0; i < 4; ++i) {
@@ -199,6 +207,9 @@ void BuildLevel(engine::Runtime& rt, const ParkingDoc::Level& data, int number, 
     Visual(rt, "Body", obstacle, shape.mesh, car ? engine::Vec3{} : engine::Vec3{0, shape.size.y / 2, 0},
            car ? engine::Vec3{1, 1, 1} : shape.size);
   }
+  engine::SceneObject& approach = rt.CreateObject("Approach", &level);
+  for (std::size_t i = 0; i < data.approach.size(); ++i)
+    rt.CreateObject("Point_" + std::to_string(i + 1), &approach).SetWorldPosition(data.approach[i]);
 }
 
 // An arm on a post: the animated object with the child "Arm" its states turn.

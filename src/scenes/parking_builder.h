@@ -18,15 +18,19 @@ class VehicleManagerController;
 //
 //   {"levels": [{"objective": "...",                                   optional
 //                "spawn": {"position": [x, y, z], "yaw": 0},
-//                "bay": {"position": [..], "yaw": 0, "size": [w, h, l], "corner": 1.4},
-//                "obstacles": [{"kind": "cone" | "crate" | "car", "position": [..], "yaw": 0}]}, ...],
+//                "bay": {"position": [..], "yaw": 0, "size": [w, h, l], "corner": 1.4, "facing": "in" | "out"},
+//                "obstacles": [{"kind": "cone" | "crate" | "car", "position": [..], "yaw": 0}],
+//                "approach": [[x, y, z], ..]}, ...],                    optional
 //    "barriers": [{"position": [..], "yaw": 0, "size": [..]}],         optional: arms that rise for what passes
 //    "gates": [{"position": [..], "yaw": 0, "size": [..]}],            optional: gates that open for the taxi
 //    "birds": [{"position": [..], "path": [[..], ..], "speed": 8, "auto": true}]}   optional
 //
 // `corner` is the edge of the four corner volumes, centred on the corners of a taxi standing squarely in the bay: the
 // taxi parks when its body reaches into all four, so it may stand at most corner / 2 off the bay's centre along
-// either axis. Every "yaw" may be left out (0). A bird's path has at least one point and its speed is above 0.
+// either axis. A bay "facing": "out" counts only a taxi that stands facing out of it (against the bay's yaw, within
+// kFacingOutDegrees): one reversed in. "approach" is the way a careful driver takes to the bay, point by point (a
+// parallel bay's line alongside, the place past a reversing bay to back in from); the autopilot's drive to the bay
+// passes each in turn. Every "yaw" may be left out (0). A bird's path has at least one point and its speed is above 0.
 struct ParkingDoc {
   struct Pose {
     engine::Vec3 position;
@@ -36,6 +40,7 @@ struct ParkingDoc {
     Pose pose;
     engine::Vec3 size;
     float corner = 1;
+    bool facingOut = false;
   };
   struct Obstacle {
     std::string kind;
@@ -46,6 +51,7 @@ struct ParkingDoc {
     Pose spawn;
     Bay bay;
     std::vector<Obstacle> obstacles;
+    std::vector<engine::Vec3> approach;
   };
   struct Volume {
     Pose pose;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "modes/level_complete_handler.h"
 #include "modes/level_parking_controller.h"
@@ -26,6 +27,8 @@ constexpr float kMinBoxSide = 0.1f;
 constexpr float kBoxHeight = 4.0f;
 // Game seconds a drive may stand in the bay without the fill running full before it is called failed.
 constexpr double kParkSettleSeconds = 3.0;
+// The side of the box round each approach point that a drive passes on its way to the bay, metres.
+constexpr float kApproachBox = 2.5f;
 
 float YawOf(const engine::SceneObject& object) {
   const engine::Vec3 f = object.Forward();
@@ -68,13 +71,24 @@ bool Parked(const Parking& p) {
   return filler && filler->FillAmount() >= 1;
 }
 
-// A drive into the bay ends when the fill is full or the level is complete; the autopilot's own arrival (at rest in
-// the box) is not enough, since the corners decide.
+// The last leg ends lined up with the bay; the approach legs only pass their points.
+void LineUp(engine::SceneObject& taxi, bool intoTheBay) {
+  if (auto* pilot = taxi.GetComponent<engine::Autopilot>()) pilot->SetLineUpWithBox(intoTheBay);
+}
+
+// One leg of a drive to the bay: an approach point's box, or the bay itself.
+struct Leg {
+  engine::Vec3 centre, size;
+  engine::Quat rotation;
+};
+
+// A drive into the bay, through the level's approach points in turn, ends when the fill is full or the level is
+// complete; the autopilot's own arrival (at rest in the bay's box) is not enough, since the corners decide.
 class BayDrive final : public PendingCommand {
  public:
-  BayDrive(std::unique_ptr<PendingCommand> drive, engine::Ref<Level_ParkingController> root,
-           engine::Ref<LevelCompleteHandler> handler)
-      : drive_(std::move(drive)), root_(root), handler_(handler) {}
+  BayDrive(std::unique_ptr<PendingCommand> drive, std::vector<Leg> laterLegs, engine::ObjectRef taxi,
+           engine::Ref<Level_ParkingController> root, engine::Ref<LevelCompleteHandler> handler)
+      : drive_(std::move(drive)), legs_(std::move(laterLegs)), taxi_(taxi), root_(root), handler_(handler) {}
 
   Progress Poll(engine::Runtime& rt) override {
     Level_ParkingController* root = root_.Get();
@@ -93,6 +107,18 @@ class BayDrive final : public PendingCommand {
     if (arrivedAt_ < 0) {
       Progress progress = drive_->Poll(rt);
       if (progress.status != Status::Done) return progress;
+      if (next_ < legs_.size()) {
+        engine::SceneObject* taxi = taxi_.Get();
+        if (!taxi) return {Status::Failed, "the taxi is gone"};
+        const Leg& leg = legs_[next_++];
+        // Between approach points the way is straight: the lot's lines lead only to the first.
+        GameCommandResult started = engine::StartAutopilotDrive(*taxi, nullptr, leg.centre, leg.size, leg.rotation);
+        if (!started.pending)
+          return {Status::Failed, started.error.empty() ? "the approach leg ended at once" : started.error};
+        drive_ = std::move(started.pending);
+        LineUp(*taxi, next_ == legs_.size());
+        return {Status::Pending, {}};
+      }
       arrivedAt_ = rt.Time().time;
     }
     if (rt.Time().time - arrivedAt_ > kParkSettleSeconds) {
@@ -105,6 +131,9 @@ class BayDrive final : public PendingCommand {
 
  private:
   std::unique_ptr<PendingCommand> drive_;
+  std::vector<Leg> legs_;  // the legs after the one being driven
+  std::size_t next_ = 0;
+  engine::ObjectRef taxi_;
   engine::Ref<Level_ParkingController> root_;
   engine::Ref<LevelCompleteHandler> handler_;
   double arrivedAt_ = -1;
@@ -117,13 +146,20 @@ GameCommandResult DriveBay(engine::Runtime& rt, const Parking& p) {
   if (engine::SceneObject* c = p.bay->FindChild("Corner_1"))
     if (const auto* box = c->GetComponent<engine::BoxCollider>()) corner = std::min(box->Size().x, box->Size().z);
   const float side = std::max(kMinBoxSide, corner - 2 * kCornerMargin);
+  std::vector<Leg> legs;
+  if (engine::SceneObject* approach = p.level->FindChild("Approach"))
+    for (std::size_t i = 0; i < approach->ChildCount(); ++i)
+      legs.push_back({approach->Child(i)->WorldPosition(), engine::Vec3{kApproachBox, kBoxHeight, kApproachBox}, {}});
+  legs.push_back({p.bay->WorldPosition(), engine::Vec3{side, kBoxHeight, side}, p.bay->WorldRotation()});
+  const Leg first = legs.front();
+  legs.erase(legs.begin());
   GameCommandResult started =
-      engine::StartAutopilotDrive(*p.taxi, rt.Statics<ChapterRoads>().roads, p.bay->WorldPosition(),
-                                  engine::Vec3{side, kBoxHeight, side}, p.bay->WorldRotation());
+      engine::StartAutopilotDrive(*p.taxi, rt.Statics<ChapterRoads>().roads, first.centre, first.size, first.rotation);
   if (!started.pending) return started;
-  return GameCommandResult::Pending(std::make_unique<BayDrive>(std::move(started.pending),
-                                                               engine::Ref<Level_ParkingController>(p.root),
-                                                               engine::Ref<LevelCompleteHandler>(p.handler)));
+  LineUp(*p.taxi, legs.empty());
+  return GameCommandResult::Pending(std::make_unique<BayDrive>(
+      std::move(started.pending), std::move(legs), engine::ObjectRef(p.taxi),
+      engine::Ref<Level_ParkingController>(p.root), engine::Ref<LevelCompleteHandler>(p.handler)));
 }
 
 GameCommandResult WarpTaxi(engine::Runtime& rt, const Parking& p, const std::string& target) {

@@ -67,6 +67,40 @@ constexpr std::array<Color, 6> kTrafficPaint = {{{0.3f, 0.45f, 0.75f, 1},
 
 Quat Yaw(float degrees) { return Quat::FromEuler({0, degrees, 0}); }
 
+// The surfaces that carry a world-mapped texture (content/meshes/textures/, made by make_textures.py), by the name of
+// their material in the meshes: near-white grain, joints and courses under the material's own colour.
+constexpr std::array<std::pair<const char*, const char*>, 15> kSurfaceTextures = {{
+    {"Asphalt", "meshes/textures/asphalt.png"},
+    {"Sidewalk", "meshes/textures/pavement.png"},
+    {"Plaza", "meshes/textures/pavement.png"},
+    {"Concrete", "meshes/textures/concrete.png"},
+    {"Kerb", "meshes/textures/concrete.png"},
+    {"Stone", "meshes/textures/concrete.png"},
+    {"Grass", "meshes/textures/grass.png"},
+    {"Lawn", "meshes/textures/grass.png"},
+    {"ParkGrass", "meshes/textures/grass.png"},
+    {"Path", "meshes/textures/dirt.png"},
+    {"Dirt", "meshes/textures/dirt.png"},
+    {"Bark", "meshes/textures/bark.png"},
+    {"Walls", "meshes/textures/walls.png"},
+    {"Roof", "meshes/textures/roof.png"},
+    {"Planks", "meshes/textures/bark.png"},
+}};
+
+// Gives the mesh's surfaces their textures, once: the mesh library shares a mesh's materials among its renderers, so
+// every prop drawing it (and every paint made from them afterwards) has them too.
+void LaySurfaceTextures(const gfx::Mesh& mesh) {
+  for (const gfx::MaterialPtr& material : mesh.materials) {
+    if (!material || !material->Texture().empty()) continue;
+    for (const auto& [surface, texture] : kSurfaceTextures) {
+      if (material->Name() != surface) continue;
+      material->SetTexture(texture);
+      material->EnableKeyword(gfx::Material::kWorldMappedKeyword);
+      break;
+    }
+  }
+}
+
 // The submesh whose material has `name`, or the mesh's submesh count when none has.
 std::size_t SubmeshNamed(const gfx::Mesh& mesh, const std::string& name) {
   for (std::size_t i = 0; i < mesh.submeshes.size(); ++i)
@@ -206,6 +240,7 @@ void BuildStatic(engine::Runtime& rt, const WorldDoc& doc, SceneObject& root, co
     extend({doc.ground->center.x + half.x, doc.ground->center.y + half.y, doc.ground->center.z + half.z});
   }
   if (terrain) {
+    LaySurfaceTextures(*terrain);
     SceneObject& t = Child(rt, "Terrain", statics);
     t.AddComponent<gfx::MeshRenderer>(terrain);
     if (doc.terrainGrid) {
@@ -239,6 +274,7 @@ void BuildStatic(engine::Runtime& rt, const WorldDoc& doc, SceneObject& root, co
   for (std::size_t i = 0; i < doc.props.size(); ++i) {
     const WorldDoc::Prop& p = doc.props[i];
     gfx::MeshPtr mesh = gfx::LoadMesh(rt, p.mesh);
+    LaySurfaceTextures(*mesh);
     SceneObject& o = Child(rt, "Prop_" + std::to_string(i), props, p.position);
     o.SetLocalRotation(Yaw(p.yaw));
     o.SetLocalScale(p.scale);
@@ -471,6 +507,29 @@ WorldBuild BuildWorld(engine::Runtime& rt, const std::string& chapter, SceneObje
     out.fogDensity = doc->fogDensity;
   }
   ApplyWorldLighting(rt, out);
+  return out;
+}
+
+std::vector<gfx::MaterialPtr> NightLightMaterials(engine::Runtime& rt) {
+  static constexpr std::array<const char*, 16> kLitMeshes = {
+      "meshes/street_light", "meshes/traffic_car",   "meshes/traffic_coupe", "meshes/traffic_sedan",
+      "meshes/traffic_van",  "meshes/traffic_wagon", "meshes/police_car",    "meshes/other_car",
+      "meshes/taxi_1",       "meshes/taxi_2",        "meshes/taxi_3",        "meshes/taxi_4",
+      "meshes/taxi_5",       "meshes/taxi_6",        "meshes/taxi_7",        "meshes/taxi_8"};
+  const Color kTailGlow{0.9f, 0.05f, 0.03f, 1};
+  std::vector<gfx::MaterialPtr> out;
+  gfx::MeshLibrary& library = gfx::MeshLibrary::Of(rt);
+  for (const char* name : kLitMeshes) {
+    if (!library.IsLoaded(name)) continue;
+    for (const gfx::MaterialPtr& material : library.Get(rt, name)->materials) {
+      if (!material) continue;
+      const std::string& kind = material->Name();
+      if (kind != "Lamp" && kind != "Lights" && kind != "Tail") continue;
+      const Color e = material->EmissionColor();
+      if (kind == "Tail" && e.r + e.g + e.b <= 0) material->SetEmissionColor(kTailGlow);
+      if (std::find(out.begin(), out.end(), material) == out.end()) out.push_back(material);
+    }
+  }
   return out;
 }
 

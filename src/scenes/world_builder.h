@@ -59,6 +59,11 @@ struct WorldBuild {
 // the reason in `error`.
 WorldBuild BuildWorld(engine::Runtime& rt, const std::string& chapter, engine::SceneObject* parent = nullptr);
 
+// The materials that light up at night in the meshes the runtime has loaded so far (call it once the scene is built):
+// street lamps, headlights and tail lights of every car model. A tail light gets its red glow here (the meshes carry
+// it unlit); the emission keyword is left as it is, for the day-night cycle to switch.
+std::vector<engine::graphics::MaterialPtr> NightLightMaterials(engine::Runtime& rt);
+
 // Sets the runtime's ambient light and fog to the chapter's (when the scene switches between chapters).
 void ApplyWorldLighting(engine::Runtime& rt, const WorldBuild& world);
 

@@ -36,6 +36,21 @@ TEST(ParkingDocument, ReadsLevelsAndSceneryWithTheirDefaults) {
   EXPECT_FLOAT_EQ(doc->birds[0].speed, 8);
 }
 
+TEST(ParkingDocument, ReadsABayFacingOutAndTheApproachPointsInOrder) {
+  std::string error;
+  const auto doc = ParseParkingDoc(R"({"levels": [{"spawn": {"position": [0, 0.4, 0]},
+    "bay": {"position": [20, 0, 0], "size": [3, 2, 6], "corner": 1.2, "facing": "out"},
+    "approach": [[5, 0, 1], [12, 0, 3]]}, {"spawn": {"position": [0, 0.4, 0]},
+    "bay": {"position": [20, 0, 0], "size": [3, 2, 6], "corner": 1.2, "facing": "in"}}]})",
+                                   &error);
+  ASSERT_TRUE(doc) << error;
+  EXPECT_TRUE(doc->levels[0].bay.facingOut);
+  ASSERT_EQ(doc->levels[0].approach.size(), 2u);
+  EXPECT_FLOAT_EQ(doc->levels[0].approach[1].x, 12);
+  EXPECT_FALSE(doc->levels[1].bay.facingOut);
+  EXPECT_TRUE(doc->levels[1].approach.empty());
+}
+
 struct Broken {
   const char* name;
   const char* text;
@@ -73,6 +88,12 @@ const Broken kBroken[] = {
     {"BirdWithoutPath", R"({"levels": [{"spawn": {"position": [0, 0, 0]}, "bay": {"position": [0, 0, 0],
       "size": [3, 2, 6], "corner": 1}}], "birds": [{"position": [0, 0, 0], "path": []}]})",
      "birds[0].path: expected a list of at least one point"},
+    {"SidewaysBay", R"({"levels": [{"spawn": {"position": [0, 0, 0]}, "bay": {"position": [0, 0, 0],
+      "size": [3, 2, 6], "corner": 1, "facing": "sideways"}}]})",
+     "levels[0].bay.facing: expected \"in\" or \"out\""},
+    {"ApproachNotAList", R"({"levels": [{"spawn": {"position": [0, 0, 0]}, "bay": {"position": [0, 0, 0],
+      "size": [3, 2, 6], "corner": 1}, "approach": [0, 0, 0]}]})",
+     "levels[0].approach[0]"},
     {"HugeNumber", R"({"levels": [{"spawn": {"position": [0, 1e9, 0]}, "bay": {"position": [0, 0, 0],
       "size": [3, 2, 6], "corner": 1}}]})",
      "levels[0].spawn.position[1]: out of range"},
@@ -133,6 +154,32 @@ TEST_F(ParkingChapterBuild, WarpTaxiBayStandsItSquarelyInTheBayAndItParks) {
   EXPECT_TRUE(CompleteShown());
   EXPECT_EQ(rt_.Settings().GetInt("LevelUnlocked12", 0), 1);
 }
+
+// The chapter's bay to reverse into, and how a taxi stood squarely in it fares by its heading against the bay's.
+constexpr int kReversingLevel = 8;
+struct Heading {
+  const char* name;
+  float turnDeg;
+  bool parks;
+};
+class ReversingBay : public ParkingScene, public testing::WithParamInterface<Heading> {};
+
+TEST_P(ReversingBay, ParksATaxiFacingOutAndNotOneDrivenIn) {
+  Build(kReversingLevel);
+  ASSERT_TRUE(Handler().mustFaceOut) << "level " << kReversingLevel << " is not the reversing bay";
+  const engine::Vec3 f = Bay().Forward();
+  const float bayYaw = std::atan2(f.x, f.z) * 180.0f / 3.14159265f;
+  ASSERT_TRUE(engine::PlaceCarAtRest(*Taxi(), Bay().WorldPosition(), bayYaw + GetParam().turnDeg));
+  Run(2);
+  EXPECT_TRUE(Handler().AllCornersSet()) << "stood squarely in the bay either way";
+  EXPECT_EQ(CompleteShown(), GetParam().parks);
+  EXPECT_EQ(rt_.Settings().GetInt("LevelUnlocked1" + std::to_string(kReversingLevel), 0), GetParam().parks ? 1 : 0);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ReversingBay,
+                         testing::Values(Heading{"DrivenIn", 0, false}, Heading{"SlightlyTurnedIn", 8, false},
+                                         Heading{"ReversedIn", 180, true},
+                                         Heading{"ReversedInSlightlyTurned", 172, true}),
+                         [](const testing::TestParamInfo<Heading>& i) { return std::string(i.param.name); });
 
 struct CommandCase {
   const char* name;

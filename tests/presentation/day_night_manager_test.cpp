@@ -109,6 +109,42 @@ TEST_F(DayNight, LightingFollowsTheFractionOfTheDay) {
               0.05);
 }
 
+TEST_F(DayNight, TheSkyAndTheFogFollowTheHourAndAreLeftAloneWithoutTheirGradients) {
+  engine::graphics::Environment& environment = engine::graphics::Environment::Of(rt_);
+  environment.fog.color = {0.3f, 0.3f, 0.3f, 1};
+  days_->UpdateLighting(0.5f);
+  EXPECT_EQ(environment.skyColor.a, 0) << "no sky gradient: each camera's clear colour stays the sky";
+  EXPECT_NEAR(environment.fog.color.r, 0.3f, 1e-6) << "no tint: the chapter's fog stays";
+
+  using Key = engine::graphics::ColorGradient::Key;
+  days_->SkyColor = {Key{0, {0, 0, 0.1f, 1}}, Key{0.5f, {0.4f, 0.6f, 0.9f, 1}}, Key{1, {0, 0, 0.1f, 1}}};
+  days_->FogTint = {Key{0, {0.1f, 0.1f, 0.2f, 1}}, Key{0.5f, {1, 1, 1, 1}}, Key{1, {0.1f, 0.1f, 0.2f, 1}}};
+  days_->DayFogColor = {0.8f, 0.7f, 0.6f, 1};
+  days_->UpdateLighting(0.5f);
+  EXPECT_NEAR(environment.skyColor.b, 0.9f, 1e-5);
+  EXPECT_NEAR(environment.skyColor.a, 1, 1e-6);
+  EXPECT_NEAR(environment.fog.color.r, 0.8f, 1e-5) << "noon: the chapter's own fog";
+  days_->UpdateLighting(0.0f);
+  EXPECT_NEAR(environment.skyColor.g, 0, 1e-5);
+  EXPECT_NEAR(environment.fog.color.r, 0.08f, 1e-5) << "midnight: the fog dimmed with the day";
+  EXPECT_NEAR(environment.fog.color.b, 0.12f, 1e-5);
+}
+
+TEST_F(DayNight, TheNightLightsShineFromNineteenToFive) {
+  auto tail = std::make_shared<engine::graphics::Material>("Tail");
+  days_->NightLights = {tail, nullptr};  // a light that is gone is passed over
+  struct Hour {
+    float hour;
+    bool lit;
+  };
+  for (const Hour h : {Hour{10, false}, Hour{19.5f, true}, Hour{2, true}, Hour{5, false}}) {
+    days_->TimeOfDay = h.hour;
+    rt_.Frame(kFrame);
+    EXPECT_EQ(tail->IsKeywordEnabled("_EMISSION"), h.lit) << h.hour;
+    EXPECT_EQ(Lit(), h.lit) << "the windows with them, at " << h.hour;
+  }
+}
+
 TEST(CameraToggles, OffBeforeTheFirstFrameOnAtEveryActivation) {
   engine::Runtime rt;
   engine::SceneObject& cameraObject = rt.CreateObject("Camera");

@@ -5,7 +5,9 @@
 #include "platform/media/animation.h"
 #include "platform/media/navigation_agent.h"
 #include "platform/physics/capsule_collider.h"
+#include "platform/physics/vehicle_body.h"
 #include "ride/customer_handler.h"
+#include "ride/taxi_door.h"
 #include "ride/towards_car.h"
 #include "ride_scene_fixture.h"
 #include "state/scene_refs.h"
@@ -14,6 +16,8 @@ namespace taxi::ridetest {
 namespace {
 
 using VehicleManager = RideScene;
+
+float Vec3Along(const engine::Vec3& axis, const engine::Vec3& v) { return engine::Vec3::Dot(axis, v); }
 
 struct SpawnCase {
   const char* name;
@@ -149,6 +153,37 @@ TEST_F(VehicleManager, TheSecondCarRammingTheTaxiCountsAsAHit) {
   EXPECT_EQ(vmc_->carHitCount, 1);
 }
 
+struct ChaseCarCase {
+  const char* name;
+  int level;
+  const char* car;       // the second car the level brings on
+  const char* handling;  // the record it drives on
+};
+
+class ChaseCar : public RideScene, public ::testing::WithParamInterface<ChaseCarCase> {};
+
+TEST_P(ChaseCar, DrivesOnTheHandlingRecordOfItsRole) {
+  const ChaseCarCase& c = GetParam();
+  Build(c.level);
+  StartLevel();
+  Board(c.level);
+  engine::SceneObject* other = vmc_->otherVehicleGO.Get();
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->Name(), c.car);
+  const auto* body = other->GetComponent<engine::VehicleBody>();
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->HandlingName(), c.handling);
+  EXPECT_EQ(trace_.Logged("handling record"), 0) << "the record loads without a problem";
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, ChaseCar,
+                         ::testing::Values(ChaseCarCase{"CriminalsCarChasedByTheCop", 4, "OtherCar", "criminal_car"},
+                                           ChaseCarCase{"SpysCarFollowed", 2, "OtherCar", "spy_car"},
+                                           ChaseCarCase{"PoliceChasingTheCriminal", 3, "PoliceCar", "police_car"}),
+                         [](const ::testing::TestParamInfo<ChaseCarCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 struct SceneCase {
   const char* type;
   const char* figure;
@@ -198,6 +233,30 @@ TEST_F(VehicleManager, BoardingHoldsTheTaxiThenClearsTheSceneAway) {
   EXPECT_FALSE(scene) << "the scene copy is destroyed";
   for (const engine::ObjectRef& seat : seats.Customers) EXPECT_FALSE(Shown(seat));
   EXPECT_TRUE(vmc_->isCustomerInTaxi);
+}
+
+TEST_F(VehicleManager, TheBoardingPassengerOpensTheDoorWhichShutsBeforeTheTaxiDrivesOn) {
+  Build(1);
+  StartLevel();
+  auto* door = Taxi()->FindChild("Door")->GetComponent<TaxiDoor>();
+  ASSERT_NE(door, nullptr);
+  engine::SceneObject* panel = door->Object().FindChild("Panel");
+  ASSERT_NE(panel, nullptr);
+  const engine::Vec3 shutAt = panel->WorldPosition();
+  EXPECT_TRUE(door->IsShut());
+  VehicleDelegates::Instance()->PlayCutScene("girl", true);
+  Run(1);
+  EXPECT_FLOAT_EQ(door->Angle(), TaxiDoor::kOpenDegrees) << "wide open while the passenger walks up";
+  // Open, the panel swings out on the kerb side, away from the body.
+  EXPECT_GT(Vec3Along(Taxi()->Right(), panel->WorldPosition() - shutAt), 0.3f);
+  Run(2.5);
+  EXPECT_FLOAT_EQ(door->Angle(), TaxiDoor::kOpenDegrees) << "still open as the passenger gets in";
+  Run(0.9);
+  EXPECT_TRUE(door->IsShut()) << "shut again before the taxi is let go at 5 s";
+  EXPECT_LT(engine::Vec3::Distance(panel->WorldPosition(), shutAt), 1e-3f);
+  Run(0.7);
+  EXPECT_FALSE(TaxiBody().IsKinematic());
+  EXPECT_TRUE(door->IsShut());
 }
 
 TEST_F(VehicleManager, TheLeavingSceneStandsAtTheExitWithoutWalkingOrBody) {

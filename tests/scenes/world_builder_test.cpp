@@ -1,14 +1,18 @@
 // BuildWorld on the real chapters in fresh runtimes, and its refusals on broken content.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <set>
 
 #include "content_fixture.h"
 #include "platform/graphics/directional_light.h"
 #include "platform/graphics/environment.h"
+#include "platform/graphics/mesh_library.h"
 #include "platform/graphics/mesh_renderer.h"
 #include "platform/media/animation.h"
 #include "platform/media/waypoint_path_mover.h"
@@ -194,6 +198,49 @@ TEST(CityWorld, ShareOneWindowMaterialAcrossItsBuildings) {
     for (const auto& m : prop->GetComponent<engine::graphics::MeshRenderer>()->Materials())
       sharing += m == world.cityBuildings;
   EXPECT_GT(sharing, 400);
+}
+
+TEST(CityWorld, LaysTheGeneratedSurfaceTexturesByWorldPositionOnItsGroundAndBuildings) {
+  engine::Runtime rt;
+  const WorldBuild world = BuildWorld(rt, "city");
+  ASSERT_TRUE(world.Ok()) << world.error;
+  std::set<std::string> textured;
+  for (engine::SceneObject* prop : world.root->FindChild("Props")->Children())
+    for (const auto& m : prop->GetComponent<engine::graphics::MeshRenderer>()->Materials()) {
+      if (!m || m->Texture().empty()) continue;
+      EXPECT_TRUE(m->IsKeywordEnabled(engine::graphics::Material::kWorldMappedKeyword)) << m->Name();
+      EXPECT_TRUE(std::filesystem::is_regular_file(rt.Content().Dir() / m->Texture())) << m->Texture();
+      textured.insert(m->Name());
+    }
+  for (const char* surface : {"Asphalt", "Sidewalk", "Walls", "Roof", "Bark", "Lawn"})
+    EXPECT_TRUE(textured.count(surface)) << surface;
+  EXPECT_FALSE(textured.count("Windows")) << "the panes stay plain, to light up at night";
+}
+
+TEST(NightLights, AreTheLampsHeadAndTailLightsOfTheLoadedMeshesWithTheTailsGlowingRed) {
+  engine::Runtime rt;
+  EXPECT_TRUE(NightLightMaterials(rt).empty()) << "nothing loaded yet";
+  const engine::graphics::MeshPtr taxi = engine::graphics::LoadMesh(rt, "meshes/taxi_1");
+  const engine::graphics::MeshPtr lamp = engine::graphics::LoadMesh(rt, "meshes/street_light");
+  ASSERT_FALSE(taxi->Empty());
+  ASSERT_FALSE(lamp->Empty());
+  const std::vector<engine::graphics::MaterialPtr> lights = NightLightMaterials(rt);
+  std::vector<std::string> names;
+  for (const auto& m : lights) names.push_back(m->Name());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Lamp", "Lights", "Tail"}));
+  for (const auto& m : lights) {
+    // The very materials the meshes draw with, so that switching one lights every car of the model.
+    const bool shared = std::find(taxi->materials.begin(), taxi->materials.end(), m) != taxi->materials.end() ||
+                        std::find(lamp->materials.begin(), lamp->materials.end(), m) != lamp->materials.end();
+    EXPECT_TRUE(shared) << m->Name();
+    if (m->Name() == "Tail") {
+      EXPECT_GT(m->EmissionColor().r, 0.5f);
+      EXPECT_LT(m->EmissionColor().g, 0.2f);
+    }
+  }
+  EXPECT_FALSE(engine::graphics::MeshLibrary::Of(rt).IsLoaded("meshes/traffic_van")) << "it loads nothing itself";
+  EXPECT_EQ(NightLightMaterials(rt).size(), lights.size()) << "a second call finds the same, the glow set once";
 }
 
 TEST(CityWorld, DrawsItsPropsThroughAFewBatchesThatKeepTheirTrianglesAndMaterials) {

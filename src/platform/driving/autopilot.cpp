@@ -21,6 +21,8 @@ constexpr float kRestSpeed = 0.5f;
 // A destination this near behind the car is backed up to rather than turned round for.
 constexpr float kReverseReach = 10;
 constexpr float kReverseKmh = 8;
+// Backing into a bay: how far ahead along its length the rear aims, metres.
+constexpr float kBayLead = 3.5f;
 // Farther off its way than this (radians) it turns round at full lock, at this speed, within this many metres of the
 // road (a street is about 10 m wide).
 constexpr float kTurnRadians = 1.2f;
@@ -315,8 +317,21 @@ void Autopilot::OnPhysicsStep() {
   float throttle = 0, brake = 0, steering = 0;
   const Vec3 local = car->Rotation().Inverse() * (centre_ - position);
   if (local.z < 0 && toCentre < kReverseReach && route_.Segment() + 2 >= route_.Size()) {
-    // Just past it, or it lies just behind: back up to it, steering the rear towards it.
-    const float alpha = std::atan2(local.x, -local.z);
+    // Just past it, or it lies just behind: back up to it, steering the rear towards it. Lining up with the box, the
+    // rear follows the box's length instead (a point on it kBayLead further along than the car's rear axle), so that
+    // the car ends lined up with it, not at the angle it came from.
+    Vec3 rearAim = centre_, from = position;
+    if (lineUp_) {
+      // Backing up, the rear axle leads: it is what follows the line.
+      from = position + car->Forward() * car->Handling().rearAxleZ;
+      const Vec3 axis = Flat(boxRotation_ * Vec3{0, 0, 1}).Normalized();
+      const float along = Vec3::Dot(Flat(from) - Flat(centre_), axis);
+      // Always ahead of the rear along the line, past the centre too: aiming at the centre itself would turn the car
+      // hard for the last few centimetres off the line.
+      rearAim = centre_ + axis * (along - std::copysign(kBayLead, along));
+    }
+    const Vec3 toRear = car->Rotation().Inverse() * (rearAim - from);
+    const float alpha = std::atan2(toRear.x, -toRear.z);
     steering = std::clamp(alpha / 0.6f, -1.0f, 1.0f);
     wantKmh = std::min(kReverseKmh, ReachableKmh(0, toCentre - 0.5f, settings_.brakingMps2));
     ReverseControl(kmh, wantKmh, throttle, brake);

@@ -89,6 +89,11 @@ class Autopilot : public ComponentOf<Autopilot>, public PhysicsStepCalls {
   void DriveTo(const Vec3& centre, const Vec3& boxSize = {8, 8, 8}, const Quat& boxRotation = {});
   // Ends the drive: Idle, inputs 0.
   void Cancel();
+  // Whether a drive is to end lined up with the box's length (its z axis), as in a parking bay: backing into the box,
+  // the car's rear axle then follows that line rather than heading straight for the centre. Off by default; kept
+  // until changed.
+  void SetLineUpWithBox(bool on) { lineUp_ = on; }
+  bool LinesUpWithBox() const { return lineUp_; }
 
   State CurrentState() const { return state_; }
   const std::string& FailureReason() const { return failure_; }
@@ -119,6 +124,7 @@ class Autopilot : public ComponentOf<Autopilot>, public PhysicsStepCalls {
   Vec3 boxHalf_{4, 4, 4};
   Quat boxRotation_;
   bool needPlan_ = false;
+  bool lineUp_ = false;
   RouteCursor route_;
   double time_ = 0;  // scaled seconds of its physics steps
   double elapsed_ = 0;

@@ -33,6 +33,9 @@ struct FogSettings {
 struct Environment {
   Color ambientColor{0.2f, 0.2f, 0.2f, 1.0f};  // light that reaches every surface, added to the lights'
   FogSettings fog;
+  // The sky's colour overhead in perspective views (the horizon takes the fog's); an alpha of 0, the default, leaves
+  // each camera's clear colour there.
+  Color skyColor{0.0f, 0.0f, 0.0f, 0.0f};
 
   // The runtime's environment.
   static Environment& Of(Runtime& rt);

@@ -14,6 +14,11 @@ class Material {
  public:
   // The keyword that switches emission on; game code enables and disables it by this name.
   static constexpr const char* kEmissionKeyword = "_EMISSION";
+  // The keyword that lays the texture by world position instead of by the mesh's texture coordinates: one repeat every
+  // kWorldTileMetres on the plane a face mostly lies in (the ground's, a wall's), so that props scaled to any size and
+  // long roads keep their grain at one size.
+  static constexpr const char* kWorldMappedKeyword = "_WORLDMAP";
+  static constexpr float kWorldTileMetres = 4.0f;
 
   Material() = default;
   explicit Material(std::string name) : name_(std::move(name)) {}

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/graphics/camera.h"
@@ -55,6 +56,7 @@ struct Uniforms {
   GLint model = -1, normalMatrix = -1, viewProjection = -1, lightViewProjection = -1, normalOffset = -1;
   GLint texture = -1, shadowMap = -1, baseColor = -1, emission = -1, ambient = -1, sunColor = -1, toSun = -1;
   GLint shadows = -1, cameraPosition = -1, fogMode = -1, fogColor = -1, fogDensity = -1, fogStart = -1, fogEnd = -1;
+  GLint worldMapped = -1, worldTile = -1;
 };
 
 // One renderer ready to draw: its world placement and bounds, read once per frame.
@@ -94,7 +96,9 @@ Mat4 LightRotation(const Vec3& direction) {
 
 struct Renderer::Gpu {
   bool ready = false;
-  GLuint lit = 0, shadow = 0;
+  GLuint lit = 0, shadow = 0, sky = 0;
+  GLuint skyVao = 0;  // a core profile draws only with a vertex array bound, even one with no attributes
+  GLint skyInverseViewProjection = -1, skyZenith = -1, skyHorizon = -1, skyToSun = -1, skySunColor = -1;
   Uniforms u;
   GLint shadowModel = -1, shadowLightViewProjection = -1;
   GLuint shadowFbo = 0, shadowDepth = 0;
@@ -106,6 +110,39 @@ struct Renderer::Gpu {
   std::size_t meshUploads = 0, textureUploads = 0;
   std::vector<DrawItem> items;
 
+  // The sky dome of a perspective camera, drawn behind everything: its zenith the camera's clear colour (which the
+  // time of day sets), its horizon the fog's colour where there is fog (else the zenith lightened towards white).
+  void DrawSky(const Mat4& viewProjection, const Color& clear, const graphics::FogSettings& fog,
+               const DirectionalLight* sun) {
+    const std::optional<Mat4> inverse = viewProjection.Inverse();
+    if (!inverse) return;
+    const Color zenith = clear;
+    const Color horizon = fog.enabled ? fog.color
+                                      : Color{clear.r + (1 - clear.r) * 0.45f, clear.g + (1 - clear.g) * 0.45f,
+                                              clear.b + (1 - clear.b) * 0.45f, 1};
+    glUseProgram(sky);
+    glUniformMatrix4fv(skyInverseViewProjection, 1, GL_FALSE, inverse->m.data());
+    glUniform3f(skyZenith, zenith.r, zenith.g, zenith.b);
+    glUniform3f(skyHorizon, horizon.r, horizon.g, horizon.b);
+    if (sun) {
+      const Vec3 toSun = -sun->Direction();
+      const Color& c = sun->GetColor();
+      const float k = sun->Intensity();
+      glUniform3f(skyToSun, toSun.x, toSun.y, toSun.z);
+      glUniform3f(skySunColor, c.r * k, c.g * k, c.b * k);
+    } else {
+      glUniform3f(skyToSun, 0, -1, 0);
+      glUniform3f(skySunColor, 0, 0, 0);
+    }
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+    glBindVertexArray(skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+  }
+
   ~Gpu() {
     for (auto& [mesh, buffers] : meshes) FreeBuffers(buffers);
     for (auto& [path, texture] : textures)
@@ -116,8 +153,10 @@ struct Renderer::Gpu {
     glDeleteRenderbuffers(1, &offscreenColor);
     glDeleteRenderbuffers(1, &offscreenDepth);
     glDeleteFramebuffers(1, &offscreenFbo);
+    glDeleteVertexArrays(1, &skyVao);
     glDeleteProgram(lit);
     glDeleteProgram(shadow);
+    glDeleteProgram(sky);
   }
 
   bool MakeShadowMap(std::string* error) {
@@ -267,6 +306,14 @@ bool Renderer::Init(std::string* error) {
   gpu->shadow = BuildProgram(shaders::kShadowVertex, shaders::kShadowFragment, error);
   if (!gpu->shadow) return false;
   if (!gpu->MakeShadowMap(error)) return false;
+  gpu->sky = BuildProgram(shaders::kSkyVertex, shaders::kSkyFragment, error);
+  if (!gpu->sky) return false;
+  gpu->skyInverseViewProjection = glGetUniformLocation(gpu->sky, "uInverseViewProjection");
+  gpu->skyZenith = glGetUniformLocation(gpu->sky, "uZenith");
+  gpu->skyHorizon = glGetUniformLocation(gpu->sky, "uHorizon");
+  gpu->skyToSun = glGetUniformLocation(gpu->sky, "uToSun");
+  gpu->skySunColor = glGetUniformLocation(gpu->sky, "uSunColor");
+  glGenVertexArrays(1, &gpu->skyVao);
 
   const GLuint p = gpu->lit;
   Uniforms& u = gpu->u;
@@ -289,11 +336,14 @@ bool Renderer::Init(std::string* error) {
   u.fogDensity = glGetUniformLocation(p, "uFogDensity");
   u.fogStart = glGetUniformLocation(p, "uFogStart");
   u.fogEnd = glGetUniformLocation(p, "uFogEnd");
+  u.worldMapped = glGetUniformLocation(p, "uWorldMapped");
+  u.worldTile = glGetUniformLocation(p, "uWorldTile");
   gpu->shadowModel = glGetUniformLocation(gpu->shadow, "uModel");
   gpu->shadowLightViewProjection = glGetUniformLocation(gpu->shadow, "uLightViewProjection");
   glUseProgram(p);
   glUniform1i(u.texture, 0);
   glUniform1i(u.shadowMap, 1);
+  glUniform1f(u.worldTile, graphics::Material::kWorldTileMetres);
   glUseProgram(0);
 
   const std::uint8_t white[4] = {255, 255, 255, 255};
@@ -387,6 +437,8 @@ FrameStats Renderer::Draw(Runtime& rt, int windowWidth, int windowHeight, const 
         const Color emission = material ? material->ShownEmission() : Color::Black();
         glUniform4f(g.u.baseColor, base.r, base.g, base.b, base.a);
         glUniform3f(g.u.emission, emission.r, emission.g, emission.b);
+        glUniform1i(g.u.worldMapped,
+                    material && material->IsKeywordEnabled(graphics::Material::kWorldMappedKeyword) ? 1 : 0);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, g.TextureFor(rt, material ? material->Texture() : std::string()));
       }
@@ -476,6 +528,9 @@ FrameStats Renderer::Draw(Runtime& rt, int windowWidth, int windowHeight, const 
     const Color& clear = camera->ClearColor();
     glClearColor(clear.r, clear.g, clear.b, clear.a);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    if (perspective)
+      g.DrawSky(viewProjection, environment.skyColor.a > 0 ? environment.skyColor : clear, environment.fog, sun);
 
     glUseProgram(g.lit);
     glUniformMatrix4fv(g.u.viewProjection, 1, GL_FALSE, viewProjection.m.data());

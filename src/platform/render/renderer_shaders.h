@@ -48,6 +48,17 @@ uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform float uFogStart;
 uniform float uFogEnd;
+uniform int uWorldMapped;
+uniform float uWorldTile;
+
+// The texture by the mesh's coordinates, or laid by world position on the plane the face mostly lies in.
+vec4 Albedo() {
+  if (uWorldMapped == 0) return texture(uTexture, vUv);
+  vec3 n = abs(vNormal);
+  vec3 p = vWorld / uWorldTile;
+  if (n.y >= n.x && n.y >= n.z) return texture(uTexture, p.xz);
+  return texture(uTexture, n.x >= n.z ? p.zy : p.xy);
+}
 
 float SunVisibility() {
   if (uShadows == 0) return 1.0;
@@ -76,7 +87,7 @@ float FogAmount(float d) {
 }
 
 void main() {
-  vec4 albedo = uBaseColor * texture(uTexture, vUv);
+  vec4 albedo = uBaseColor * Albedo();
   float facing = max(dot(normalize(vNormal), uToSun), 0.0);
   vec3 light = uAmbient + uSunColor * facing * SunVisibility();
   vec3 color = albedo.rgb * light + uEmission;
@@ -95,6 +106,42 @@ void main() { gl_Position = uLightViewProjection * uModel * vec4(aPosition, 1.0)
 
 inline constexpr const char* kShadowFragment = R"(#version 330 core
 void main() {}
+)";
+
+// The sky behind a perspective view: one triangle over the viewport at the far plane, coloured by the direction it
+// shows, from the horizon's colour (the fog's, so that fogged land meets it) up to the zenith's, with the sun's disc
+// and its glow where the sun stands above the horizon.
+inline constexpr const char* kSkyVertex = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+  vec2 corner = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+  vNdc = corner;
+  gl_Position = vec4(corner, 1.0, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyFragment = R"(#version 330 core
+in vec2 vNdc;
+out vec4 fragColor;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uToSun;
+uniform vec3 uSunColor;
+void main() {
+  vec4 nearPoint = uInverseViewProjection * vec4(vNdc, -1.0, 1.0);
+  vec4 farPoint = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
+  vec3 ray = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
+  float up = clamp(ray.y, -1.0, 1.0);
+  // The change is all in the low band, as in a real sky: from about 11 degrees up it is the zenith's colour.
+  vec3 color = mix(uHorizon, uZenith, smoothstep(0.0, 0.2, up));
+  vec3 toSun = normalize(uToSun);
+  float sunUp = smoothstep(-0.05, 0.05, toSun.y);
+  float towards = max(dot(ray, toSun), 0.0);
+  color += uSunColor * sunUp * 0.3 * pow(towards, 64.0);
+  color = mix(color, vec3(1.0, 0.97, 0.88) * max(uSunColor, vec3(0.6)), sunUp * smoothstep(0.9993, 0.9997, towards));
+  fragColor = vec4(color, 1.0);
+}
 )";
 
 }  // namespace engine::render::shaders

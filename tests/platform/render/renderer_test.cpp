@@ -2,6 +2,8 @@
 #include <stb_image_write.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -30,6 +32,18 @@ using rendertest::ToRgba;
 constexpr Color kRed{1, 0, 0, 1};
 constexpr Color kGrey{0.5f, 0.5f, 0.5f, 1};
 constexpr Color kSky{0.55f, 0.7f, 0.9f, 1};  // a camera's default clear colour
+
+// How far a pixel is from the sky of a camera clearing with `clear` and no fog: the nearest colour of its blend from
+// the horizon's (the clear colour lightened towards white) to the zenith's (the clear colour).
+int SkyDistance(const Rgba& pixel, const Color& clear = kSky) {
+  int best = 1 << 30;
+  for (int i = 0; i <= 20; ++i) {
+    const float t = i / 20.0f, k = 0.45f * (1 - t);
+    best = std::min(best, ColorDistance(pixel, ToRgba({clear.r + (1 - clear.r) * k, clear.g + (1 - clear.g) * k,
+                                                       clear.b + (1 - clear.b) * k, 1})));
+  }
+  return best;
+}
 
 // A red cube standing on a grey ground, seen from 5 m in front of it and 2 m up, the cube at the view's centre. Lit
 // by ambient light alone unless a test adds the sun.
@@ -121,8 +135,35 @@ TEST_F(CubeSceneTest, CamerasDrawInDepthOrderEachIntoItsOwnViewport) {
   // Drawn first, the map is covered by the main camera.
   map.SetDepth(-1);
   DrawFrame();
-  EXPECT_LE(ColorDistance(Pixel(mapX, mapY), ToRgba(kSky)), 6) << Pixel(mapX, mapY);
+  EXPECT_LE(SkyDistance(Pixel(mapX, mapY)), 6) << Pixel(mapX, mapY);
   EXPECT_LE(ColorDistance(Centre(), {153, 0, 0, 255}), 9);
+}
+
+TEST_F(CubeSceneTest, TheSkyRunsFromTheFogAtTheHorizonToTheClearColourOverheadWithTheSunInIt) {
+  camera->Object().SetWorldRotation(engine::Quat::Identity());  // level, looking along +z: the horizon mid-height
+  const Color fogColor{0.85f, 0.75f, 0.6f, 1};
+  engine::graphics::FogSettings& fog = Environment::Of(rt).fog;
+  fog.enabled = true;
+  fog.mode = FogMode::Exponential;
+  fog.color = fogColor;
+  fog.density = 0.001f;
+  // Light travelling towards -z and down at 15 degrees: the sun stands ahead, 15 degrees up.
+  AddSun({15, 180, 0});
+  DrawFrame();
+  const Rgba horizon = Pixel(kWidth / 4, kHeight / 2 - 2), overhead = Pixel(kWidth / 4, 1);
+  EXPECT_LE(ColorDistance(horizon, ToRgba(fogColor)), 12) << "fogged land meets the sky: " << horizon;
+  EXPECT_LE(ColorDistance(overhead, ToRgba(kSky)), 6) << overhead;
+
+  const engine::Vec3 eye = camera->Object().WorldPosition();
+  const float up = std::sin(15 * 3.14159265f / 180), ahead = std::cos(15 * 3.14159265f / 180);
+  const Rgba sun = PixelOf(*camera, eye + engine::Vec3{0, up, ahead} * 500.0f);
+  const Rgba beside = PixelOf(*camera, eye + engine::Vec3{0.5f, up, ahead} * 500.0f);
+  EXPECT_GT(sun[0] + sun[1] + sun[2], 700) << "the sun's disc: " << sun;
+  EXPECT_LE(ColorDistance(beside, ToRgba(kSky)), 20) << "half a radian off the sun: " << beside;
+
+  fog.enabled = false;
+  DrawFrame();
+  EXPECT_LE(SkyDistance(Pixel(kWidth / 4, kHeight / 2 - 2)), 6) << "no fog: the horizon is the clear colour lightened";
 }
 
 TEST_F(CubeSceneTest, ACameraNotRunningDrawsNothing) {
@@ -321,6 +362,29 @@ TEST_F(TextureTest, ATextureIsReadOnceAndTintedByTheMaterial) {
   // The unreadable one is drawn white and not retried.
   EXPECT_EQ(renderer.CacheStats().texturesHeld, 2u);
   EXPECT_EQ(renderer.CacheStats().textureUploads, 2u);
+}
+
+TEST_F(TextureTest, AWorldMappedTextureRepeatsEveryTileOfTheWorldWhateverTheMeshCoordinates) {
+  // Black and white texels: a 2 m checker once laid at the world's 4 m tile.
+  const std::uint8_t checker[16] = {0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 255};
+  ASSERT_TRUE(stbi_write_png((Folder() / "textures/checker.png").string().c_str(), 2, 2, 4, checker, 8));
+  engine::graphics::MeshPtr ground = Ground(60, Color::White());  // every texture coordinate 0
+  AddMesh("Ground", ground, {0, 0, 0});
+  ground->materials[0]->SetTexture("textures/checker.png");
+  Camera& above = AddCamera({4, 12, 2}, {90, 0, 0}, "Above");
+  above.SetDepth(1);
+  auto shade = [&](float x, float z) { return PixelOf(above, {x, 0, z})[0]; };
+
+  DrawFrame();
+  EXPECT_EQ(shade(1, 1), shade(3, 1)) << "by the mesh's coordinates the ground is one texel";
+  ground->materials[0]->EnableKeyword(Material::kWorldMappedKeyword);
+  DrawFrame();
+  const float tile = Material::kWorldTileMetres;
+  EXPECT_LT(shade(tile * 0.25f, tile * 0.25f), 40);
+  EXPECT_GT(shade(tile * 0.75f, tile * 0.25f), 215);
+  EXPECT_GT(shade(tile * 0.25f, tile * 0.75f), 215);
+  EXPECT_LT(shade(tile * 1.25f, tile * 0.25f), 40) << "a tile on, the same texel";
+  EXPECT_LT(shade(tile * 0.75f, tile * 0.75f), 40);
 }
 
 TEST_F(CubeSceneTest, WritePngWritesTheFrameTopRowFirst) {
