@@ -164,6 +164,18 @@ void MainThread::Run(std::function<void()> step) const {
 
 // ---- Generic events ----
 
+bool TelemetraManager::CustomEventsOpen() {
+  if (!TelemetraLogsOn()) {
+    log("Telemetra Custom Logs are Disabled. No Custom event will be logged.");
+    return false;
+  }
+  if (!_TelemetraOkToUse) {
+    log("Telemetra has issues cannot log Event.");
+    return false;
+  }
+  return true;
+}
+
 void TelemetraManager::logEvent(const std::string& eventName) {
   try {
     if (OrbiskOn()) Hub().SecondAnalytics().LogCustomEvent(eventName);
@@ -236,14 +248,7 @@ void TelemetraManager::logLevelProgression(LevelStatus levelStatus, LevelType le
       if (OrbiskHelper* helper = OrbiskHelper::Instance())
         helper->LogProgression(levelStatus, currentLevelType, LevelNumber, Name(levelFailReason));
     }
-    if (!TelemetraLogsOn()) {
-      log("Telemetra Custom Logs are Disabled. No Custom event will be logged.");
-      return;
-    }
-    if (!_TelemetraOkToUse) {
-      log("Telemetra has issues cannot log Event.");
-      return;
-    }
+    if (!CustomEventsOpen()) return;
     Hub().Analytics().LogEvent(Name(levelStatus), std::vector<Parameter>{{"LevelType", currentLevelType},
                                                                          {"LevelNo", std::int64_t{LevelNumber}},
                                                                          {"LevelFailReason", Name(levelFailReason)}});
@@ -258,14 +263,7 @@ void TelemetraManager::logPowerUpUsage(PowerUpNames PowerUpNameStanderdized, con
       if (OrbiskHelper* helper = OrbiskHelper::Instance())
         helper->LogPowerUp(Name(PowerUpNameStanderdized), powerUpNameAsPerGame);
     }
-    if (!TelemetraLogsOn()) {
-      log("Telemetra Custom Logs are Disabled. No Custom event will be logged.");
-      return;
-    }
-    if (!_TelemetraOkToUse) {
-      log("Telemetra has issues cannot log Event.");
-      return;
-    }
+    if (!CustomEventsOpen()) return;
     Hub().Analytics().LogEvent("PowerUpUsed",
                                std::vector<Parameter>{{"LevelType", currentLevelType},
                                                       {"LevelNo", std::int64_t{currentLevelNumber}},
@@ -314,6 +312,23 @@ TextParameters AsText(const std::vector<Parameter>& parameters) {
 
 }  // namespace
 
+void TelemetraManager::ReportAdToSecondService(AdStatus adStatus, AdFormats adFormat,
+                                               const std::vector<Parameter>& parameters) {
+  if (!OrbiskOn()) return;
+  OrbiskHelper* helper = OrbiskHelper::Instance();
+  if (helper && helper->isOrbiskInitialized()) {
+    Hub().SecondAnalytics().LogCustomEvent(Name(adStatus), AsText(parameters));
+    if (adStatus == AdStatus::AdPaid) helper->CountPaidAd(adFormat);
+  } else {
+    log("Orbisk is not initialized. Cannot log the ad event.");
+  }
+}
+
+void TelemetraManager::CountRevenue(double revenue, AdFormats adFormat) {
+  // Revenue counts towards the lifetime value whether or not its event was sent.
+  if (Quantora* q = Controller()) q->updateUserLevelLTV(revenue, Name(adFormat));
+}
+
 void TelemetraManager::logNetworkAData(AdStatus adStatus, AdFormats adFormat, Placeholders placeholderName,
                                        const std::optional<engine::services::AdValueA>& networkAData) {
   const bool paid = adStatus == AdStatus::AdPaid && networkAData.has_value();
@@ -325,15 +340,7 @@ void TelemetraManager::logNetworkAData(AdStatus adStatus, AdFormats adFormat, Pl
         paid ? engine::services::ParameterValue(revenue) : engine::services::ParameterValue(std::string("N.A")),
         currentLevelType, Name(adFormat));
     [&] {
-      if (networkAData && OrbiskOn()) {
-        OrbiskHelper* helper = OrbiskHelper::Instance();
-        if (helper && helper->isOrbiskInitialized()) {
-          Hub().SecondAnalytics().LogCustomEvent(Name(adStatus), AsText(parameters));
-          if (adStatus == AdStatus::AdPaid) helper->CountPaidAd(adFormat);
-        } else {
-          log("Orbisk is not initialized. Cannot log the ad event.");
-        }
-      }
+      if (networkAData) ReportAdToSecondService(adStatus, adFormat, parameters);
       if (!TelemetraLogsOn()) return;
       if (!_TelemetraOkToUse) return;
       Hub().Analytics().LogEvent(Name(adStatus), parameters);
@@ -341,10 +348,7 @@ void TelemetraManager::logNetworkAData(AdStatus adStatus, AdFormats adFormat, Pl
   } catch (const std::exception& e) {
     log(std::string("logNetworkAData: ") + e.what());
   }
-  // Revenue counts towards the lifetime value whether or not its event was sent.
-  if (paid) {
-    if (Quantora* q = Controller()) q->updateUserLevelLTV(revenue, Name(adFormat));
-  }
+  if (paid) CountRevenue(revenue, adFormat);
 }
 
 void TelemetraManager::logNetworkBData(AdStatus adStatus, AdFormats adFormat, Placeholders placeholderName,
@@ -362,15 +366,7 @@ void TelemetraManager::logNetworkBData(AdStatus adStatus, AdFormats adFormat, Pl
                        withRecord ? engine::services::ParameterValue(networkBAdData->revenue)
                                   : engine::services::ParameterValue(std::string("N.A")),
                        currentLevelType, Name(adFormat));
-      if (withRecord && OrbiskOn()) {
-        OrbiskHelper* helper = OrbiskHelper::Instance();
-        if (helper && helper->isOrbiskInitialized()) {
-          Hub().SecondAnalytics().LogCustomEvent(Name(adStatus), AsText(parameters));
-          if (adStatus == AdStatus::AdPaid) helper->CountPaidAd(adFormat);
-        } else {
-          log("Orbisk is not initialized. Cannot log the ad event.");
-        }
-      }
+      if (withRecord) ReportAdToSecondService(adStatus, adFormat, parameters);
       if (!TelemetraLogsOn()) return;
       if (adStatus == AdStatus::AdRequest && !logAdRequests) {
         log("NetworkB Ad Requests logging is Disabled.");
@@ -390,9 +386,7 @@ void TelemetraManager::logNetworkBData(AdStatus adStatus, AdFormats adFormat, Pl
   } catch (const std::exception& e) {
     log(std::string("logNetworkBData: ") + e.what());
   }
-  if (paid) {
-    if (Quantora* q = Controller()) q->updateUserLevelLTV(revenue, Name(adFormat));
-  }
+  if (paid) CountRevenue(revenue, adFormat);
 }
 
 void TelemetraManager::logNetworkBImpression(const engine::services::AdInfoB& info) {

@@ -151,6 +151,13 @@ class TelemetraManager {
   Quantora* Controller() const;
   bool OrbiskOn() const;
   bool TelemetraLogsOn() const;
+  // An ad event to the second analytics service (when it is on and initialised); paid ones are counted there.
+  void ReportAdToSecondService(AdStatus adStatus, AdFormats adFormat,
+                               const std::vector<engine::services::Parameter>& parameters);
+  void CountRevenue(double revenue, AdFormats adFormat);
+  // The primary service takes the level and power-up events: their switch is on and the service is usable (each
+  // refusal is logged).
+  bool CustomEventsOpen();
   MainThread MainThreadOf() const { return {mainThread_, mainThreadId_}; }
   void DependenciesChecked(engine::services::DependencyStatus status, const MainThread& main);
 

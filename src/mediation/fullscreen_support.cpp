@@ -20,6 +20,30 @@ void TraceAdDecision(std::string_view network, std::string_view format, std::str
   rt->Trace("ad", std::move(fields));
 }
 
+std::function<void(const engine::services::AdValueA&)> PaidHandlerA(std::shared_ptr<engine::HandOverQueue> queue,
+                                                                    TelemetraManager::AdFormats format, bool fullScreen,
+                                                                    std::function<void()> also) {
+  return
+      [queue = std::move(queue), format, fullScreen, also = std::move(also)](const engine::services::AdValueA& value) {
+        PaidAd paid;
+        paid.format = format;
+        paid.networkA = value;
+        paid.fullScreen = fullScreen;
+        HandOverPaidAd(queue, std::move(paid), also);
+      };
+}
+
+std::function<void(const std::string&, const engine::services::AdInfoB&)> PaidHandlerB(
+    std::shared_ptr<engine::HandOverQueue> queue, TelemetraManager::AdFormats format) {
+  return [queue = std::move(queue), format](const std::string&, const engine::services::AdInfoB& info) {
+    PaidAd paid;
+    paid.format = format;
+    paid.networkB = info;
+    paid.fullScreen = true;
+    HandOverPaidAd(queue, std::move(paid));
+  };
+}
+
 namespace {
 struct ScreenSlot {
   const char* holder = nullptr;

@@ -29,24 +29,16 @@ void InterestitialsManager::DescribeOperations(engine::Operations<Interestitials
 void InterestitialsManager::OnCreated() {
   services_ = &ServiceHub::Of(RT());
   main_ = MainThreadCalls<InterestitialsManager>(*this);
-  engine::services::FullScreenHandlersB h;
   using M = InterestitialsManager;
-  h.loaded = OnMainThread(main_, &M::NetworkBOnInterstitialLoadedEvent);
-  h.loadFailed = OnMainThread(main_, &M::NetworkBOnInterstitialLoadFailedEvent);
-  h.displayed = OnMainThread(main_, &M::NetworkBOnInterstitialDisplayedEvent);
-  h.displayFailed = OnMainThread(main_, &M::NetworkBOnInterstitialAdFailedToDisplayEvent);
-  h.clicked = OnMainThread(main_, &M::NetworkBOnInterstitialClickedEvent);
-  h.hidden = OnMainThread(main_, &M::NetworkBOnInterstitialHiddenEvent);
-  // May come from another thread: only the hand-over is done there.
-  auto queue = main_.Queue();
-  h.revenuePaid = [queue](const std::string& unit, const engine::services::AdInfoB& info) {
-    PaidAd paid;
-    paid.format = Tm::AdFormats::Interestitial;
-    paid.networkB = info;
-    paid.fullScreen = true;
-    HandOverPaidAd(queue, std::move(paid));
-  };
-  subscription_ = ServiceHub::Of(RT()).NetworkB().Subscribe(AdFormatB::Interstitial, std::move(h));
+  NetworkBEvents<M> events;
+  events.loaded = &M::NetworkBOnInterstitialLoadedEvent;
+  events.loadFailed = &M::NetworkBOnInterstitialLoadFailedEvent;
+  events.displayed = &M::NetworkBOnInterstitialDisplayedEvent;
+  events.displayFailed = &M::NetworkBOnInterstitialAdFailedToDisplayEvent;
+  events.clicked = &M::NetworkBOnInterstitialClickedEvent;
+  events.hidden = &M::NetworkBOnInterstitialHiddenEvent;
+  subscription_ = services_->NetworkB().Subscribe(AdFormatB::Interstitial,
+                                                  NetworkBHandlers(main_, events, Tm::AdFormats::Interestitial));
   PackageLog("NetworkB Callbacks Added.");
 }
 
@@ -126,7 +118,7 @@ InterestitialDecision InterestitialsManager::Decide() {
 
 void InterestitialsManager::TraceRefusal(const InterestitialDecision& d, const char* reason) const {
   const Quantora* q = Quantora::Instance();
-  std::string network, unit;
+  std::string_view network, unit;
   if (q && d.record && d.record->Inter) {
     network = d.networkA ? "A" : "B";
     unit = d.networkA       ? q->NetworkAInterID
@@ -219,46 +211,31 @@ void InterestitialsManager::loadNetworkAInterAd() {
   if (NetworkAInterestitialAd) NetworkAInterestitialAd->Destroy();
   NetworkAInterestitialAd.reset();
   NetworkAAdAvailable = true;
-  const MainThreadCalls<InterestitialsManager> main = main_;
-  ServiceHub::Of(RT()).NetworkA().Load(
-      AdFormatA::Interstitial, q->NetworkAInterID, engine::services::AdRequestA{},
-      [main](std::shared_ptr<engine::services::FullScreenAdA> ad, std::optional<engine::services::AdErrorA> error) {
-        main.Run([ad = std::move(ad), error = std::move(error)](InterestitialsManager& m) {
-          if (ad && !error) {
-            m.NetworkAInterestitialAd = ad;
-            m.NetworkAAdAvailable = true;
-            m.AttachNetworkAHandlers(ad);
-            return;
-          }
-          if (ad) ad->Destroy();
-          PackageLog(error ? error->message : std::string("no ad"));
-          m.NetworkAAdAvailable = false;
-        });
-      });
+  LoadNetworkAAd(ServiceHub::Of(RT()).NetworkA(), main_, AdFormatA::Interstitial, q->NetworkAInterID,
+                 [](InterestitialsManager& m, const std::shared_ptr<engine::services::FullScreenAdA>& ad,
+                    const std::optional<engine::services::AdErrorA>& error) {
+                   if (ad && !error) {
+                     m.NetworkAInterestitialAd = ad;
+                     m.NetworkAAdAvailable = true;
+                     m.AttachNetworkAHandlers(ad);
+                     return;
+                   }
+                   if (ad) ad->Destroy();
+                   PackageLog(error ? error->message : std::string("no ad"));
+                   m.NetworkAAdAvailable = false;
+                 });
 }
 
 void InterestitialsManager::AttachNetworkAHandlers(const std::shared_ptr<engine::services::FullScreenAdA>& ad) {
-  const MainThreadCalls<InterestitialsManager> main = main_;
-  const engine::services::FullScreenAdA* which = ad.get();
-  engine::services::FullScreenHandlersA h;
-  h.opened = [main] { main.Run([](InterestitialsManager&) { PackageLog("NetworkA Inter Ad opened."); }); };
-  h.impression = [main] {
-    main.Run([](InterestitialsManager&) { PackageLog("NetworkA Inter Ad recorded an impression."); });
-  };
-  h.clicked = [main] { main.Run([](InterestitialsManager& m) { m.NetworkAOnAdClicked(); }); };
-  h.closed = [main, which] { main.Run([which](InterestitialsManager& m) { m.NetworkAOnAdClosed(which); }); };
-  h.failedToShow = [main, which](const engine::services::AdErrorA& error) {
-    main.Run([which, error](InterestitialsManager& m) { m.NetworkAOnAdFailedToShow(which, error); });
-  };
-  auto queue = main_.Queue();
-  h.paid = [queue](const engine::services::AdValueA& value) {
-    PaidAd paid;
-    paid.format = Tm::AdFormats::Interestitial;
-    paid.networkA = value;
-    paid.fullScreen = true;
-    HandOverPaidAd(queue, std::move(paid));
-  };
-  ad->SetHandlers(std::move(h));
+  using M = InterestitialsManager;
+  NetworkAEvents<M> events;
+  events.openedLine = "NetworkA Inter Ad opened.";
+  events.impressionLine = "NetworkA Inter Ad recorded an impression.";
+  events.clicked = &M::NetworkAOnAdClicked;
+  events.closed = &M::NetworkAOnAdClosed;
+  events.failedToShow = &M::NetworkAOnAdFailedToShow;
+  events.paidFormat = Tm::AdFormats::Interestitial;
+  AttachNetworkA(main_, ad, events);
 }
 
 void InterestitialsManager::NetworkAOnAdClicked() {
@@ -410,12 +387,9 @@ void InterestitialsManager::NetworkBOnInterstitialHiddenEvent(const std::string&
   }
 }
 
-void InterestitialsManager::NetworkBOnAdRevenuePaidEvent(const std::string&, const engine::services::AdInfoB& info) {
-  PaidAd paid;
-  paid.format = Tm::AdFormats::Interestitial;
-  paid.networkB = info;
-  paid.fullScreen = true;
-  HandOverPaidAd(main_.Queue(), std::move(paid));
+void InterestitialsManager::NetworkBOnAdRevenuePaidEvent(const std::string& unit,
+                                                         const engine::services::AdInfoB& info) {
+  PaidHandlerB(main_.Queue(), Tm::AdFormats::Interestitial)(unit, info);
 }
 
 }  // namespace quantora

@@ -29,22 +29,15 @@ void RVManager::DescribeOperations(engine::Operations<RVManager>& ops) {
 void RVManager::OnCreated() {
   main_ = MainThreadCalls<RVManager>(*this);
   // Every callback may come from any thread: each reaches the manager on the main thread.
-  engine::services::FullScreenHandlersB h;
-  h.loaded = OnMainThread(main_, &RVManager::NetworkBOnRewardedAdLoadedEvent);
-  h.loadFailed = OnMainThread(main_, &RVManager::NetworkBOnRewardedAdLoadFailedEvent);
-  h.displayFailed = OnMainThread(main_, &RVManager::NetworkBOnRewardedAdDisplayFailedEvent);
-  h.hidden = OnMainThread(main_, &RVManager::NetworkBOnRewardedAdHiddenEvent);
-  h.rewardReceived = OnMainThread(main_, &RVManager::NetworkBOnRewardedAdReceivedRewardEvent);
-  h.clicked = OnMainThread(main_, &RVManager::NetworkBOnRewardedAdClickedEvent);
-  auto queue = main_.Queue();
-  h.revenuePaid = [queue](const std::string&, const engine::services::AdInfoB& info) {
-    PaidAd paid;
-    paid.format = Tm::AdFormats::RewardedVideo;
-    paid.networkB = info;
-    paid.fullScreen = true;
-    HandOverPaidAd(queue, std::move(paid));
-  };
-  subscription_ = ServiceHub::Of(RT()).NetworkB().Subscribe(AdFormatB::Rewarded, std::move(h));
+  NetworkBEvents<RVManager> events;
+  events.loaded = &RVManager::NetworkBOnRewardedAdLoadedEvent;
+  events.loadFailed = &RVManager::NetworkBOnRewardedAdLoadFailedEvent;
+  events.displayFailed = &RVManager::NetworkBOnRewardedAdDisplayFailedEvent;
+  events.hidden = &RVManager::NetworkBOnRewardedAdHiddenEvent;
+  events.rewardReceived = &RVManager::NetworkBOnRewardedAdReceivedRewardEvent;
+  events.clicked = &RVManager::NetworkBOnRewardedAdClickedEvent;
+  subscription_ = ServiceHub::Of(RT()).NetworkB().Subscribe(
+      AdFormatB::Rewarded, NetworkBHandlers(main_, events, Tm::AdFormats::RewardedVideo));
 }
 
 void RVManager::OnDestroyed() {
@@ -225,50 +218,37 @@ void RVManager::loadNetworkARewardedAds() {
   if (rewardedVideoAd) rewardedVideoAd->Destroy();
   rewardedVideoAd.reset();
   networkALoading_ = true;
-  const MainThreadCalls<RVManager> main = main_;
-  ServiceHub::Of(RT()).NetworkA().Load(
-      AdFormatA::Rewarded, q->NetworkARVideoID, engine::services::AdRequestA{},
-      [main](std::shared_ptr<engine::services::FullScreenAdA> ad, std::optional<engine::services::AdErrorA> error) {
-        main.Run([ad = std::move(ad), error = std::move(error)](RVManager& m) {
-          m.networkALoading_ = false;
-          PackageLog("Loading RewardedVideoAd");
-          if (error || !ad) {
-            if (ad) ad->Destroy();
-            PackageLog(error ? error->message : std::string("no ad"));
-            return;
-          }
-          if (m.rewardedVideoAd) m.rewardedVideoAd->Destroy();
-          m.rewardedVideoAd = ad;
-          m.AttachNetworkAHandlers(ad);
-        });
-      });
+  LoadNetworkAAd(ServiceHub::Of(RT()).NetworkA(), main_, AdFormatA::Rewarded, q->NetworkARVideoID,
+                 [](RVManager& m, const std::shared_ptr<engine::services::FullScreenAdA>& ad,
+                    const std::optional<engine::services::AdErrorA>& error) {
+                   m.networkALoading_ = false;
+                   PackageLog("Loading RewardedVideoAd");
+                   if (error || !ad) {
+                     if (ad) ad->Destroy();
+                     PackageLog(error ? error->message : std::string("no ad"));
+                     return;
+                   }
+                   if (m.rewardedVideoAd) m.rewardedVideoAd->Destroy();
+                   m.rewardedVideoAd = ad;
+                   m.AttachNetworkAHandlers(ad);
+                 });
 }
 
 void RVManager::AttachNetworkAHandlers(const std::shared_ptr<engine::services::FullScreenAdA>& ad) {
-  const MainThreadCalls<RVManager> main = main_;
-  const engine::services::FullScreenAdA* which = ad.get();
-  engine::services::FullScreenHandlersA h;
-  h.opened = [main] { main.Run([](RVManager&) { PackageLog("NetworkA RewardedAd opened."); }); };
-  h.impression = [main] { main.Run([](RVManager&) { PackageLog("NetworkA RewardedAd recorded an impression."); }); };
-  h.clicked = [main] {
-    main.Run([](RVManager&) {
-      if (Quantora* q = Quantora::Instance())
-        Tm::Instance().logNetworkAData(Tm::AdStatus::AdClick, Tm::AdFormats::RewardedVideo, q->Placeholder_RV);
-    });
-  };
-  h.failedToShow = [main, which](const engine::services::AdErrorA& error) {
-    main.Run([which, error](RVManager& m) { m.NetworkAFailedToShow(which, error); });
-  };
-  h.closed = [main, which] { main.Run([which](RVManager& m) { m.NetworkAClosed(which); }); };
-  auto queue = main_.Queue();
-  h.paid = [queue](const engine::services::AdValueA& value) {
-    PaidAd paid;
-    paid.format = Tm::AdFormats::RewardedVideo;
-    paid.networkA = value;
-    paid.fullScreen = true;
-    HandOverPaidAd(queue, std::move(paid), [] { PackageLog("NetworkA Ad Paid."); });
-  };
-  ad->SetHandlers(std::move(h));
+  NetworkAEvents<RVManager> events;
+  events.openedLine = "NetworkA RewardedAd opened.";
+  events.impressionLine = "NetworkA RewardedAd recorded an impression.";
+  events.clicked = &RVManager::NetworkAClicked;
+  events.closed = &RVManager::NetworkAClosed;
+  events.failedToShow = &RVManager::NetworkAFailedToShow;
+  events.paidFormat = Tm::AdFormats::RewardedVideo;
+  events.paidLine = "NetworkA Ad Paid.";
+  AttachNetworkA(main_, ad, events);
+}
+
+void RVManager::NetworkAClicked() {
+  if (Quantora* q = Quantora::Instance())
+    Tm::Instance().logNetworkAData(Tm::AdStatus::AdClick, Tm::AdFormats::RewardedVideo, q->Placeholder_RV);
 }
 
 void RVManager::NetworkAFailedToShow(const engine::services::FullScreenAdA* ad,

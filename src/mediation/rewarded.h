@@ -86,6 +86,7 @@ class RVManager final : public engine::ComponentOf<RVManager>, public engine::Fr
   void Settle(std::uint64_t id);
   void SyncLatestFields();
   void AttachNetworkAHandlers(const std::shared_ptr<engine::services::FullScreenAdA>& ad);
+  void NetworkAClicked();
   void NetworkAClosed(const engine::services::FullScreenAdA* ad);
   void NetworkAFailedToShow(const engine::services::FullScreenAdA* ad, const engine::services::AdErrorA& error);
 

@@ -144,24 +144,21 @@ void NetworkARVInter::loadNetworkARVInter() {
     _rewardedInterstitialAd->Destroy();
     _rewardedInterstitialAd.reset();
   }
-  const MainThreadCalls<NetworkARVInter> main = main_;
-  ServiceHub::Of(RT()).NetworkA().Load(
-      AdFormatA::RewardedInterstitial, q->NetworkARVInterID, engine::services::AdRequestA{},
-      [main](std::shared_ptr<engine::services::FullScreenAdA> ad, std::optional<engine::services::AdErrorA> error) {
-        main.Run([ad = std::move(ad), error = std::move(error)](NetworkARVInter& m) {
-          if (error || !ad) {
-            if (ad) ad->Destroy();
-            PackageLog("rewarded interstitial ad failed to load an ad with error : " +
-                       (error ? error->message : std::string("no ad")));
-            m.CurrentlyTheAdIsBeingLoaded = false;
-            return;
-          }
-          PackageLog("Rewarded interstitial ad loaded with response : " + ad->ResponseInfo());
-          if (m._rewardedInterstitialAd) m._rewardedInterstitialAd->Destroy();
-          m._rewardedInterstitialAd = ad;
-          m.RegisterEventHandlers(ad);
-        });
-      });
+  LoadNetworkAAd(ServiceHub::Of(RT()).NetworkA(), main_, AdFormatA::RewardedInterstitial, q->NetworkARVInterID,
+                 [](NetworkARVInter& m, const std::shared_ptr<engine::services::FullScreenAdA>& ad,
+                    const std::optional<engine::services::AdErrorA>& error) {
+                   if (error || !ad) {
+                     if (ad) ad->Destroy();
+                     PackageLog("rewarded interstitial ad failed to load an ad with error : " +
+                                (error ? error->message : std::string("no ad")));
+                     m.CurrentlyTheAdIsBeingLoaded = false;
+                     return;
+                   }
+                   PackageLog("Rewarded interstitial ad loaded with response : " + ad->ResponseInfo());
+                   if (m._rewardedInterstitialAd) m._rewardedInterstitialAd->Destroy();
+                   m._rewardedInterstitialAd = ad;
+                   m.RegisterEventHandlers(ad);
+                 });
 }
 
 bool NetworkARVInter::isRewardedIntertitialAvailable() const {

@@ -44,7 +44,7 @@ void GameManagerController::OnFirstFrame() {
     StartRoutine(Delayed_LevelStart());
   } else if (mode == game_mode::kFree) {
     currentVehicle = prefs.GetInt(stored_keys::kCurrentTaxi, 0);
-    quantora_calls::LogEvent("Free_Mode: Started");
+    quantora_calls::logEvent("Free_Mode: Started");
     if (hud) ShowObject(hud->FreeMode, true);
   } else if (mode == game_mode::kParking) {
     // Parking levels start on their own.
