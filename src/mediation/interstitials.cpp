@@ -28,6 +28,7 @@ void InterestitialsManager::DescribeOperations(engine::Operations<Interestitials
 
 void InterestitialsManager::OnCreated() {
   services_ = &ServiceHub::Of(RT());
+  reader_ = &PlaceholderReader::Of(RT());
   main_ = MainThreadCalls<InterestitialsManager>(*this);
   using M = InterestitialsManager;
   NetworkBEvents<M> events;
@@ -60,15 +61,22 @@ void InterestitialsManager::OnFrame() {
   }
 }
 
+Quantora* InterestitialsManager::Controller() const {
+  if (Quantora* q = controller_.Get(); q && !q->IsDestroyed()) return q;
+  Quantora* q = Quantora::Instance();
+  controller_ = q;
+  return q;
+}
+
 InterestitialDecision InterestitialsManager::Decide() {
   InterestitialDecision d;
-  Quantora* q = Quantora::Instance();
+  Quantora* q = Controller();
   if (!q) {
     d.reason = "no controller";
     return d;
   }
   const Placeholders placement = q->Placeholder_Inter;
-  d.record = PlaceholderReader::Instance().getPlceHolderObj(placement, AdFormat::Inter);
+  d.record = reader_->getPlceHolderObj(placement, AdFormat::Inter);
   if (!d.record || !d.record->Inter) {
     q->log("RV Json Object is Null. Check JSON");
     d.reason = "no record";
@@ -117,7 +125,7 @@ InterestitialDecision InterestitialsManager::Decide() {
 }
 
 void InterestitialsManager::TraceRefusal(const InterestitialDecision& d, const char* reason) const {
-  const Quantora* q = Quantora::Instance();
+  const Quantora* q = Controller();
   std::string_view network, unit;
   if (q && d.record && d.record->Inter) {
     network = d.networkA ? "A" : "B";
@@ -129,7 +137,7 @@ void InterestitialsManager::TraceRefusal(const InterestitialDecision& d, const c
 }
 
 bool InterestitialsManager::ShowInterestitial(std::function<void()> InterestitialAdClosedEvent) {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = Controller();
   if (!q) return false;
   InterestitialDecision d = Decide();
   if (d.record) interTemp = *d.record;
@@ -183,10 +191,10 @@ bool InterestitialsManager::ShowInterestitial(std::function<void()> Interestitia
 }
 
 void InterestitialsManager::loadInterestitials() {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = Controller();
   if (!q) return;
   q->log("Trying to Load Interestitials.");
-  const PlaceholderReader& reader = PlaceholderReader::Instance();
+  const PlaceholderReader& reader = *reader_;
   auto& networkB = ServiceHub::Of(RT()).NetworkB();
   if (reader.areInterNetworkA && !NetworkAAdAvailable) {
     Tm::Instance().logNetworkAData(Tm::AdStatus::AdRequest, Tm::AdFormats::Interestitial, q->Placeholder_Inter);
@@ -206,7 +214,7 @@ void InterestitialsManager::loadInterestitials() {
 }
 
 void InterestitialsManager::loadNetworkAInterAd() {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = Controller();
   if (!q) return;
   if (NetworkAInterestitialAd) NetworkAInterestitialAd->Destroy();
   NetworkAInterestitialAd.reset();
@@ -239,12 +247,12 @@ void InterestitialsManager::AttachNetworkAHandlers(const std::shared_ptr<engine:
 }
 
 void InterestitialsManager::NetworkAOnAdClicked() {
-  if (Quantora* q = Quantora::Instance())
+  if (Quantora* q = Controller())
     Tm::Instance().logNetworkAData(Tm::AdStatus::AdClick, Tm::AdFormats::Interestitial, q->Placeholder_Inter);
 }
 
 void InterestitialsManager::NetworkAOnAdClosed(const engine::services::FullScreenAdA* ad) {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = Controller();
   if (!q) return;
   PackageLog("NetworkA Inter Ad closed.");
   ReleaseFullScreen(kFormat);
@@ -258,7 +266,7 @@ void InterestitialsManager::NetworkAOnAdClosed(const engine::services::FullScree
 
 void InterestitialsManager::NetworkAOnAdFailedToShow(const engine::services::FullScreenAdA* ad,
                                                      const engine::services::AdErrorA& error) {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = Controller();
   if (!q) return;
   q->log(error.message);
   ReleaseFullScreen(kFormat);
@@ -273,7 +281,7 @@ void InterestitialsManager::NetworkAOnAdFailedToShow(const engine::services::Ful
 }
 
 void InterestitialsManager::loadNetworkBAd() {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = Controller();
   if (!q) return;
   auto& networkB = ServiceHub::Of(RT()).NetworkB();
   if (!NetworkBAdAvailable) {
@@ -282,16 +290,16 @@ void InterestitialsManager::loadNetworkBAd() {
     q->log("Call Sent to Load NetworkB Inter For the First Time");
     Tm::Instance().logNetworkBData(Tm::AdStatus::AdRequest, Tm::AdFormats::Interestitial, q->Placeholder_Inter);
   }
-  if (PlaceholderReader::Instance().DoubleAdsEnabled && !DoubleAdAvailable) {
+  if (reader_->DoubleAdsEnabled && !DoubleAdAvailable) {
     networkB.Load(AdFormatB::Interstitial, q->NetworkBInterestitialUnitIDWithoutNetworkA);
     Tm::Instance().logNetworkBData(Tm::AdStatus::AdRequest, Tm::AdFormats::Interestitial, q->Placeholder_Inter);
   }
 }
 
 bool InterestitialsManager::isInterestitialReadyToShow(Placeholders placeholer) {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = Controller();
   if (!q) return false;
-  const Placeholder* record = PlaceholderReader::Instance().getPlceHolderObj(placeholer, AdFormat::Inter);
+  const Placeholder* record = reader_->getPlceHolderObj(placeholer, AdFormat::Inter);
   if (!record || !record->Inter) return false;
   interTemp = *record;
   bool ready;
@@ -305,7 +313,7 @@ bool InterestitialsManager::isInterestitialReadyToShow(Placeholders placeholer) 
 
 void InterestitialsManager::NetworkBOnInterstitialLoadedEvent(const std::string& unit,
                                                               const engine::services::AdInfoB&) {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = Controller();
   if (!q) return;
   if (unit == q->NetworkBInterestitialUnitID) {
     NetworkBAdAvailable = true;
@@ -318,7 +326,7 @@ void InterestitialsManager::NetworkBOnInterstitialLoadedEvent(const std::string&
 
 void InterestitialsManager::NetworkBOnInterstitialLoadFailedEvent(const std::string& unit,
                                                                   const engine::services::ErrorInfoB& error) {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = Controller();
   if (!q) return;
   q->log(error.message);
   if (unit == q->NetworkBInterestitialUnitID) NetworkBAdAvailable = false;
@@ -329,7 +337,7 @@ void InterestitialsManager::NetworkBOnInterstitialLoadFailedEvent(const std::str
 void InterestitialsManager::NetworkBOnInterstitialAdFailedToDisplayEvent(const std::string& unit,
                                                                          const engine::services::ErrorInfoB& error,
                                                                          const engine::services::AdInfoB&) {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = Controller();
   if (!q) return;
   q->log(error.message);
   ReleaseFullScreen(kFormat);
@@ -351,13 +359,13 @@ void InterestitialsManager::NetworkBOnInterstitialDisplayedEvent(const std::stri
 
 void InterestitialsManager::NetworkBOnInterstitialClickedEvent(const std::string&,
                                                                const engine::services::AdInfoB& info) {
-  if (Quantora* q = Quantora::Instance())
+  if (Quantora* q = Controller())
     Tm::Instance().logNetworkBData(Tm::AdStatus::AdClick, Tm::AdFormats::Interestitial, q->Placeholder_Inter, info);
 }
 
 void InterestitialsManager::NetworkBOnInterstitialHiddenEvent(const std::string& unit,
                                                               const engine::services::AdInfoB&) {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = Controller();
   if (!q) return;
   q->log("InterHandleAdClosed event received");
   ReleaseFullScreen(kFormat);

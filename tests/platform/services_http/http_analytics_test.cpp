@@ -282,11 +282,17 @@ TEST_F(HttpAnalyticsTest, EventsCarryTheirIdNameTimeAndOrderedTypedParameters) {
   EXPECT_EQ(stored[1]["params"], json::array());
   EXPECT_EQ(stored[2]["params"], json::parse(R"([{"name": "where", "type": "string", "value": "garage"}])"));
   EXPECT_EQ(stored[3]["params"], json::parse(R"([{"name": "coins", "type": "int", "value": -3}])"));
-  const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  // Time-ordered UUIDs: the event's millisecond in the first 48 bits, increasing in the order the events were logged.
+  const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
   std::set<std::string> ids;
+  std::string previous;
   for (const auto& e : stored) {
-    EXPECT_TRUE(std::regex_match(e["id"].get<std::string>(), uuid)) << e["id"];
-    ids.insert(e["id"]);
+    const std::string id = e["id"].get<std::string>();
+    EXPECT_TRUE(std::regex_match(id, uuid)) << id;
+    EXPECT_EQ(std::stoll(id.substr(0, 8) + id.substr(9, 4), nullptr, 16), e["time"].get<std::int64_t>()) << id;
+    EXPECT_GT(id, previous);
+    previous = id;
+    ids.insert(id);
   }
   EXPECT_EQ(ids.size(), 4u);
   EXPECT_EQ(endpoint.LastAuthorization(), "Bearer deployment-token-123");
