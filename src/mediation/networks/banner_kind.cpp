@@ -31,9 +31,7 @@ void BannerHideAsked(Quantora& q, const BannerKind& kind) {
 
 void LogBannerLoaded(const BannerKind& kind) { FormatLog(kind.loadedLine); }
 
-void BannerFailedToLoad(const BannerKind& kind, const std::string& message) {
-  FormatLog(kind.failedLine + message);
-}
+void BannerFailedToLoad(const BannerKind& kind, const std::string& message) { FormatLog(kind.failedLine + message); }
 
 void BannerClicked(Quantora& q, const BannerKind& kind) {
   q.log(kind.clickedLine);
