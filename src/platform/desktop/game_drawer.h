@@ -23,6 +23,7 @@ class GameDrawer : public FrameDrawer {
   explicit GameDrawer(std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
       : fontPath_(std::move(fontPath)) {}
   void Draw(Runtime& rt, int width, int height) override;
+  void DrawOverAdBanners(Runtime& rt, int width, int height) override;
   std::vector<std::uint8_t> ReadPixels(int width, int height) const override;
   void FrameTook(float ms) override;
   void SetDiagnostics(bool on) override { diagnostics_ = on; }
