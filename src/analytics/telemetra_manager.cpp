@@ -5,10 +5,10 @@
 #include <sstream>
 
 #include "analytics/orbisk_helper.h"
+#include "analytics/package_host.h"
 #include "analytics/quantora_trailmark.h"
 #include "analytics/remote_document.h"
 #include "mediation/placeholder_reader.h"
-#include "mediation/quantora.h"
 #include "platform/runtime.h"
 #include "platform/services/service_hub.h"
 
@@ -135,21 +135,21 @@ TelemetraManager& TelemetraManager::Instance() {
   return manager;
 }
 
-Quantora* TelemetraManager::Controller() const { return Quantora::Instance(); }
+PackageHost* TelemetraManager::Controller() const { return PackageHost::Current(); }
 
 bool TelemetraManager::OrbiskOn() const {
-  const Quantora* q = Controller();
-  return q && q->EnableOrbisk;
+  const PackageHost* q = Controller();
+  return q && q->HostOrbiskEnabled();
 }
 
 bool TelemetraManager::TelemetraLogsOn() const {
-  const Quantora* q = Controller();
-  return q ? q->enableTelemetraLogs : true;
+  const PackageHost* q = Controller();
+  return q ? q->HostTelemetraLogsEnabled() : true;
 }
 
 void TelemetraManager::log(const std::string& msg) {
-  if (Quantora* q = Controller()) {
-    q->log(msg);
+  if (PackageHost* q = Controller()) {
+    q->HostLog(msg);
   } else if (engine::Runtime* rt = engine::Runtime::CurrentOrNull()) {
     rt->Log("Quantora: " + msg);
   }
@@ -237,8 +237,8 @@ void TelemetraManager::logLevelProgression(LevelStatus levelStatus, LevelType le
     currentLevelNumber = LevelNumber;
     currentLevelStatus = Name(levelStatus);
     currentLevelType = Name(levelType);
-    Quantora* q = Controller();
-    if (q && q->LogTrailmarkExtraEvents) {
+    PackageHost* q = Controller();
+    if (q && q->HostTrailmarkExtraEvents()) {
       if (Quantora_Trailmark* t = Quantora_Trailmark::Instance())
         t->sendLevelAchieved(LevelNumber);
       else
@@ -326,7 +326,7 @@ void TelemetraManager::ReportAdToSecondService(AdStatus adStatus, AdFormats adFo
 
 void TelemetraManager::CountRevenue(double revenue, AdFormats adFormat) {
   // Revenue counts towards the lifetime value whether or not its event was sent.
-  if (Quantora* q = Controller()) q->updateUserLevelLTV(revenue, Name(adFormat));
+  if (PackageHost* q = Controller()) q->HostRevenue(revenue, Name(adFormat));
 }
 
 void TelemetraManager::logNetworkAData(AdStatus adStatus, AdFormats adFormat, Placeholders placeholderName,
@@ -408,8 +408,8 @@ void TelemetraManager::logNetworkBImpression(const engine::services::AdInfoB& in
 bool TelemetraManager::shouldShowOpenAdsOnStartUpBasedOnSessionNumber() {
   PlaceholderReader& reader = PlaceholderReader::Instance();
   const Placeholder* record = reader.getPlceHolderObj(reader.OpenAdPlaceHolder);
-  const Quantora* q = Controller();
-  if (record && record->OpenAd && q && q->SDKsessionNumber >= record->OpenAd->LaunchOpenAdSessionNumber &&
+  const PackageHost* q = Controller();
+  if (record && record->OpenAd && q && q->HostSessionNumber() >= record->OpenAd->LaunchOpenAdSessionNumber &&
       record->OpenAd->ShowOnLaunch) {
     log("Session Check Matched for OpenAds. Should Show OpenAds.");
     return true;
@@ -419,12 +419,12 @@ bool TelemetraManager::shouldShowOpenAdsOnStartUpBasedOnSessionNumber() {
 }
 
 void TelemetraManager::updateSessionNumber() {
-  Quantora* q = Controller();
+  PackageHost* q = Controller();
   if (!q) return;
   engine::StoredSettings& settings = engine::Runtime::Current().Settings();
-  q->SDKsessionNumber = settings.GetInt("SDKsessionNumber", q->SDKsessionNumber) + 1;
-  settings.SetInt("SDKsessionNumber", q->SDKsessionNumber);
-  log("User Session No is " + std::to_string(q->SDKsessionNumber));
+  q->HostSetSessionNumber(settings.GetInt("SDKsessionNumber", q->HostSessionNumber()) + 1);
+  settings.SetInt("SDKsessionNumber", q->HostSessionNumber());
+  log("User Session No is " + std::to_string(q->HostSessionNumber()));
 }
 
 // ---- Remote configuration ----

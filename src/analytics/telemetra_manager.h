@@ -21,7 +21,7 @@ class Runtime;
 
 namespace quantora {
 
-class Quantora;
+class PackageHost;
 
 // Where continuations of outside services are brought back to: the runtime's hand-over queue and its thread.
 // Copied into callbacks that may run on other threads; Run does the step at once on the main thread, else hands
@@ -148,7 +148,7 @@ class TelemetraManager {
   bool ParseLTVjson();
 
  private:
-  Quantora* Controller() const;
+  PackageHost* Controller() const;
   bool OrbiskOn() const;
   bool TelemetraLogsOn() const;
   // An ad event to the second analytics service (when it is on and initialised); paid ones are counted there.
