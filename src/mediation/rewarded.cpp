@@ -86,7 +86,8 @@ bool RVManager::showRewardedVideoAds(std::function<void()> rewardedAdCompleted,
       const MainThreadCalls<RVManager> main = main_;
       showingAd_->Show([main, id](const engine::services::RewardA&) {
         main.Run([id](RVManager& m) {
-          if (Show* show = m.FindShow(id)) m.RewardEarned(*show);
+          m.shows_.Earn(id);
+          m.SyncLatestFields();
         });
       });
       return true;
@@ -108,91 +109,43 @@ bool RVManager::showRewardedVideoAds(std::function<void()> rewardedAdCompleted,
   return false;
 }
 
+RVManager::RVManager()
+    : shows_(
+          kMaxOpenShows, RewardedShows::Bound::OpenShows, [](RewardedShows::Callback result, bool) { result(); },
+          [this](const RewardedShows::Show& show) { Settled(show); }) {}
+
 std::uint64_t RVManager::StartShow(bool networkA, std::function<void()> callback, std::function<void()> failed) {
   // A new show starts with its reward not earned, whatever the last one left behind.
-  Show show;
-  show.id = nextShowId_++;
-  show.networkA = networkA;
-  show.callback = std::move(callback);
-  show.failed = std::move(failed);
-  shows_.push_back(std::move(show));
-  while (shows_.size() > kMaxOpenShows) FailShow(shows_.front().id);
+  const std::uint64_t id = shows_.Start(networkA, std::move(callback), std::move(failed));
   SyncLatestFields();
-  return shows_.back().id;
+  return id;
 }
 
-void RVManager::FailShow(std::uint64_t id) {
-  auto it = std::find_if(shows_.begin(), shows_.end(), [id](const Show& s) { return s.id == id; });
-  if (it == shows_.end()) return;
-  std::function<void()> failed = std::move(it->failed);
-  shows_.erase(it);
+void RVManager::Settled(const RewardedShows::Show& show) {
   SyncLatestFields();
-  if (failed) failed();
-}
-
-RVManager::Show* RVManager::FindShow(std::uint64_t id) {
-  for (Show& s : shows_)
-    if (s.id == id) return &s;
-  return nullptr;
-}
-
-RVManager::Show* RVManager::LatestUnearnedNetworkBShow() {
-  for (auto it = shows_.rbegin(); it != shows_.rend(); ++it)
-    if (!it->networkA && !it->earned) return &*it;
-  return nullptr;
-}
-
-void RVManager::SyncLatestFields() {
-  if (shows_.empty()) {
-    rewardedVideoAdisCompleted = false;
-    rewardedVideoAdCallbackAction = nullptr;
-    return;
-  }
-  rewardedVideoAdisCompleted = shows_.back().earned;
-  rewardedVideoAdCallbackAction = shows_.back().callback;
-}
-
-void RVManager::RewardEarned(Show& show) {
-  if (show.earned) return;
-  show.earned = true;
-  SyncLatestFields();
-  // A reward reported after its close pays now.
-  if (show.closed) Settle(show.id);
-}
-
-void RVManager::ShowClosed(Show& show) {
-  show.closed = true;
-  show.closedAt = RT().Time().realTime;
-  if (show.earned) Settle(show.id);
-}
-
-void RVManager::Settle(std::uint64_t id) {
-  auto it = std::find_if(shows_.begin(), shows_.end(), [id](const Show& s) { return s.id == id; });
-  if (it == shows_.end()) return;
-  std::function<void()> callback = std::move(it->callback);
-  const bool networkA = it->networkA;
-  shows_.erase(it);
-  SyncLatestFields();
-  if (networkA && id == networkAShowId_ && showingAd_) {
+  // A paid video of network A is let go once its reward can no longer come.
+  if (show.paid && show.networkA && show.id == networkAShowId_ && showingAd_) {
     showingAd_->Destroy();
     showingAd_.reset();
   }
-  if (callback) callback();
+}
+
+void RVManager::SyncLatestFields() {
+  const RewardedShows::Show* latest = shows_.Latest();
+  rewardedVideoAdisCompleted = latest && latest->earned;
+  rewardedVideoAdCallbackAction = latest ? latest->completed : nullptr;
 }
 
 void RVManager::OnFrame() {
   // An unearned closed show fails once no late reward can be expected any more.
-  const double now = RT().Time().realTime;
-  std::vector<std::uint64_t> expired;
-  for (const Show& s : shows_)
-    if (s.closed && !s.earned && now - s.closedAt >= kLateRewardSeconds) expired.push_back(s.id);
-  for (std::uint64_t id : expired) FailShow(id);
+  shows_.Expire(RT().Time().realTime, kLateRewardSeconds);
   if (!rewardedVideoAdClosed) return;
   rewardedVideoAdClosed = false;
-  Show* show = FindShow(closedShowId_);
-  if (!show || !show->earned || !show->callback) PackageLog("Rewarded Video Ad is not completed or callback is Null.");
+  const RewardedShows::Show* show = shows_.Find(closedShowId_);
+  if (show && show->settled) show = nullptr;
+  if (!show || !show->earned || !show->completed) PackageLog("Rewarded Video Ad is not completed or callback is Null.");
   // An earned show is paid (or, without a callback, spent) here; an unearned one waits for a late reward.
-  if (show) ShowClosed(*show);
+  if (show) shows_.Close(closedShowId_, RT().Time().realTime);
 }
 
 void RVManager::loadRewardedVideoAds() {
@@ -261,7 +214,7 @@ void RVManager::NetworkAFailedToShow(const engine::services::FullScreenAdA* ad,
     const std::uint64_t id = networkAShowId_;
     showingAd_->Destroy();
     showingAd_.reset();
-    if (Show* show = FindShow(id); show && !show->earned) FailShow(id);
+    if (const RewardedShows::Show* show = shows_.Find(id); show && !show->earned) shows_.Fail(id);
   }
   loadRewardedVideoAds();
 }
@@ -319,12 +272,9 @@ void RVManager::NetworkBOnRewardedAdDisplayFailedEvent(const std::string&, const
   if (Quantora* q = Quantora::Instance()) q->enableOpenAdsWhichWereTemporarilyPaused();
   PackageLog(error.message);
   // The show that failed can earn nothing.
-  for (auto it = shows_.rbegin(); it != shows_.rend(); ++it) {
-    if (!it->networkA && !it->earned && !it->closed) {
-      FailShow(it->id);
-      break;
-    }
-  }
+  if (const RewardedShows::Show* show =
+          shows_.LatestOpen([](const RewardedShows::Show& s) { return !s.networkA && !s.earned && !s.closed; }))
+    shows_.Fail(show->id);
 }
 
 void RVManager::NetworkBOnRewardedAdHiddenEvent(const std::string&, const engine::services::AdInfoB&) {
@@ -335,18 +285,19 @@ void RVManager::NetworkBOnRewardedAdHiddenEvent(const std::string&, const engine
   q->lastAdShownTime = ServiceHub::Of(RT()).UtcClock().UtcNow();
   loadRewardedVideoAds();
   q->AdShowingAtTheMoment = false;
-  for (auto it = shows_.rbegin(); it != shows_.rend(); ++it) {
-    if (!it->networkA && !it->closed) {
-      ShowClosed(*it);
-      break;
-    }
-  }
+  if (const RewardedShows::Show* show =
+          shows_.LatestOpen([](const RewardedShows::Show& s) { return !s.networkA && !s.closed; }))
+    shows_.Close(show->id, RT().Time().realTime);
   q->enableOpenAdsWhichWereTemporarilyPaused();
 }
 
 void RVManager::NetworkBOnRewardedAdReceivedRewardEvent(const std::string&, const engine::services::RewardB&,
                                                         const engine::services::AdInfoB&) {
-  if (Show* show = LatestUnearnedNetworkBShow()) RewardEarned(*show);
+  if (const RewardedShows::Show* show =
+          shows_.LatestOpen([](const RewardedShows::Show& s) { return !s.networkA && !s.earned; })) {
+    shows_.Earn(show->id);
+    SyncLatestFields();
+  }
 }
 
 void RVManager::NetworkBOnRewardedAdClickedEvent(const std::string&, const engine::services::AdInfoB& info) {
