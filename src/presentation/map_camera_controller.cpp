@@ -6,7 +6,7 @@
 #include "platform/stored_settings.h"
 #include "presentation/gpui_controller.h"
 #include "presentation/player_vehicle_source.h"
-#include "state/stored_keys.h"
+#include "state/mode_traits.h"
 #include "state/vehicle_delegates.h"
 
 namespace taxi {
@@ -57,7 +57,7 @@ void MapCameraController::OnLateFrame() {
   // A taxi that is gone leaves the corner view where the line above put it. Free mode announces no vehicle, so there
   // the corner view follows the vehicle manager's taxi, or its map would show nothing but the ground off the city.
   engine::SceneObject* taxi = target.Get();
-  if (!hasTargetSet && RT().Settings().GetInt(stored_keys::kCurrentMode, 0) == game_mode::kFree) {
+  if (!hasTargetSet && StoredModeTraits(RT().Settings()).freeModePanel) {
     GPUIController* hud = GPUIController::instance();
     PlayerVehicleSource* vehicles = hud ? hud->vmc() : nullptr;
     taxi = vehicles ? vehicles->CurrentTaxi() : nullptr;

@@ -9,6 +9,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/ui_tweens.h"
+#include "state/my_game_constants.h"
 #include "state/quantora_calls.h"
 #include "state/stored_keys.h"
 
@@ -42,7 +43,7 @@ void LevelSelectionController::DescribeOperations(engine::Operations<LevelSelect
 }
 
 int LevelSelectionController::Mode(int fallback) const {
-  return RT().Settings().GetInt(stored_keys::kCurrentMode, fallback);
+  return RT().Settings().GetInt(MyGameConstants::CurrentMode, fallback);
 }
 
 void LevelSelectionController::OnFirstFrame() {
@@ -56,7 +57,7 @@ void LevelSelectionController::OnFirstFrame() {
 
 void LevelSelectionController::OnActivated() {
   if (engine::ui::Label* label = myCoinsTxt.Get())
-    label->SetText(std::to_string(RT().Settings().GetInt(stored_keys::kMyCoins, 0)));
+    label->SetText(std::to_string(RT().Settings().GetInt(MyGameConstants::MyCoins, 0)));
   Show(vehicleSelectionCanvas, false);
   LevelSelectionScroller();
   CheckLockAndUnlock();
