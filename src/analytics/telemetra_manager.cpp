@@ -115,14 +115,7 @@ const char* TelemetraManager::Name(PowerUpNames v) {
 }
 
 TelemetraManager::TelemetraManager() {
-  if (auto parsed = ParseLTVDocument(LTVjson)) {
-    ltvData = parsed;
-    LtvDay1Top10 = parsed->ltvjson.AdLTV_OneDay_Top10Percent;
-    LtvDay1Top20 = parsed->ltvjson.AdLTV_OneDay_Top20Percent;
-    LtvDay1Top30 = parsed->ltvjson.AdLTV_OneDay_Top30Percent;
-    LtvDay1Top40 = parsed->ltvjson.AdLTV_OneDay_Top40Percent;
-    LtvDay1Top50 = parsed->ltvjson.AdLTV_OneDay_Top50Percent;
-  }
+  if (auto parsed = ParseLTVDocument(LTVjson)) UseLtvDocument(std::move(*parsed));
 }
 
 TelemetraManager& TelemetraManager::Instance() {
@@ -436,13 +429,17 @@ bool TelemetraManager::ParseLTVjson() {
     log("LTV document is not used (" + error + "); the thresholds stay as they were.");
     return false;
   }
-  ltvData = parsed;
-  LtvDay1Top10 = parsed->ltvjson.AdLTV_OneDay_Top10Percent;
-  LtvDay1Top20 = parsed->ltvjson.AdLTV_OneDay_Top20Percent;
-  LtvDay1Top30 = parsed->ltvjson.AdLTV_OneDay_Top30Percent;
-  LtvDay1Top40 = parsed->ltvjson.AdLTV_OneDay_Top40Percent;
-  LtvDay1Top50 = parsed->ltvjson.AdLTV_OneDay_Top50Percent;
+  UseLtvDocument(std::move(*parsed));
   return true;
+}
+
+void TelemetraManager::UseLtvDocument(RootObject document) {
+  LtvDay1Top10 = document.ltvjson.AdLTV_OneDay_Top10Percent;
+  LtvDay1Top20 = document.ltvjson.AdLTV_OneDay_Top20Percent;
+  LtvDay1Top30 = document.ltvjson.AdLTV_OneDay_Top30Percent;
+  LtvDay1Top40 = document.ltvjson.AdLTV_OneDay_Top40Percent;
+  LtvDay1Top50 = document.ltvjson.AdLTV_OneDay_Top50Percent;
+  ltvData = std::move(document);
 }
 
 void TelemetraManager::setTelemetraRemoteValuesGameLogicFN(

@@ -146,6 +146,8 @@ class TelemetraManager {
   // Parses `LTVjson` into ltvData and the five thresholds; false (thresholds unchanged, logged) when it does not
   // parse.
   bool ParseLTVjson();
+  // `document` becomes ltvData and its five one-day thresholds the current ones.
+  void UseLtvDocument(RootObject document);
 
  private:
   PackageHost* Controller() const;
