@@ -618,7 +618,7 @@ TEST_F(Window, ThePackagesDialogsLieOverTheBannerAndTakeItsClicks) {
                .string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string records = ReadFile(trace);
-  const std::string bannerClick = "Quantora: BannerAd Clicked";
+  const std::string bannerClick = R"("kind":"log","text":"Quantora: BannerAd Clicked")";
   const std::size_t first = records.find(bannerClick);
   ASSERT_NE(first, std::string::npos) << "the banner takes a click while no dialog is up";
   EXPECT_EQ(records.find(bannerClick, first + 1), std::string::npos) << "the click under the dialog reached the banner";
