@@ -298,6 +298,30 @@ TEST_F(HttpAnalyticsTest, EventsCarryTheirIdNameTimeAndOrderedTypedParameters) {
   EXPECT_EQ(endpoint.LastAuthorization(), "Bearer deployment-token-123");
 }
 
+// The queue's index stays in logging order when the clock steps back: the id keeps the latest time it gave, and
+// only the event's own "time" field follows the clock.
+TEST_F(HttpAnalyticsTest, IdsStayInLoggingOrderWhenTheClockStepsBack) {
+  LocalEndpoint endpoint;
+  endpoint.Start();
+  auto service = MakeHttpAnalytics(rt, Settings(endpoint.Url()));
+  ASSERT_NE(service, nullptr);
+  const double clocks[] = {1'700'000'001.5, 1'700'000'000.0, 1'700'000'002.0};
+  for (double t : clocks) {
+    now = t;
+    service->LogEvent("step");
+  }
+  ASSERT_TRUE(Until([&] { return endpoint.StoredCount() == 3 && service->QueuedEvents() == 0; }));
+  const auto stored = endpoint.Stored();
+  auto idTime = [](const std::string& id) { return std::stoll(id.substr(0, 8) + id.substr(9, 4), nullptr, 16); };
+  const std::string a = stored[0]["id"], b = stored[1]["id"], c = stored[2]["id"];
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c);
+  EXPECT_EQ(idTime(a), 1'700'000'001'500);
+  EXPECT_EQ(idTime(b), 1'700'000'001'500) << "the id does not go back with the clock";
+  EXPECT_EQ(idTime(c), 1'700'000'002'000);
+  EXPECT_EQ(stored[1]["time"], 1'700'000'000'000) << "the event's time is the clock's";
+}
+
 TEST_F(HttpAnalyticsTest, EventsOfAnOfflineSpellAllArriveOnceTheEndpointAnswers) {
   RefusingPort offline;
   ASSERT_GT(offline.Port(), 0);
