@@ -7,6 +7,13 @@
 
 namespace quantora {
 
+Quantora* ControllerRef::Get() const {
+  if (Quantora* q = ref_.Get(); q && !q->IsDestroyed()) return q;
+  Quantora* q = Quantora::Instance();
+  ref_ = q;
+  return q;
+}
+
 void TraceAdDecision(std::string_view network, std::string_view format, std::string_view action, std::string_view unit,
                      std::string_view reason) {
   engine::Runtime* rt = engine::Runtime::CurrentOrNull();

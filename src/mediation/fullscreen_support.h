@@ -72,6 +72,18 @@ std::function<void(const Args&...)> OnMainThread(const MainThreadCalls<T>& main,
       [main, handler](const Args&... args) { main.Run([handler, args...](T& owner) { (owner.*handler)(args...); }); };
 }
 
+class Quantora;
+
+// The runtime's controller as a format manager holds it: found once (as Quantora::Instance finds it), and again only
+// once that one has gone. Every request and network event of a manager needs it.
+class ControllerRef {
+ public:
+  Quantora* Get() const;
+
+ private:
+  mutable engine::Ref<Quantora> ref_;
+};
+
 // Through the controller's debug log; nothing when there is no controller.
 void PackageLog(const std::string& msg);
 

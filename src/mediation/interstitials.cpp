@@ -61,13 +61,6 @@ void InterestitialsManager::OnFrame() {
   }
 }
 
-Quantora* InterestitialsManager::Controller() const {
-  if (Quantora* q = controller_.Get(); q && !q->IsDestroyed()) return q;
-  Quantora* q = Quantora::Instance();
-  controller_ = q;
-  return q;
-}
-
 InterestitialDecision InterestitialsManager::Decide() {
   InterestitialDecision d;
   Quantora* q = Controller();

@@ -90,10 +90,9 @@ class InterestitialsManager final : public engine::ComponentOf<InterestitialsMan
   void AttachNetworkAHandlers(const std::shared_ptr<engine::services::FullScreenAdA>& ad);
   void TraceRefusal(const InterestitialDecision& d, const char* reason) const;
 
-  // The runtime's controller, found once and again only once it has gone: every request and event needs it.
-  Quantora* Controller() const;
+  Quantora* Controller() const { return controller_.Get(); }
 
-  mutable engine::Ref<Quantora> controller_;
+  ControllerRef controller_;
   PlaceholderReader* reader_ = nullptr;  // the runtime's, which outlives this manager
   MainThreadCalls<InterestitialsManager> main_;
   int subscription_ = 0;

@@ -52,7 +52,7 @@ void RVManager::OnDestroyed() {
 
 bool RVManager::showRewardedVideoAds(std::function<void()> rewardedAdCompleted,
                                      std::function<void()> rewardedFailedCallback) {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = controller_.Get();
   if (!q) return false;
   const std::string placement = PlaceholderName(q->Placeholder_RV);
   if (!q->AdsSDKInitialized) {
@@ -149,7 +149,7 @@ void RVManager::OnFrame() {
 }
 
 void RVManager::loadRewardedVideoAds() {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = controller_.Get();
   if (!q) return;
   const PlaceholderReader& reader = PlaceholderReader::Instance();
   if (reader.areRewardedNetworkA) {
@@ -163,7 +163,7 @@ void RVManager::loadRewardedVideoAds() {
 }
 
 void RVManager::loadNetworkARewardedAds() {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = controller_.Get();
   if (!q) return;
   // A loaded video that has not been shown is kept, and a load under way is not started again: every load path
   // (closes, failed shows of either network, availability queries, network B's retries) comes through here.
@@ -200,7 +200,7 @@ void RVManager::AttachNetworkAHandlers(const std::shared_ptr<engine::services::F
 }
 
 void RVManager::NetworkAClicked() {
-  if (Quantora* q = Quantora::Instance())
+  if (Quantora* q = controller_.Get())
     Tm::Instance().logNetworkAData(Tm::AdStatus::AdClick, Tm::AdFormats::RewardedVideo, q->Placeholder_RV);
 }
 
@@ -209,7 +209,7 @@ void RVManager::NetworkAFailedToShow(const engine::services::FullScreenAdA* ad,
   PackageLog(error.message);
   ReleaseFullScreen(kFormat);
   // Nothing is on screen: the app-open pause ends, the show can earn nothing, and a new video is loaded.
-  if (Quantora* q = Quantora::Instance()) q->enableOpenAdsWhichWereTemporarilyPaused();
+  if (Quantora* q = controller_.Get()) q->enableOpenAdsWhichWereTemporarilyPaused();
   if (showingAd_.get() == ad) {
     const std::uint64_t id = networkAShowId_;
     showingAd_->Destroy();
@@ -220,7 +220,7 @@ void RVManager::NetworkAFailedToShow(const engine::services::FullScreenAdA* ad,
 }
 
 void RVManager::NetworkAClosed(const engine::services::FullScreenAdA* ad) {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = controller_.Get();
   if (!q) return;
   PackageLog("NetworkA RewardedAd closed.");
   ReleaseFullScreen(kFormat);
@@ -233,7 +233,7 @@ void RVManager::NetworkAClosed(const engine::services::FullScreenAdA* ad) {
 }
 
 bool RVManager::isRewardedVideoAdAvailable(Placeholders placeholer) {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = controller_.Get();
   if (!q) return false;
   const Placeholder* record = PlaceholderReader::Instance().getPlceHolderObj(placeholer, AdFormat::RV);
   if (!record || !record->RV) {
@@ -269,7 +269,7 @@ void RVManager::NetworkBOnRewardedAdLoadFailedEvent(const std::string&, const en
 void RVManager::NetworkBOnRewardedAdDisplayFailedEvent(const std::string&, const engine::services::ErrorInfoB& error,
                                                        const engine::services::AdInfoB&) {
   ReleaseFullScreen(kFormat);
-  if (Quantora* q = Quantora::Instance()) q->enableOpenAdsWhichWereTemporarilyPaused();
+  if (Quantora* q = controller_.Get()) q->enableOpenAdsWhichWereTemporarilyPaused();
   PackageLog(error.message);
   // The show that failed can earn nothing.
   if (const RewardedShows::Show* show =
@@ -278,7 +278,7 @@ void RVManager::NetworkBOnRewardedAdDisplayFailedEvent(const std::string&, const
 }
 
 void RVManager::NetworkBOnRewardedAdHiddenEvent(const std::string&, const engine::services::AdInfoB&) {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = controller_.Get();
   if (!q) return;
   PackageLog("NetworkB RewardedAd hidden.");
   ReleaseFullScreen(kFormat);
@@ -301,7 +301,7 @@ void RVManager::NetworkBOnRewardedAdReceivedRewardEvent(const std::string&, cons
 }
 
 void RVManager::NetworkBOnRewardedAdClickedEvent(const std::string&, const engine::services::AdInfoB& info) {
-  if (Quantora* q = Quantora::Instance())
+  if (Quantora* q = controller_.Get())
     Tm::Instance().logNetworkBData(Tm::AdStatus::AdClick, Tm::AdFormats::RewardedVideo, q->Placeholder_RV, info);
 }
 

@@ -78,6 +78,7 @@ class RVManager final : public engine::ComponentOf<RVManager>, public engine::Fr
   MainThreadCalls<RVManager> main_;
   int subscription_ = 0;
   RewardedShows shows_;
+  ControllerRef controller_;
   std::uint64_t networkAShowId_ = 0;  // the show of the network A video on screen
   std::uint64_t closedShowId_ = 0;    // the show whose network A close the next frame handles
   bool networkALoading_ = false;
