@@ -57,7 +57,7 @@ void MapCameraController::OnLateFrame() {
   // A taxi that is gone leaves the corner view where the line above put it. Free mode announces no vehicle, so there
   // the corner view follows the vehicle manager's taxi, or its map would show nothing but the ground off the city.
   engine::SceneObject* taxi = target.Get();
-  if (!hasTargetSet && StoredModeTraits(RT().Settings()).freeModePanel) {
+  if (!hasTargetSet && StoredModeTraits(RT().Settings()).play == ModePlay::FreeDrive) {
     GPUIController* hud = GPUIController::instance();
     PlayerVehicleSource* vehicles = hud ? hud->vmc() : nullptr;
     taxi = vehicles ? vehicles->CurrentTaxi() : nullptr;
