@@ -121,7 +121,7 @@ void InterestitialsManager::TraceRefusal(const InterestitialDecision& d, const c
   const Quantora* q = Controller();
   std::string_view network, unit;
   if (q && d.record && d.record->Inter) {
-    network = std::string(d.networkA ? "A" : "B");
+    network = d.networkA ? "A" : "B";
     unit = d.networkA       ? q->NetworkAInterID
            : d.doubleAdPath ? q->NetworkBInterestitialUnitIDWithoutNetworkA
                             : q->NetworkBInterestitialUnitID;
