@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "mediation/quantora.h"
+#include "analytics/package_host.h"
 #include "platform/runtime.h"
 #include "platform/services/service_hub.h"
 
@@ -21,8 +21,8 @@ struct HelperSlot {
 void Log(const std::string& msg) { TelemetraManager::Instance().log(msg); }
 
 bool OrbiskEnabled() {
-  const Quantora* q = Quantora::Instance();
-  return q && q->EnableOrbisk;
+  const PackageHost* q = PackageHost::Current();
+  return q && q->HostOrbiskEnabled();
 }
 
 std::string Seconds(double value) {

@@ -1,8 +1,8 @@
 #include "analytics/orbisk_remote_config.h"
 
+#include "analytics/package_host.h"
 #include "analytics/remote_document.h"
 #include "analytics/telemetra_manager.h"
-#include "mediation/quantora.h"
 #include "platform/runtime.h"
 #include "platform/services/service_hub.h"
 
@@ -49,9 +49,9 @@ void OrbiskRemoteConfig::OnCreated() {
 }
 
 void OrbiskRemoteConfig::OnFirstFrame() {
-  if (Quantora* q = Quantora::Instance()) {
+  if (PackageHost* q = PackageHost::Current()) {
     const engine::Ref<OrbiskRemoteConfig> self(this);
-    q->setOrbiskFuntionsForGameLogic([self] {
+    q->HostSetOrbiskGameLogic([self] {
       if (OrbiskRemoteConfig* config = self.Get()) config->SetOrbiskData();
     });
   }

@@ -1,6 +1,6 @@
 #include "analytics/quantora_trailmark.h"
 
-#include "mediation/quantora.h"
+#include "analytics/package_host.h"
 #include "platform/runtime.h"
 #include "platform/services/service_hub.h"
 
@@ -62,13 +62,13 @@ void Quantora_Trailmark::initTrailmark(bool telemetraAvailable) {
     Log("Trailmark is already started.");
     return;
   }
-  const Quantora* q = Quantora::Instance();
-  const bool testMode = q && q->isTestModeEnabled;
+  const PackageHost* q = PackageHost::Current();
+  const bool testMode = q && q->HostTestMode();
   ServiceHub& hub = ServiceHub::Of(RT());
   engine::services::AttributionService& attribution = hub.Attribution();
   callbackNotSet = true;
   attribution.SetDebugMode(testMode);
-  if (q && q->isChildDirected) {
+  if (q && q->HostChildDirected()) {
     attribution.EnableConsentStringCollection(false);
     attribution.SetConsent(/*dataUsage=*/false, /*personalizedAds=*/false);
   }
@@ -133,8 +133,8 @@ void Quantora_Trailmark::trackNetworkARevenue(const engine::services::AdValueA& 
 
 void Quantora_Trailmark::AdViewEvent(F adFormat) {
   if (adFormat == F::Banner || adFormat == F::MedRect) return;
-  const Quantora* q = Quantora::Instance();
-  if (!q || !q->LogTrailmarkExtraEvents) return;
+  const PackageHost* q = PackageHost::Current();
+  if (!q || !q->HostTrailmarkExtraEvents()) return;
   ServiceHub::Of(RT()).Attribution().SendEvent(engine::services::AttributionService::kAdViewEvent,
                                                {{"ad_type", TelemetraManager::Name(adFormat)}});
 }

@@ -5,10 +5,10 @@
 #include <sstream>
 
 #include "analytics/orbisk_helper.h"
+#include "analytics/package_host.h"
 #include "analytics/quantora_trailmark.h"
 #include "analytics/remote_document.h"
 #include "mediation/placeholder_reader.h"
-#include "mediation/quantora.h"
 #include "platform/runtime.h"
 #include "platform/services/service_hub.h"
 
@@ -115,14 +115,7 @@ const char* TelemetraManager::Name(PowerUpNames v) {
 }
 
 TelemetraManager::TelemetraManager() {
-  if (auto parsed = ParseLTVDocument(LTVjson)) {
-    ltvData = parsed;
-    LtvDay1Top10 = parsed->ltvjson.AdLTV_OneDay_Top10Percent;
-    LtvDay1Top20 = parsed->ltvjson.AdLTV_OneDay_Top20Percent;
-    LtvDay1Top30 = parsed->ltvjson.AdLTV_OneDay_Top30Percent;
-    LtvDay1Top40 = parsed->ltvjson.AdLTV_OneDay_Top40Percent;
-    LtvDay1Top50 = parsed->ltvjson.AdLTV_OneDay_Top50Percent;
-  }
+  if (auto parsed = ParseLTVDocument(LTVjson)) UseLtvDocument(std::move(*parsed));
 }
 
 TelemetraManager& TelemetraManager::Instance() {
@@ -135,21 +128,21 @@ TelemetraManager& TelemetraManager::Instance() {
   return manager;
 }
 
-Quantora* TelemetraManager::Controller() const { return Quantora::Instance(); }
+PackageHost* TelemetraManager::Controller() const { return PackageHost::Current(); }
 
 bool TelemetraManager::OrbiskOn() const {
-  const Quantora* q = Controller();
-  return q && q->EnableOrbisk;
+  const PackageHost* q = Controller();
+  return q && q->HostOrbiskEnabled();
 }
 
 bool TelemetraManager::TelemetraLogsOn() const {
-  const Quantora* q = Controller();
-  return q ? q->enableTelemetraLogs : true;
+  const PackageHost* q = Controller();
+  return q ? q->HostTelemetraLogsEnabled() : true;
 }
 
 void TelemetraManager::log(const std::string& msg) {
-  if (Quantora* q = Controller()) {
-    q->log(msg);
+  if (PackageHost* q = Controller()) {
+    q->HostLog(msg);
   } else if (engine::Runtime* rt = engine::Runtime::CurrentOrNull()) {
     rt->Log("Quantora: " + msg);
   }
@@ -163,6 +156,18 @@ void MainThread::Run(std::function<void()> step) const {
 }
 
 // ---- Generic events ----
+
+bool TelemetraManager::CustomEventsOpen() {
+  if (!TelemetraLogsOn()) {
+    log("Telemetra Custom Logs are Disabled. No Custom event will be logged.");
+    return false;
+  }
+  if (!_TelemetraOkToUse) {
+    log("Telemetra has issues cannot log Event.");
+    return false;
+  }
+  return true;
+}
 
 void TelemetraManager::logEvent(const std::string& eventName) {
   try {
@@ -225,8 +230,8 @@ void TelemetraManager::logLevelProgression(LevelStatus levelStatus, LevelType le
     currentLevelNumber = LevelNumber;
     currentLevelStatus = Name(levelStatus);
     currentLevelType = Name(levelType);
-    Quantora* q = Controller();
-    if (q && q->LogTrailmarkExtraEvents) {
+    PackageHost* q = Controller();
+    if (q && q->HostTrailmarkExtraEvents()) {
       if (Quantora_Trailmark* t = Quantora_Trailmark::Instance())
         t->sendLevelAchieved(LevelNumber);
       else
@@ -236,14 +241,7 @@ void TelemetraManager::logLevelProgression(LevelStatus levelStatus, LevelType le
       if (OrbiskHelper* helper = OrbiskHelper::Instance())
         helper->LogProgression(levelStatus, currentLevelType, LevelNumber, Name(levelFailReason));
     }
-    if (!TelemetraLogsOn()) {
-      log("Telemetra Custom Logs are Disabled. No Custom event will be logged.");
-      return;
-    }
-    if (!_TelemetraOkToUse) {
-      log("Telemetra has issues cannot log Event.");
-      return;
-    }
+    if (!CustomEventsOpen()) return;
     Hub().Analytics().LogEvent(Name(levelStatus), std::vector<Parameter>{{"LevelType", currentLevelType},
                                                                          {"LevelNo", std::int64_t{LevelNumber}},
                                                                          {"LevelFailReason", Name(levelFailReason)}});
@@ -258,14 +256,7 @@ void TelemetraManager::logPowerUpUsage(PowerUpNames PowerUpNameStanderdized, con
       if (OrbiskHelper* helper = OrbiskHelper::Instance())
         helper->LogPowerUp(Name(PowerUpNameStanderdized), powerUpNameAsPerGame);
     }
-    if (!TelemetraLogsOn()) {
-      log("Telemetra Custom Logs are Disabled. No Custom event will be logged.");
-      return;
-    }
-    if (!_TelemetraOkToUse) {
-      log("Telemetra has issues cannot log Event.");
-      return;
-    }
+    if (!CustomEventsOpen()) return;
     Hub().Analytics().LogEvent("PowerUpUsed",
                                std::vector<Parameter>{{"LevelType", currentLevelType},
                                                       {"LevelNo", std::int64_t{currentLevelNumber}},
@@ -314,6 +305,23 @@ TextParameters AsText(const std::vector<Parameter>& parameters) {
 
 }  // namespace
 
+void TelemetraManager::ReportAdToSecondService(AdStatus adStatus, AdFormats adFormat,
+                                               const std::vector<Parameter>& parameters) {
+  if (!OrbiskOn()) return;
+  OrbiskHelper* helper = OrbiskHelper::Instance();
+  if (helper && helper->isOrbiskInitialized()) {
+    Hub().SecondAnalytics().LogCustomEvent(Name(adStatus), AsText(parameters));
+    if (adStatus == AdStatus::AdPaid) helper->CountPaidAd(adFormat);
+  } else {
+    log("Orbisk is not initialized. Cannot log the ad event.");
+  }
+}
+
+void TelemetraManager::CountRevenue(double revenue, AdFormats adFormat) {
+  // Revenue counts towards the lifetime value whether or not its event was sent.
+  if (PackageHost* q = Controller()) q->HostRevenue(revenue, Name(adFormat));
+}
+
 void TelemetraManager::logNetworkAData(AdStatus adStatus, AdFormats adFormat, Placeholders placeholderName,
                                        const std::optional<engine::services::AdValueA>& networkAData) {
   const bool paid = adStatus == AdStatus::AdPaid && networkAData.has_value();
@@ -325,15 +333,7 @@ void TelemetraManager::logNetworkAData(AdStatus adStatus, AdFormats adFormat, Pl
         paid ? engine::services::ParameterValue(revenue) : engine::services::ParameterValue(std::string("N.A")),
         currentLevelType, Name(adFormat));
     [&] {
-      if (networkAData && OrbiskOn()) {
-        OrbiskHelper* helper = OrbiskHelper::Instance();
-        if (helper && helper->isOrbiskInitialized()) {
-          Hub().SecondAnalytics().LogCustomEvent(Name(adStatus), AsText(parameters));
-          if (adStatus == AdStatus::AdPaid) helper->CountPaidAd(adFormat);
-        } else {
-          log("Orbisk is not initialized. Cannot log the ad event.");
-        }
-      }
+      if (networkAData) ReportAdToSecondService(adStatus, adFormat, parameters);
       if (!TelemetraLogsOn()) return;
       if (!_TelemetraOkToUse) return;
       Hub().Analytics().LogEvent(Name(adStatus), parameters);
@@ -341,10 +341,7 @@ void TelemetraManager::logNetworkAData(AdStatus adStatus, AdFormats adFormat, Pl
   } catch (const std::exception& e) {
     log(std::string("logNetworkAData: ") + e.what());
   }
-  // Revenue counts towards the lifetime value whether or not its event was sent.
-  if (paid) {
-    if (Quantora* q = Controller()) q->updateUserLevelLTV(revenue, Name(adFormat));
-  }
+  if (paid) CountRevenue(revenue, adFormat);
 }
 
 void TelemetraManager::logNetworkBData(AdStatus adStatus, AdFormats adFormat, Placeholders placeholderName,
@@ -362,15 +359,7 @@ void TelemetraManager::logNetworkBData(AdStatus adStatus, AdFormats adFormat, Pl
                        withRecord ? engine::services::ParameterValue(networkBAdData->revenue)
                                   : engine::services::ParameterValue(std::string("N.A")),
                        currentLevelType, Name(adFormat));
-      if (withRecord && OrbiskOn()) {
-        OrbiskHelper* helper = OrbiskHelper::Instance();
-        if (helper && helper->isOrbiskInitialized()) {
-          Hub().SecondAnalytics().LogCustomEvent(Name(adStatus), AsText(parameters));
-          if (adStatus == AdStatus::AdPaid) helper->CountPaidAd(adFormat);
-        } else {
-          log("Orbisk is not initialized. Cannot log the ad event.");
-        }
-      }
+      if (withRecord) ReportAdToSecondService(adStatus, adFormat, parameters);
       if (!TelemetraLogsOn()) return;
       if (adStatus == AdStatus::AdRequest && !logAdRequests) {
         log("NetworkB Ad Requests logging is Disabled.");
@@ -390,9 +379,7 @@ void TelemetraManager::logNetworkBData(AdStatus adStatus, AdFormats adFormat, Pl
   } catch (const std::exception& e) {
     log(std::string("logNetworkBData: ") + e.what());
   }
-  if (paid) {
-    if (Quantora* q = Controller()) q->updateUserLevelLTV(revenue, Name(adFormat));
-  }
+  if (paid) CountRevenue(revenue, adFormat);
 }
 
 void TelemetraManager::logNetworkBImpression(const engine::services::AdInfoB& info) {
@@ -414,8 +401,8 @@ void TelemetraManager::logNetworkBImpression(const engine::services::AdInfoB& in
 bool TelemetraManager::shouldShowOpenAdsOnStartUpBasedOnSessionNumber() {
   PlaceholderReader& reader = PlaceholderReader::Instance();
   const Placeholder* record = reader.getPlceHolderObj(reader.OpenAdPlaceHolder);
-  const Quantora* q = Controller();
-  if (record && record->OpenAd && q && q->SDKsessionNumber >= record->OpenAd->LaunchOpenAdSessionNumber &&
+  const PackageHost* q = Controller();
+  if (record && record->OpenAd && q && q->HostSessionNumber() >= record->OpenAd->LaunchOpenAdSessionNumber &&
       record->OpenAd->ShowOnLaunch) {
     log("Session Check Matched for OpenAds. Should Show OpenAds.");
     return true;
@@ -425,12 +412,12 @@ bool TelemetraManager::shouldShowOpenAdsOnStartUpBasedOnSessionNumber() {
 }
 
 void TelemetraManager::updateSessionNumber() {
-  Quantora* q = Controller();
+  PackageHost* q = Controller();
   if (!q) return;
   engine::StoredSettings& settings = engine::Runtime::Current().Settings();
-  q->SDKsessionNumber = settings.GetInt("SDKsessionNumber", q->SDKsessionNumber) + 1;
-  settings.SetInt("SDKsessionNumber", q->SDKsessionNumber);
-  log("User Session No is " + std::to_string(q->SDKsessionNumber));
+  q->HostSetSessionNumber(settings.GetInt("SDKsessionNumber", q->HostSessionNumber()) + 1);
+  settings.SetInt("SDKsessionNumber", q->HostSessionNumber());
+  log("User Session No is " + std::to_string(q->HostSessionNumber()));
 }
 
 // ---- Remote configuration ----
@@ -442,13 +429,17 @@ bool TelemetraManager::ParseLTVjson() {
     log("LTV document is not used (" + error + "); the thresholds stay as they were.");
     return false;
   }
-  ltvData = parsed;
-  LtvDay1Top10 = parsed->ltvjson.AdLTV_OneDay_Top10Percent;
-  LtvDay1Top20 = parsed->ltvjson.AdLTV_OneDay_Top20Percent;
-  LtvDay1Top30 = parsed->ltvjson.AdLTV_OneDay_Top30Percent;
-  LtvDay1Top40 = parsed->ltvjson.AdLTV_OneDay_Top40Percent;
-  LtvDay1Top50 = parsed->ltvjson.AdLTV_OneDay_Top50Percent;
+  UseLtvDocument(std::move(*parsed));
   return true;
+}
+
+void TelemetraManager::UseLtvDocument(RootObject document) {
+  LtvDay1Top10 = document.ltvjson.AdLTV_OneDay_Top10Percent;
+  LtvDay1Top20 = document.ltvjson.AdLTV_OneDay_Top20Percent;
+  LtvDay1Top30 = document.ltvjson.AdLTV_OneDay_Top30Percent;
+  LtvDay1Top40 = document.ltvjson.AdLTV_OneDay_Top40Percent;
+  LtvDay1Top50 = document.ltvjson.AdLTV_OneDay_Top50Percent;
+  ltvData = std::move(document);
 }
 
 void TelemetraManager::setTelemetraRemoteValuesGameLogicFN(

@@ -21,7 +21,7 @@ class Runtime;
 
 namespace quantora {
 
-class Quantora;
+class PackageHost;
 
 // Where continuations of outside services are brought back to: the runtime's hand-over queue and its thread.
 // Copied into callbacks that may run on other threads; Run does the step at once on the main thread, else hands
@@ -146,11 +146,20 @@ class TelemetraManager {
   // Parses `LTVjson` into ltvData and the five thresholds; false (thresholds unchanged, logged) when it does not
   // parse.
   bool ParseLTVjson();
+  // `document` becomes ltvData and its five one-day thresholds the current ones.
+  void UseLtvDocument(RootObject document);
 
  private:
-  Quantora* Controller() const;
+  PackageHost* Controller() const;
   bool OrbiskOn() const;
   bool TelemetraLogsOn() const;
+  // An ad event to the second analytics service (when it is on and initialised); paid ones are counted there.
+  void ReportAdToSecondService(AdStatus adStatus, AdFormats adFormat,
+                               const std::vector<engine::services::Parameter>& parameters);
+  void CountRevenue(double revenue, AdFormats adFormat);
+  // The primary service takes the level and power-up events: their switch is on and the service is usable (each
+  // refusal is logged).
+  bool CustomEventsOpen();
   MainThread MainThreadOf() const { return {mainThread_, mainThreadId_}; }
   void DependenciesChecked(engine::services::DependencyStatus status, const MainThread& main);
 

@@ -1,12 +1,9 @@
 // The primary service's start-up and the application of its fetched values.
-#include <sstream>
-
+#include "analytics/package_host.h"
 #include "analytics/quantora_trailmark.h"
 #include "analytics/remote_document.h"
 #include "analytics/telemetra_manager.h"
-#include "mediation/deployment_settings.h"
 #include "mediation/placeholder_reader.h"
-#include "mediation/quantora.h"
 #include "platform/runtime.h"
 #include "platform/services/service_hub.h"
 
@@ -39,7 +36,7 @@ void TelemetraManager::InitializeTelemetra() {
   ParseLTVjson();
   AdsJson = rt.Content().LoadText(PlaceholderReader::Instance().jsonFileName).value_or("");
   if (canCallStartUpScene) {
-    if (Quantora* q = Controller()) q->startTelemetraBackupRoutine();
+    if (PackageHost* q = Controller()) q->HostStartBackupRoutine();
   }
   // The service's continuations may come from its own threads: there they touch nothing but these copies, and
   // each step resolves the facade again on the main thread.
@@ -53,10 +50,7 @@ void TelemetraManager::DependenciesChecked(engine::services::DependencyStatus st
   engine::Runtime& rt = engine::Runtime::Current();
   if (status != engine::services::DependencyStatus::Available) {
     rt.Log(std::string("Could not resolve all Telemetra dependencies: ") + engine::services::StatusName(status));
-    if (Quantora* q = Controller()) {
-      q->StartOpenAdLogic("Call from Default");
-      q->isInternetAvailable();
-    }
+    if (PackageHost* q = Controller()) q->HostStartOpenAds();
     StartAttribution(false);
     return;
   }
@@ -91,7 +85,7 @@ void TelemetraManager::DependenciesChecked(engine::services::DependencyStatus st
 
 void TelemetraManager::FetchComplete(engine::services::FetchStatus fetchTask) {
   engine::Runtime& rt = engine::Runtime::Current();
-  Quantora* q = Controller();
+  PackageHost* q = Controller();
   PlaceholderReader& reader = PlaceholderReader::Instance();
   try {
     if (fetchTask != engine::services::FetchStatus::Success)
@@ -103,7 +97,7 @@ void TelemetraManager::FetchComplete(engine::services::FetchStatus fetchTask) {
 
     // The switches of whichever document is current: the fetched one when it was usable, else the last good one.
     if (q) {
-      if (auto settings = reader.Settings()) q->ApplyPackageSettings(*settings);
+      if (auto settings = reader.Settings()) q->HostApplySettings(*settings);
     }
 
     const std::string ltv = service.GetValue("LTVjson_Android").AsString();
@@ -114,43 +108,12 @@ void TelemetraManager::FetchComplete(engine::services::FetchStatus fetchTask) {
       log("LTVjson_Android is not used (" + ltvError + "); the current thresholds stay.");
     }
 
-    if (q) {
-      rt.Settings().SetInt("EnableNoInternetCheck", q->EnableNoInternetCheck ? 1 : 0);
-      rt.Settings().Save();
-    }
+    if (q) q->HostStoreRemoteSwitches();
     if (setGameLogicRemoteValuesFuntion) setGameLogicRemoteValuesFuntion();
 
-    if (q) {
-      std::ostringstream line;
-      line << std::boolalpha << "Remote Values Applied: EnableLogs " << q->EnableLogs << ", DoubleBannerAds "
-           << q->DoubleBannerAds << ", EnableQualityControl " << q->EnableQualityControl << ", adTimerInter "
-           << q->adTimerInter << ", enableTelemetraLogs " << q->enableTelemetraLogs << ", maxWaitToShowOpenAd "
-           << q->maxWaitToShowOpenAd << ", UserReviewLevelNo " << q->UserReviewLevelNo << ", isTestModeEnabled "
-           << q->isTestModeEnabled << ", EnableNoInternetCheck " << q->EnableNoInternetCheck
-           << ", LogTrailmarkExtraEvents " << q->LogTrailmarkExtraEvents << ", logAdRequests " << logAdRequests
-           << ", logBannerAdData " << logBannerAdData << ", EnableAdBreak " << q->EnableAdBreak << ", AdBreakTimer "
-           << q->AdBreakTimer << ", byPassCutomRateUsDialog " << q->byPassCutomRateUsDialog << ", EnableForceUpdate "
-           << q->EnableForceUpdate;
-      log(line.str());
-
-      if (q->isTestModeEnabled) {
-        const DeploymentSettings& deployment = DeploymentSettings::Of(rt);
-        q->NetworkAOpenAdID = deployment.Get("networkA.test.appOpen");
-        q->NetworkABannerID = deployment.Get("networkA.test.banner");
-        q->NetworkABigBannerID = deployment.Get("networkA.test.banner");
-        q->NetworkAInterID = deployment.Get("networkA.test.interstitial");
-        q->NetworkARVideoID = deployment.Get("networkA.test.rewarded");
-        q->NetworkARVInterID = deployment.Get("networkA.test.rewardedInterstitial");
-        log("Test Mode is Enabled: NetworkA test units are used.");
-      }
-      q->lastAdShownTime -= std::chrono::seconds(q->adTimerInter);
-      log("Setting LAST at Fetch Complete.");
-    }
+    if (q) q->HostRemoteValuesApplied(logAdRequests, logBannerAdData);
     StartAttribution(true);
-    if (q) {
-      q->StartOpenAdLogic("Call from Default");
-      q->isInternetAvailable();
-    }
+    if (q) q->HostStartOpenAds();
     ParseLTVjson();
   } catch (const std::exception& e) {
     log(std::string("FetchComplete: ") + e.what());

@@ -17,7 +17,8 @@ namespace quantora {
 
 namespace {
 
-// The offer panel lies over every screen of the game (the loading overlay included) and under the full-screen ads.
+// The offer panel lies over every screen of the game (the loading overlay and the ad banners included) and under the
+// full-screen ads.
 constexpr int kOfferPanelLayer = 800;
 
 }  // namespace

@@ -7,6 +7,13 @@
 
 namespace quantora {
 
+Quantora* ControllerRef::Get() const {
+  if (Quantora* q = ref_.Get(); q && !q->IsDestroyed()) return q;
+  Quantora* q = Quantora::Instance();
+  ref_ = q;
+  return q;
+}
+
 void TraceAdDecision(std::string_view network, std::string_view format, std::string_view action, std::string_view unit,
                      std::string_view reason) {
   engine::Runtime* rt = engine::Runtime::CurrentOrNull();
@@ -18,6 +25,30 @@ void TraceAdDecision(std::string_view network, std::string_view format, std::str
   fields["unit"] = unit;
   fields["reason"] = reason;
   rt->Trace("ad", std::move(fields));
+}
+
+std::function<void(const engine::services::AdValueA&)> PaidHandlerA(std::shared_ptr<engine::HandOverQueue> queue,
+                                                                    TelemetraManager::AdFormats format, bool fullScreen,
+                                                                    std::function<void()> also) {
+  return
+      [queue = std::move(queue), format, fullScreen, also = std::move(also)](const engine::services::AdValueA& value) {
+        PaidAd paid;
+        paid.format = format;
+        paid.networkA = value;
+        paid.fullScreen = fullScreen;
+        HandOverPaidAd(queue, std::move(paid), also);
+      };
+}
+
+std::function<void(const std::string&, const engine::services::AdInfoB&)> PaidHandlerB(
+    std::shared_ptr<engine::HandOverQueue> queue, TelemetraManager::AdFormats format) {
+  return [queue = std::move(queue), format](const std::string&, const engine::services::AdInfoB& info) {
+    PaidAd paid;
+    paid.format = format;
+    paid.networkB = info;
+    paid.fullScreen = true;
+    HandOverPaidAd(queue, std::move(paid));
+  };
 }
 
 namespace {

@@ -28,25 +28,18 @@ void InterestitialsManager::DescribeOperations(engine::Operations<Interestitials
 
 void InterestitialsManager::OnCreated() {
   services_ = &ServiceHub::Of(RT());
+  reader_ = &PlaceholderReader::Of(RT());
   main_ = MainThreadCalls<InterestitialsManager>(*this);
-  engine::services::FullScreenHandlersB h;
   using M = InterestitialsManager;
-  h.loaded = OnMainThread(main_, &M::NetworkBOnInterstitialLoadedEvent);
-  h.loadFailed = OnMainThread(main_, &M::NetworkBOnInterstitialLoadFailedEvent);
-  h.displayed = OnMainThread(main_, &M::NetworkBOnInterstitialDisplayedEvent);
-  h.displayFailed = OnMainThread(main_, &M::NetworkBOnInterstitialAdFailedToDisplayEvent);
-  h.clicked = OnMainThread(main_, &M::NetworkBOnInterstitialClickedEvent);
-  h.hidden = OnMainThread(main_, &M::NetworkBOnInterstitialHiddenEvent);
-  // May come from another thread: only the hand-over is done there.
-  auto queue = main_.Queue();
-  h.revenuePaid = [queue](const std::string& unit, const engine::services::AdInfoB& info) {
-    PaidAd paid;
-    paid.format = Tm::AdFormats::Interestitial;
-    paid.networkB = info;
-    paid.fullScreen = true;
-    HandOverPaidAd(queue, std::move(paid));
-  };
-  subscription_ = ServiceHub::Of(RT()).NetworkB().Subscribe(AdFormatB::Interstitial, std::move(h));
+  NetworkBEvents<M> events;
+  events.loaded = &M::NetworkBOnInterstitialLoadedEvent;
+  events.loadFailed = &M::NetworkBOnInterstitialLoadFailedEvent;
+  events.displayed = &M::NetworkBOnInterstitialDisplayedEvent;
+  events.displayFailed = &M::NetworkBOnInterstitialAdFailedToDisplayEvent;
+  events.clicked = &M::NetworkBOnInterstitialClickedEvent;
+  events.hidden = &M::NetworkBOnInterstitialHiddenEvent;
+  subscription_ = services_->NetworkB().Subscribe(AdFormatB::Interstitial,
+                                                  NetworkBHandlers(main_, events, Tm::AdFormats::Interestitial));
   PackageLog("NetworkB Callbacks Added.");
 }
 
@@ -70,13 +63,13 @@ void InterestitialsManager::OnFrame() {
 
 InterestitialDecision InterestitialsManager::Decide() {
   InterestitialDecision d;
-  Quantora* q = Quantora::Instance();
+  Quantora* q = Controller();
   if (!q) {
     d.reason = "no controller";
     return d;
   }
   const Placeholders placement = q->Placeholder_Inter;
-  d.record = PlaceholderReader::Instance().getPlceHolderObj(placement, AdFormat::Inter);
+  d.record = reader_->getPlceHolderObj(placement, AdFormat::Inter);
   if (!d.record || !d.record->Inter) {
     q->log("RV Json Object is Null. Check JSON");
     d.reason = "no record";
@@ -125,10 +118,10 @@ InterestitialDecision InterestitialsManager::Decide() {
 }
 
 void InterestitialsManager::TraceRefusal(const InterestitialDecision& d, const char* reason) const {
-  const Quantora* q = Quantora::Instance();
-  std::string network, unit;
+  const Quantora* q = Controller();
+  std::string_view network, unit;
   if (q && d.record && d.record->Inter) {
-    network = std::string(d.networkA ? "A" : "B");
+    network = d.networkA ? "A" : "B";
     unit = d.networkA       ? q->NetworkAInterID
            : d.doubleAdPath ? q->NetworkBInterestitialUnitIDWithoutNetworkA
                             : q->NetworkBInterestitialUnitID;
@@ -137,7 +130,7 @@ void InterestitialsManager::TraceRefusal(const InterestitialDecision& d, const c
 }
 
 bool InterestitialsManager::ShowInterestitial(std::function<void()> InterestitialAdClosedEvent) {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = Controller();
   if (!q) return false;
   InterestitialDecision d = Decide();
   if (d.record) interTemp = *d.record;
@@ -191,10 +184,10 @@ bool InterestitialsManager::ShowInterestitial(std::function<void()> Interestitia
 }
 
 void InterestitialsManager::loadInterestitials() {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = Controller();
   if (!q) return;
   q->log("Trying to Load Interestitials.");
-  const PlaceholderReader& reader = PlaceholderReader::Instance();
+  const PlaceholderReader& reader = *reader_;
   auto& networkB = ServiceHub::Of(RT()).NetworkB();
   if (reader.areInterNetworkA && !NetworkAAdAvailable) {
     Tm::Instance().logNetworkAData(Tm::AdStatus::AdRequest, Tm::AdFormats::Interestitial, q->Placeholder_Inter);
@@ -214,60 +207,45 @@ void InterestitialsManager::loadInterestitials() {
 }
 
 void InterestitialsManager::loadNetworkAInterAd() {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = Controller();
   if (!q) return;
   if (NetworkAInterestitialAd) NetworkAInterestitialAd->Destroy();
   NetworkAInterestitialAd.reset();
   NetworkAAdAvailable = true;
-  const MainThreadCalls<InterestitialsManager> main = main_;
-  ServiceHub::Of(RT()).NetworkA().Load(
-      AdFormatA::Interstitial, q->NetworkAInterID, engine::services::AdRequestA{},
-      [main](std::shared_ptr<engine::services::FullScreenAdA> ad, std::optional<engine::services::AdErrorA> error) {
-        main.Run([ad = std::move(ad), error = std::move(error)](InterestitialsManager& m) {
-          if (ad && !error) {
-            m.NetworkAInterestitialAd = ad;
-            m.NetworkAAdAvailable = true;
-            m.AttachNetworkAHandlers(ad);
-            return;
-          }
-          if (ad) ad->Destroy();
-          PackageLog(error ? error->message : std::string("no ad"));
-          m.NetworkAAdAvailable = false;
-        });
-      });
+  LoadNetworkAAd(ServiceHub::Of(RT()).NetworkA(), main_, AdFormatA::Interstitial, q->NetworkAInterID,
+                 [](InterestitialsManager& m, const std::shared_ptr<engine::services::FullScreenAdA>& ad,
+                    const std::optional<engine::services::AdErrorA>& error) {
+                   if (ad && !error) {
+                     m.NetworkAInterestitialAd = ad;
+                     m.NetworkAAdAvailable = true;
+                     m.AttachNetworkAHandlers(ad);
+                     return;
+                   }
+                   if (ad) ad->Destroy();
+                   PackageLog(error ? error->message : std::string("no ad"));
+                   m.NetworkAAdAvailable = false;
+                 });
 }
 
 void InterestitialsManager::AttachNetworkAHandlers(const std::shared_ptr<engine::services::FullScreenAdA>& ad) {
-  const MainThreadCalls<InterestitialsManager> main = main_;
-  const engine::services::FullScreenAdA* which = ad.get();
-  engine::services::FullScreenHandlersA h;
-  h.opened = [main] { main.Run([](InterestitialsManager&) { PackageLog("NetworkA Inter Ad opened."); }); };
-  h.impression = [main] {
-    main.Run([](InterestitialsManager&) { PackageLog("NetworkA Inter Ad recorded an impression."); });
-  };
-  h.clicked = [main] { main.Run([](InterestitialsManager& m) { m.NetworkAOnAdClicked(); }); };
-  h.closed = [main, which] { main.Run([which](InterestitialsManager& m) { m.NetworkAOnAdClosed(which); }); };
-  h.failedToShow = [main, which](const engine::services::AdErrorA& error) {
-    main.Run([which, error](InterestitialsManager& m) { m.NetworkAOnAdFailedToShow(which, error); });
-  };
-  auto queue = main_.Queue();
-  h.paid = [queue](const engine::services::AdValueA& value) {
-    PaidAd paid;
-    paid.format = Tm::AdFormats::Interestitial;
-    paid.networkA = value;
-    paid.fullScreen = true;
-    HandOverPaidAd(queue, std::move(paid));
-  };
-  ad->SetHandlers(std::move(h));
+  using M = InterestitialsManager;
+  NetworkAEvents<M> events;
+  events.openedLine = "NetworkA Inter Ad opened.";
+  events.impressionLine = "NetworkA Inter Ad recorded an impression.";
+  events.clicked = &M::NetworkAOnAdClicked;
+  events.closed = &M::NetworkAOnAdClosed;
+  events.failedToShow = &M::NetworkAOnAdFailedToShow;
+  events.paidFormat = Tm::AdFormats::Interestitial;
+  AttachNetworkA(main_, ad, events);
 }
 
 void InterestitialsManager::NetworkAOnAdClicked() {
-  if (Quantora* q = Quantora::Instance())
+  if (Quantora* q = Controller())
     Tm::Instance().logNetworkAData(Tm::AdStatus::AdClick, Tm::AdFormats::Interestitial, q->Placeholder_Inter);
 }
 
 void InterestitialsManager::NetworkAOnAdClosed(const engine::services::FullScreenAdA* ad) {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = Controller();
   if (!q) return;
   PackageLog("NetworkA Inter Ad closed.");
   ReleaseFullScreen(kFormat);
@@ -281,7 +259,7 @@ void InterestitialsManager::NetworkAOnAdClosed(const engine::services::FullScree
 
 void InterestitialsManager::NetworkAOnAdFailedToShow(const engine::services::FullScreenAdA* ad,
                                                      const engine::services::AdErrorA& error) {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = Controller();
   if (!q) return;
   q->log(error.message);
   ReleaseFullScreen(kFormat);
@@ -296,7 +274,7 @@ void InterestitialsManager::NetworkAOnAdFailedToShow(const engine::services::Ful
 }
 
 void InterestitialsManager::loadNetworkBAd() {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = Controller();
   if (!q) return;
   auto& networkB = ServiceHub::Of(RT()).NetworkB();
   if (!NetworkBAdAvailable) {
@@ -305,16 +283,16 @@ void InterestitialsManager::loadNetworkBAd() {
     q->log("Call Sent to Load NetworkB Inter For the First Time");
     Tm::Instance().logNetworkBData(Tm::AdStatus::AdRequest, Tm::AdFormats::Interestitial, q->Placeholder_Inter);
   }
-  if (PlaceholderReader::Instance().DoubleAdsEnabled && !DoubleAdAvailable) {
+  if (reader_->DoubleAdsEnabled && !DoubleAdAvailable) {
     networkB.Load(AdFormatB::Interstitial, q->NetworkBInterestitialUnitIDWithoutNetworkA);
     Tm::Instance().logNetworkBData(Tm::AdStatus::AdRequest, Tm::AdFormats::Interestitial, q->Placeholder_Inter);
   }
 }
 
 bool InterestitialsManager::isInterestitialReadyToShow(Placeholders placeholer) {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = Controller();
   if (!q) return false;
-  const Placeholder* record = PlaceholderReader::Instance().getPlceHolderObj(placeholer, AdFormat::Inter);
+  const Placeholder* record = reader_->getPlceHolderObj(placeholer, AdFormat::Inter);
   if (!record || !record->Inter) return false;
   interTemp = *record;
   bool ready;
@@ -328,7 +306,7 @@ bool InterestitialsManager::isInterestitialReadyToShow(Placeholders placeholer) 
 
 void InterestitialsManager::NetworkBOnInterstitialLoadedEvent(const std::string& unit,
                                                               const engine::services::AdInfoB&) {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = Controller();
   if (!q) return;
   if (unit == q->NetworkBInterestitialUnitID) {
     NetworkBAdAvailable = true;
@@ -341,7 +319,7 @@ void InterestitialsManager::NetworkBOnInterstitialLoadedEvent(const std::string&
 
 void InterestitialsManager::NetworkBOnInterstitialLoadFailedEvent(const std::string& unit,
                                                                   const engine::services::ErrorInfoB& error) {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = Controller();
   if (!q) return;
   q->log(error.message);
   if (unit == q->NetworkBInterestitialUnitID) NetworkBAdAvailable = false;
@@ -352,7 +330,7 @@ void InterestitialsManager::NetworkBOnInterstitialLoadFailedEvent(const std::str
 void InterestitialsManager::NetworkBOnInterstitialAdFailedToDisplayEvent(const std::string& unit,
                                                                          const engine::services::ErrorInfoB& error,
                                                                          const engine::services::AdInfoB&) {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = Controller();
   if (!q) return;
   q->log(error.message);
   ReleaseFullScreen(kFormat);
@@ -374,13 +352,13 @@ void InterestitialsManager::NetworkBOnInterstitialDisplayedEvent(const std::stri
 
 void InterestitialsManager::NetworkBOnInterstitialClickedEvent(const std::string&,
                                                                const engine::services::AdInfoB& info) {
-  if (Quantora* q = Quantora::Instance())
+  if (Quantora* q = Controller())
     Tm::Instance().logNetworkBData(Tm::AdStatus::AdClick, Tm::AdFormats::Interestitial, q->Placeholder_Inter, info);
 }
 
 void InterestitialsManager::NetworkBOnInterstitialHiddenEvent(const std::string& unit,
                                                               const engine::services::AdInfoB&) {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = Controller();
   if (!q) return;
   q->log("InterHandleAdClosed event received");
   ReleaseFullScreen(kFormat);
@@ -410,12 +388,9 @@ void InterestitialsManager::NetworkBOnInterstitialHiddenEvent(const std::string&
   }
 }
 
-void InterestitialsManager::NetworkBOnAdRevenuePaidEvent(const std::string&, const engine::services::AdInfoB& info) {
-  PaidAd paid;
-  paid.format = Tm::AdFormats::Interestitial;
-  paid.networkB = info;
-  paid.fullScreen = true;
-  HandOverPaidAd(main_.Queue(), std::move(paid));
+void InterestitialsManager::NetworkBOnAdRevenuePaidEvent(const std::string& unit,
+                                                         const engine::services::AdInfoB& info) {
+  PaidHandlerB(main_.Queue(), Tm::AdFormats::Interestitial)(unit, info);
 }
 
 }  // namespace quantora

@@ -15,6 +15,7 @@
 namespace quantora {
 
 class Quantora;
+class PlaceholderReader;
 
 // What an interstitial request comes to, before anything is shown: the rule that refused it, or the unit to show.
 struct InterestitialDecision {
@@ -89,6 +90,10 @@ class InterestitialsManager final : public engine::ComponentOf<InterestitialsMan
   void AttachNetworkAHandlers(const std::shared_ptr<engine::services::FullScreenAdA>& ad);
   void TraceRefusal(const InterestitialDecision& d, const char* reason) const;
 
+  Quantora* Controller() const { return controller_.Get(); }
+
+  ControllerRef controller_;
+  PlaceholderReader* reader_ = nullptr;  // the runtime's, which outlives this manager
   MainThreadCalls<InterestitialsManager> main_;
   int subscription_ = 0;
   engine::services::ServiceHub* services_ = nullptr;  // the runtime's, which outlives this manager

@@ -69,7 +69,7 @@ void BuildLayout(engine::Runtime& rt, engine::SceneObject& layout, NoInternetDia
 }  // namespace
 
 NoInternetDialog& BuildNoInternetDialog(engine::Runtime& rt, engine::SceneObject& dialog) {
-  MakeDialogLayer(rt, dialog, 60);
+  MakeDialogLayer(rt, dialog, kPackageDialogLayer);
   auto& component = dialog.AddComponent<NoInternetDialog>();
   engine::SceneObject& landscape = engine::ui::AddFill(rt, dialog, "landscape", false);
   engine::SceneObject& portrait = engine::ui::AddFill(rt, dialog, "portrait", false);

@@ -36,7 +36,9 @@ PackageSettings PackageSettings::From(const AdType& c) {
   return s;
 }
 
-PlaceholderReader& PlaceholderReader::Instance() { return engine::Runtime::Current().Statics<PlaceholderReader>(); }
+PlaceholderReader& PlaceholderReader::Instance() { return Of(engine::Runtime::Current()); }
+
+PlaceholderReader& PlaceholderReader::Of(engine::Runtime& rt) { return rt.Statics<PlaceholderReader>(); }
 
 void PlaceholderReader::Log(const std::string& message) const {
   if (log) {

@@ -6,6 +6,10 @@
 
 #include "mediation/ads_config.h"
 
+namespace engine {
+class Runtime;
+}
+
 namespace quantora {
 
 // The package-wide settings of a document's "Configs" record, named after the fields they go to (of the controller,
@@ -43,6 +47,7 @@ class PlaceholderReader {
  public:
   // The reader of the current runtime, created on first use.
   static PlaceholderReader& Instance();
+  static PlaceholderReader& Of(engine::Runtime& rt);
 
   // The package's debug log; the reader writes its failures there. Null: they go to the runtime's log.
   std::function<void(const std::string&)> log;

@@ -46,6 +46,7 @@ Quantora* Quantora::Instance() {
 // ---- Lifecycle ----
 
 void Quantora::OnCreated() {
+  PackageHost::Install(RT(), [] { return static_cast<PackageHost*>(Quantora::Instance()); });
   services_ = &ServiceHub::Of(RT());
   mainThread_ = RT().HandOver();
   mainThreadId_ = std::this_thread::get_id();

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "analytics/package_host.h"
 #include "mediation/ads_config.h"
 #include "mediation/placeholder_reader.h"
 #include "mediation/quantora_gate.h"
@@ -48,7 +49,10 @@ using Callback = std::function<void()>;
 // Main thread only: callbacks of outside parties reach it through the runtime's hand-over queue.
 //
 // Each group of operations below is defined beside the manager it hands over to (quantora_*.cpp).
-class Quantora final : public engine::ComponentOf<Quantora>, public engine::FrameCalls, public Gate {
+class Quantora final : public engine::ComponentOf<Quantora>,
+                       public engine::FrameCalls,
+                       public Gate,
+                       public PackageHost {
  public:
   static constexpr const char* kTypeName = "Quantora";
 
@@ -341,6 +345,25 @@ class Quantora final : public engine::ComponentOf<Quantora>, public engine::Fram
 
   // The settings of the current ads configuration, into the controller and the managers (start and fetch).
   void ApplyPackageSettings(const PackageSettings& settings);
+
+  // ---- What the analytics facade asks of the controller (quantora_host.cpp) ----
+  void HostLog(const std::string& msg) override { log(msg); }
+  bool HostOrbiskEnabled() const override { return EnableOrbisk; }
+  bool HostTelemetraLogsEnabled() const override { return enableTelemetraLogs; }
+  bool HostTestMode() const override { return isTestModeEnabled; }
+  bool HostChildDirected() const override { return isChildDirected; }
+  bool HostTrailmarkExtraEvents() const override { return LogTrailmarkExtraEvents; }
+  int HostSessionNumber() const override { return SDKsessionNumber; }
+  void HostSetSessionNumber(int session) override { SDKsessionNumber = session; }
+  Placeholders HostPlacement(TelemetraManager::AdFormats format) const override;
+  void HostFullScreenAdPaid() override;
+  void HostRevenue(double value, const std::string& format) override { updateUserLevelLTV(value, format); }
+  void HostStartOpenAds() override;
+  void HostStartBackupRoutine() override { startTelemetraBackupRoutine(); }
+  void HostApplySettings(const PackageSettings& settings) override { ApplyPackageSettings(settings); }
+  void HostStoreRemoteSwitches() override;
+  void HostRemoteValuesApplied(bool logAdRequests, bool logBannerAdData) override;
+  void HostSetOrbiskGameLogic(std::function<void()> pull) override { setOrbiskFuntionsForGameLogic(std::move(pull)); }
 
  protected:
   void OnCreated() override;

@@ -76,7 +76,7 @@ engine::ui::Label* notNowLabel(RateUSManager& manager) {
 void BuildRateUsDialog(engine::Runtime& rt, engine::SceneObject& dialog) {
   constexpr engine::Color kEmptyStar{0.35f, 0.35f, 0.4f, 1};
   constexpr engine::Color kFilledStar{1, 0.8f, 0.1f, 1};
-  MakeDialogLayer(rt, dialog, 60);
+  MakeDialogLayer(rt, dialog, kPackageDialogLayer);
   auto& manager = dialog.AddComponent<RateUSManager>();
   // The panel is drawn first; the texts and buttons lie over it, as children of the dialog.
   AddDialogPanel(rt, dialog, "Panel", {0.5f, 0.5f}, {1200, 700});

@@ -29,22 +29,15 @@ void RVManager::DescribeOperations(engine::Operations<RVManager>& ops) {
 void RVManager::OnCreated() {
   main_ = MainThreadCalls<RVManager>(*this);
   // Every callback may come from any thread: each reaches the manager on the main thread.
-  engine::services::FullScreenHandlersB h;
-  h.loaded = OnMainThread(main_, &RVManager::NetworkBOnRewardedAdLoadedEvent);
-  h.loadFailed = OnMainThread(main_, &RVManager::NetworkBOnRewardedAdLoadFailedEvent);
-  h.displayFailed = OnMainThread(main_, &RVManager::NetworkBOnRewardedAdDisplayFailedEvent);
-  h.hidden = OnMainThread(main_, &RVManager::NetworkBOnRewardedAdHiddenEvent);
-  h.rewardReceived = OnMainThread(main_, &RVManager::NetworkBOnRewardedAdReceivedRewardEvent);
-  h.clicked = OnMainThread(main_, &RVManager::NetworkBOnRewardedAdClickedEvent);
-  auto queue = main_.Queue();
-  h.revenuePaid = [queue](const std::string&, const engine::services::AdInfoB& info) {
-    PaidAd paid;
-    paid.format = Tm::AdFormats::RewardedVideo;
-    paid.networkB = info;
-    paid.fullScreen = true;
-    HandOverPaidAd(queue, std::move(paid));
-  };
-  subscription_ = ServiceHub::Of(RT()).NetworkB().Subscribe(AdFormatB::Rewarded, std::move(h));
+  NetworkBEvents<RVManager> events;
+  events.loaded = &RVManager::NetworkBOnRewardedAdLoadedEvent;
+  events.loadFailed = &RVManager::NetworkBOnRewardedAdLoadFailedEvent;
+  events.displayFailed = &RVManager::NetworkBOnRewardedAdDisplayFailedEvent;
+  events.hidden = &RVManager::NetworkBOnRewardedAdHiddenEvent;
+  events.rewardReceived = &RVManager::NetworkBOnRewardedAdReceivedRewardEvent;
+  events.clicked = &RVManager::NetworkBOnRewardedAdClickedEvent;
+  subscription_ = ServiceHub::Of(RT()).NetworkB().Subscribe(
+      AdFormatB::Rewarded, NetworkBHandlers(main_, events, Tm::AdFormats::RewardedVideo));
 }
 
 void RVManager::OnDestroyed() {
@@ -59,7 +52,7 @@ void RVManager::OnDestroyed() {
 
 bool RVManager::showRewardedVideoAds(std::function<void()> rewardedAdCompleted,
                                      std::function<void()> rewardedFailedCallback) {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = controller_.Get();
   if (!q) return false;
   const std::string placement = PlaceholderName(q->Placeholder_RV);
   if (!q->AdsSDKInitialized) {
@@ -93,7 +86,8 @@ bool RVManager::showRewardedVideoAds(std::function<void()> rewardedAdCompleted,
       const MainThreadCalls<RVManager> main = main_;
       showingAd_->Show([main, id](const engine::services::RewardA&) {
         main.Run([id](RVManager& m) {
-          if (Show* show = m.FindShow(id)) m.RewardEarned(*show);
+          m.shows_.Earn(id);
+          m.SyncLatestFields();
         });
       });
       return true;
@@ -115,95 +109,47 @@ bool RVManager::showRewardedVideoAds(std::function<void()> rewardedAdCompleted,
   return false;
 }
 
+RVManager::RVManager()
+    : shows_(
+          kMaxOpenShows, RewardedShows::Bound::OpenShows, [](RewardedShows::Callback result, bool) { result(); },
+          [this](const RewardedShows::Show& show) { Settled(show); }) {}
+
 std::uint64_t RVManager::StartShow(bool networkA, std::function<void()> callback, std::function<void()> failed) {
   // A new show starts with its reward not earned, whatever the last one left behind.
-  Show show;
-  show.id = nextShowId_++;
-  show.networkA = networkA;
-  show.callback = std::move(callback);
-  show.failed = std::move(failed);
-  shows_.push_back(std::move(show));
-  while (shows_.size() > kMaxOpenShows) FailShow(shows_.front().id);
+  const std::uint64_t id = shows_.Start(networkA, std::move(callback), std::move(failed));
   SyncLatestFields();
-  return shows_.back().id;
+  return id;
 }
 
-void RVManager::FailShow(std::uint64_t id) {
-  auto it = std::find_if(shows_.begin(), shows_.end(), [id](const Show& s) { return s.id == id; });
-  if (it == shows_.end()) return;
-  std::function<void()> failed = std::move(it->failed);
-  shows_.erase(it);
+void RVManager::Settled(const RewardedShows::Show& show) {
   SyncLatestFields();
-  if (failed) failed();
-}
-
-RVManager::Show* RVManager::FindShow(std::uint64_t id) {
-  for (Show& s : shows_)
-    if (s.id == id) return &s;
-  return nullptr;
-}
-
-RVManager::Show* RVManager::LatestUnearnedNetworkBShow() {
-  for (auto it = shows_.rbegin(); it != shows_.rend(); ++it)
-    if (!it->networkA && !it->earned) return &*it;
-  return nullptr;
-}
-
-void RVManager::SyncLatestFields() {
-  if (shows_.empty()) {
-    rewardedVideoAdisCompleted = false;
-    rewardedVideoAdCallbackAction = nullptr;
-    return;
-  }
-  rewardedVideoAdisCompleted = shows_.back().earned;
-  rewardedVideoAdCallbackAction = shows_.back().callback;
-}
-
-void RVManager::RewardEarned(Show& show) {
-  if (show.earned) return;
-  show.earned = true;
-  SyncLatestFields();
-  // A reward reported after its close pays now.
-  if (show.closed) Settle(show.id);
-}
-
-void RVManager::ShowClosed(Show& show) {
-  show.closed = true;
-  show.closedAt = RT().Time().realTime;
-  if (show.earned) Settle(show.id);
-}
-
-void RVManager::Settle(std::uint64_t id) {
-  auto it = std::find_if(shows_.begin(), shows_.end(), [id](const Show& s) { return s.id == id; });
-  if (it == shows_.end()) return;
-  std::function<void()> callback = std::move(it->callback);
-  const bool networkA = it->networkA;
-  shows_.erase(it);
-  SyncLatestFields();
-  if (networkA && id == networkAShowId_ && showingAd_) {
+  // A paid video of network A is let go once its reward can no longer come.
+  if (show.paid && show.networkA && show.id == networkAShowId_ && showingAd_) {
     showingAd_->Destroy();
     showingAd_.reset();
   }
-  if (callback) callback();
+}
+
+void RVManager::SyncLatestFields() {
+  const RewardedShows::Show* latest = shows_.Latest();
+  rewardedVideoAdisCompleted = latest && latest->earned;
+  rewardedVideoAdCallbackAction = latest ? latest->completed : nullptr;
 }
 
 void RVManager::OnFrame() {
   // An unearned closed show fails once no late reward can be expected any more.
-  const double now = RT().Time().realTime;
-  std::vector<std::uint64_t> expired;
-  for (const Show& s : shows_)
-    if (s.closed && !s.earned && now - s.closedAt >= kLateRewardSeconds) expired.push_back(s.id);
-  for (std::uint64_t id : expired) FailShow(id);
+  shows_.Expire(RT().Time().realTime, kLateRewardSeconds);
   if (!rewardedVideoAdClosed) return;
   rewardedVideoAdClosed = false;
-  Show* show = FindShow(closedShowId_);
-  if (!show || !show->earned || !show->callback) PackageLog("Rewarded Video Ad is not completed or callback is Null.");
+  const RewardedShows::Show* show = shows_.Find(closedShowId_);
+  if (show && show->settled) show = nullptr;
+  if (!show || !show->earned || !show->completed) PackageLog("Rewarded Video Ad is not completed or callback is Null.");
   // An earned show is paid (or, without a callback, spent) here; an unearned one waits for a late reward.
-  if (show) ShowClosed(*show);
+  if (show) shows_.Close(closedShowId_, RT().Time().realTime);
 }
 
 void RVManager::loadRewardedVideoAds() {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = controller_.Get();
   if (!q) return;
   const PlaceholderReader& reader = PlaceholderReader::Instance();
   if (reader.areRewardedNetworkA) {
@@ -217,7 +163,7 @@ void RVManager::loadRewardedVideoAds() {
 }
 
 void RVManager::loadNetworkARewardedAds() {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = controller_.Get();
   if (!q) return;
   // A loaded video that has not been shown is kept, and a load under way is not started again: every load path
   // (closes, failed shows of either network, availability queries, network B's retries) comes through here.
@@ -225,50 +171,37 @@ void RVManager::loadNetworkARewardedAds() {
   if (rewardedVideoAd) rewardedVideoAd->Destroy();
   rewardedVideoAd.reset();
   networkALoading_ = true;
-  const MainThreadCalls<RVManager> main = main_;
-  ServiceHub::Of(RT()).NetworkA().Load(
-      AdFormatA::Rewarded, q->NetworkARVideoID, engine::services::AdRequestA{},
-      [main](std::shared_ptr<engine::services::FullScreenAdA> ad, std::optional<engine::services::AdErrorA> error) {
-        main.Run([ad = std::move(ad), error = std::move(error)](RVManager& m) {
-          m.networkALoading_ = false;
-          PackageLog("Loading RewardedVideoAd");
-          if (error || !ad) {
-            if (ad) ad->Destroy();
-            PackageLog(error ? error->message : std::string("no ad"));
-            return;
-          }
-          if (m.rewardedVideoAd) m.rewardedVideoAd->Destroy();
-          m.rewardedVideoAd = ad;
-          m.AttachNetworkAHandlers(ad);
-        });
-      });
+  LoadNetworkAAd(ServiceHub::Of(RT()).NetworkA(), main_, AdFormatA::Rewarded, q->NetworkARVideoID,
+                 [](RVManager& m, const std::shared_ptr<engine::services::FullScreenAdA>& ad,
+                    const std::optional<engine::services::AdErrorA>& error) {
+                   m.networkALoading_ = false;
+                   PackageLog("Loading RewardedVideoAd");
+                   if (error || !ad) {
+                     if (ad) ad->Destroy();
+                     PackageLog(error ? error->message : std::string("no ad"));
+                     return;
+                   }
+                   if (m.rewardedVideoAd) m.rewardedVideoAd->Destroy();
+                   m.rewardedVideoAd = ad;
+                   m.AttachNetworkAHandlers(ad);
+                 });
 }
 
 void RVManager::AttachNetworkAHandlers(const std::shared_ptr<engine::services::FullScreenAdA>& ad) {
-  const MainThreadCalls<RVManager> main = main_;
-  const engine::services::FullScreenAdA* which = ad.get();
-  engine::services::FullScreenHandlersA h;
-  h.opened = [main] { main.Run([](RVManager&) { PackageLog("NetworkA RewardedAd opened."); }); };
-  h.impression = [main] { main.Run([](RVManager&) { PackageLog("NetworkA RewardedAd recorded an impression."); }); };
-  h.clicked = [main] {
-    main.Run([](RVManager&) {
-      if (Quantora* q = Quantora::Instance())
-        Tm::Instance().logNetworkAData(Tm::AdStatus::AdClick, Tm::AdFormats::RewardedVideo, q->Placeholder_RV);
-    });
-  };
-  h.failedToShow = [main, which](const engine::services::AdErrorA& error) {
-    main.Run([which, error](RVManager& m) { m.NetworkAFailedToShow(which, error); });
-  };
-  h.closed = [main, which] { main.Run([which](RVManager& m) { m.NetworkAClosed(which); }); };
-  auto queue = main_.Queue();
-  h.paid = [queue](const engine::services::AdValueA& value) {
-    PaidAd paid;
-    paid.format = Tm::AdFormats::RewardedVideo;
-    paid.networkA = value;
-    paid.fullScreen = true;
-    HandOverPaidAd(queue, std::move(paid), [] { PackageLog("NetworkA Ad Paid."); });
-  };
-  ad->SetHandlers(std::move(h));
+  NetworkAEvents<RVManager> events;
+  events.openedLine = "NetworkA RewardedAd opened.";
+  events.impressionLine = "NetworkA RewardedAd recorded an impression.";
+  events.clicked = &RVManager::NetworkAClicked;
+  events.closed = &RVManager::NetworkAClosed;
+  events.failedToShow = &RVManager::NetworkAFailedToShow;
+  events.paidFormat = Tm::AdFormats::RewardedVideo;
+  events.paidLine = "NetworkA Ad Paid.";
+  AttachNetworkA(main_, ad, events);
+}
+
+void RVManager::NetworkAClicked() {
+  if (Quantora* q = controller_.Get())
+    Tm::Instance().logNetworkAData(Tm::AdStatus::AdClick, Tm::AdFormats::RewardedVideo, q->Placeholder_RV);
 }
 
 void RVManager::NetworkAFailedToShow(const engine::services::FullScreenAdA* ad,
@@ -276,18 +209,18 @@ void RVManager::NetworkAFailedToShow(const engine::services::FullScreenAdA* ad,
   PackageLog(error.message);
   ReleaseFullScreen(kFormat);
   // Nothing is on screen: the app-open pause ends, the show can earn nothing, and a new video is loaded.
-  if (Quantora* q = Quantora::Instance()) q->enableOpenAdsWhichWereTemporarilyPaused();
+  if (Quantora* q = controller_.Get()) q->enableOpenAdsWhichWereTemporarilyPaused();
   if (showingAd_.get() == ad) {
     const std::uint64_t id = networkAShowId_;
     showingAd_->Destroy();
     showingAd_.reset();
-    if (Show* show = FindShow(id); show && !show->earned) FailShow(id);
+    if (const RewardedShows::Show* show = shows_.Find(id); show && !show->earned) shows_.Fail(id);
   }
   loadRewardedVideoAds();
 }
 
 void RVManager::NetworkAClosed(const engine::services::FullScreenAdA* ad) {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = controller_.Get();
   if (!q) return;
   PackageLog("NetworkA RewardedAd closed.");
   ReleaseFullScreen(kFormat);
@@ -300,7 +233,7 @@ void RVManager::NetworkAClosed(const engine::services::FullScreenAdA* ad) {
 }
 
 bool RVManager::isRewardedVideoAdAvailable(Placeholders placeholer) {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = controller_.Get();
   if (!q) return false;
   const Placeholder* record = PlaceholderReader::Instance().getPlceHolderObj(placeholer, AdFormat::RV);
   if (!record || !record->RV) {
@@ -336,41 +269,39 @@ void RVManager::NetworkBOnRewardedAdLoadFailedEvent(const std::string&, const en
 void RVManager::NetworkBOnRewardedAdDisplayFailedEvent(const std::string&, const engine::services::ErrorInfoB& error,
                                                        const engine::services::AdInfoB&) {
   ReleaseFullScreen(kFormat);
-  if (Quantora* q = Quantora::Instance()) q->enableOpenAdsWhichWereTemporarilyPaused();
+  if (Quantora* q = controller_.Get()) q->enableOpenAdsWhichWereTemporarilyPaused();
   PackageLog(error.message);
   // The show that failed can earn nothing.
-  for (auto it = shows_.rbegin(); it != shows_.rend(); ++it) {
-    if (!it->networkA && !it->earned && !it->closed) {
-      FailShow(it->id);
-      break;
-    }
-  }
+  if (const RewardedShows::Show* show =
+          shows_.LatestOpen([](const RewardedShows::Show& s) { return !s.networkA && !s.earned && !s.closed; }))
+    shows_.Fail(show->id);
 }
 
 void RVManager::NetworkBOnRewardedAdHiddenEvent(const std::string&, const engine::services::AdInfoB&) {
-  Quantora* q = Quantora::Instance();
+  Quantora* q = controller_.Get();
   if (!q) return;
   PackageLog("NetworkB RewardedAd hidden.");
   ReleaseFullScreen(kFormat);
   q->lastAdShownTime = ServiceHub::Of(RT()).UtcClock().UtcNow();
   loadRewardedVideoAds();
   q->AdShowingAtTheMoment = false;
-  for (auto it = shows_.rbegin(); it != shows_.rend(); ++it) {
-    if (!it->networkA && !it->closed) {
-      ShowClosed(*it);
-      break;
-    }
-  }
+  if (const RewardedShows::Show* show =
+          shows_.LatestOpen([](const RewardedShows::Show& s) { return !s.networkA && !s.closed; }))
+    shows_.Close(show->id, RT().Time().realTime);
   q->enableOpenAdsWhichWereTemporarilyPaused();
 }
 
 void RVManager::NetworkBOnRewardedAdReceivedRewardEvent(const std::string&, const engine::services::RewardB&,
                                                         const engine::services::AdInfoB&) {
-  if (Show* show = LatestUnearnedNetworkBShow()) RewardEarned(*show);
+  if (const RewardedShows::Show* show =
+          shows_.LatestOpen([](const RewardedShows::Show& s) { return !s.networkA && !s.earned; })) {
+    shows_.Earn(show->id);
+    SyncLatestFields();
+  }
 }
 
 void RVManager::NetworkBOnRewardedAdClickedEvent(const std::string&, const engine::services::AdInfoB& info) {
-  if (Quantora* q = Quantora::Instance())
+  if (Quantora* q = controller_.Get())
     Tm::Instance().logNetworkBData(Tm::AdStatus::AdClick, Tm::AdFormats::RewardedVideo, q->Placeholder_RV, info);
 }
 

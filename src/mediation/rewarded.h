@@ -8,6 +8,7 @@
 
 #include "mediation/ads_config.h"
 #include "mediation/fullscreen_support.h"
+#include "mediation/rewarded_shows.h"
 #include "platform/component.h"
 #include "platform/services/ad_network_a.h"
 #include "platform/services/ad_network_b.h"
@@ -56,7 +57,9 @@ class RVManager final : public engine::ComponentOf<RVManager>, public engine::Fr
   void NetworkBOnRewardedAdClickedEvent(const std::string& unit, const engine::services::AdInfoB& info);
 
   // Shows whose outcome is still open (on screen, or closed with the reward not yet reported).
-  std::size_t PendingShows() const { return shows_.size(); }
+  std::size_t PendingShows() const { return shows_.Open(); }
+
+  RVManager();
 
  protected:
   void OnCreated() override;
@@ -64,35 +67,18 @@ class RVManager final : public engine::ComponentOf<RVManager>, public engine::Fr
   void OnDestroyed() override;
 
  private:
-  struct Show {
-    std::uint64_t id = 0;
-    bool networkA = false;
-    std::function<void()> callback;
-    std::function<void()> failed;
-    bool earned = false;
-    bool closed = false;
-    double closedAt = 0;  // real seconds
-  };
-
   std::uint64_t StartShow(bool networkA, std::function<void()> callback, std::function<void()> failed);
-  // Ends an unearned show: forgets it and runs its failure callback, if any.
-  void FailShow(std::uint64_t id);
-  Show* FindShow(std::uint64_t id);
-  // The network B show a reward report belongs to: the latest one not yet earned.
-  Show* LatestUnearnedNetworkBShow();
-  void RewardEarned(Show& show);
-  void ShowClosed(Show& show);
-  // Pays an earned, closed show once and forgets it.
-  void Settle(std::uint64_t id);
+  void Settled(const RewardedShows::Show& show);
   void SyncLatestFields();
   void AttachNetworkAHandlers(const std::shared_ptr<engine::services::FullScreenAdA>& ad);
+  void NetworkAClicked();
   void NetworkAClosed(const engine::services::FullScreenAdA* ad);
   void NetworkAFailedToShow(const engine::services::FullScreenAdA* ad, const engine::services::AdErrorA& error);
 
   MainThreadCalls<RVManager> main_;
   int subscription_ = 0;
-  std::deque<Show> shows_;
-  std::uint64_t nextShowId_ = 1;
+  RewardedShows shows_;
+  ControllerRef controller_;
   std::uint64_t networkAShowId_ = 0;  // the show of the network A video on screen
   std::uint64_t closedShowId_ = 0;    // the show whose network A close the next frame handles
   bool networkALoading_ = false;

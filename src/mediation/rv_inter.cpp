@@ -122,9 +122,7 @@ void NetworkARVInter::OnFrame() {
     invokeLoadAd();
   }
   // A show closed without a reward fails once no late reward can be expected any more (handed over next frame).
-  const double now = RT().Time().realTime;
-  for (Showing& show : shows_)
-    if (show.closed && !show.settled && !show.rewarded && now - show.closedAt >= kLateRewardSeconds) Fail(show);
+  shows_.Expire(RT().Time().realTime, kLateRewardSeconds);
 }
 
 void NetworkARVInter::invokeLoadAd() {
@@ -144,24 +142,21 @@ void NetworkARVInter::loadNetworkARVInter() {
     _rewardedInterstitialAd->Destroy();
     _rewardedInterstitialAd.reset();
   }
-  const MainThreadCalls<NetworkARVInter> main = main_;
-  ServiceHub::Of(RT()).NetworkA().Load(
-      AdFormatA::RewardedInterstitial, q->NetworkARVInterID, engine::services::AdRequestA{},
-      [main](std::shared_ptr<engine::services::FullScreenAdA> ad, std::optional<engine::services::AdErrorA> error) {
-        main.Run([ad = std::move(ad), error = std::move(error)](NetworkARVInter& m) {
-          if (error || !ad) {
-            if (ad) ad->Destroy();
-            PackageLog("rewarded interstitial ad failed to load an ad with error : " +
-                       (error ? error->message : std::string("no ad")));
-            m.CurrentlyTheAdIsBeingLoaded = false;
-            return;
-          }
-          PackageLog("Rewarded interstitial ad loaded with response : " + ad->ResponseInfo());
-          if (m._rewardedInterstitialAd) m._rewardedInterstitialAd->Destroy();
-          m._rewardedInterstitialAd = ad;
-          m.RegisterEventHandlers(ad);
-        });
-      });
+  LoadNetworkAAd(ServiceHub::Of(RT()).NetworkA(), main_, AdFormatA::RewardedInterstitial, q->NetworkARVInterID,
+                 [](NetworkARVInter& m, const std::shared_ptr<engine::services::FullScreenAdA>& ad,
+                    const std::optional<engine::services::AdErrorA>& error) {
+                   if (error || !ad) {
+                     if (ad) ad->Destroy();
+                     PackageLog("rewarded interstitial ad failed to load an ad with error : " +
+                                (error ? error->message : std::string("no ad")));
+                     m.CurrentlyTheAdIsBeingLoaded = false;
+                     return;
+                   }
+                   PackageLog("Rewarded interstitial ad loaded with response : " + ad->ResponseInfo());
+                   if (m._rewardedInterstitialAd) m._rewardedInterstitialAd->Destroy();
+                   m._rewardedInterstitialAd = ad;
+                   m.RegisterEventHandlers(ad);
+                 });
 }
 
 bool NetworkARVInter::isRewardedIntertitialAvailable() const {
@@ -172,25 +167,17 @@ bool NetworkARVInter::showNetworkARVInter(Placeholders placeHolderName, std::fun
                                           std::function<void()> rewardedFailedCallback) {
   rvCompletedCallBack = rewardedAdCompleted;
   rvFailedCallBack = rewardedFailedCallback;
-  Showing show;
-  show.id = nextShowId_++;
-  show.completed = std::move(rewardedAdCompleted);
-  show.failed = std::move(rewardedFailedCallback);
   if (isRewardedIntertitialAvailable()) {
     // A new show starts unrewarded, whatever an earlier one left behind.
     adRewarded = false;
     TakeFullScreen(kFormat);
-    shows_.push_back(std::move(show));
-    if (shows_.size() > kMaxShows) {
-      if (!shows_.front().settled) Fail(shows_.front());
-      shows_.erase(shows_.begin());
-    }
+    const std::uint64_t started = shows_.Start(true, std::move(rewardedAdCompleted), std::move(rewardedFailedCallback));
     // The ad goes on screen apart from the loaded slot: a reload started meanwhile cannot destroy it.
     if (shownAd_) shownAd_->Destroy();
     shownAd_ = std::move(_rewardedInterstitialAd);
     _rewardedInterstitialAd.reset();
     showingAd_ = shownAd_.get();
-    showingId_ = shows_.back().id;
+    showingId_ = started;
     const MainThreadCalls<NetworkARVInter> main = main_;
     const std::uint64_t id = showingId_;
     shownAd_->Show(
@@ -201,7 +188,7 @@ bool NetworkARVInter::showNetworkARVInter(Placeholders placeHolderName, std::fun
   PackageLog("NetworkA RV Inter Failed to Show. Either it is Null of is not Able to Show. Trying to Load Again.");
   TraceAdDecision("A", "rewardedInterstitial", "refused", q ? q->NetworkARVInterID : std::string(), "not loaded");
   adFailed = true;
-  failedResults_.push_back(std::move(show.failed));
+  failedResults_.push_back(std::move(rewardedFailedCallback));
   invokeLoadCall = true;
   Tm::Instance().logNetworkAData(Tm::AdStatus::AdFailedToShow, Tm::AdFormats::RewardedInterestitial,
                                  q ? q->Placeholder_RVInter : placeHolderName);
@@ -249,33 +236,22 @@ void NetworkARVInter::UnRegisterEventHandlers(const std::shared_ptr<engine::serv
   if (ad) ad->SetHandlers({});
 }
 
-void NetworkARVInter::Complete(Showing& show) {
-  if (show.settled) return;
-  show.settled = true;
-  adCompleted = true;
-  completedResults_.push_back(std::move(show.completed));
-}
-
-void NetworkARVInter::Fail(Showing& show) {
-  if (show.settled) return;
-  show.settled = true;
-  adFailed = true;
-  failedResults_.push_back(std::move(show.failed));
-}
+NetworkARVInter::NetworkARVInter()
+    : shows_(kMaxShows, RewardedShows::Bound::AllShows, [this](RewardedShows::Callback result, bool paid) {
+        (paid ? adCompleted : adFailed) = true;
+        (paid ? completedResults_ : failedResults_).push_back(std::move(result));
+      }) {}
 
 void NetworkARVInter::Rewarded(std::uint64_t id) {
-  auto it = std::find_if(shows_.begin(), shows_.end(), [id](const Showing& s) { return s.id == id; });
-  if (it == shows_.end() || it->rewarded) return;
-  if (it->settled) {
-    PackageLog("A rewarded interstitial reported its reward after its show had ended as failed; it is not paid.");
+  bool afterFailure = false;
+  if (!shows_.Earn(id, &afterFailure)) {
+    if (afterFailure)
+      PackageLog("A rewarded interstitial reported its reward after its show had ended as failed; it is not paid.");
     return;
   }
-  it->rewarded = true;
-  // Reported after the close, within the wait for it: paid now.
-  if (it->closed)
-    Complete(*it);
-  else if (id == showingId_)
-    adRewarded = true;
+  // Reported before the close: the ad on screen has earned it, and its close pays.
+  const RewardedShows::Show* show = shows_.Find(id);
+  if (show && !show->settled && id == showingId_) adRewarded = true;
 }
 
 void NetworkARVInter::Closed(const engine::services::FullScreenAdA* ad) {
@@ -283,13 +259,8 @@ void NetworkARVInter::Closed(const engine::services::FullScreenAdA* ad) {
   PackageLog("Rewarded interstitial ad full screen content closed.");
   if (ad == showingAd_) ReleaseFullScreen(kFormat);
   if (ad == showingAd_) {
-    auto it = std::find_if(shows_.begin(), shows_.end(), [this](const Showing& s) { return s.id == showingId_; });
-    if (it != shows_.end() && !it->closed) {
-      it->closed = true;
-      it->closedAt = RT().Time().realTime;
-      // Unrewarded, it fails at the frame step once the wait for a late reward is over.
-      if (it->rewarded) Complete(*it);
-    }
+    // Unrewarded, it fails at the frame step once the wait for a late reward is over.
+    shows_.Close(showingId_, RT().Time().realTime);
     // Read once: the next show starts from a cleared flag.
     adRewarded = false;
   }
@@ -301,12 +272,8 @@ void NetworkARVInter::FailedToOpen(const engine::services::FullScreenAdA* ad, co
   CurrentlyTheAdIsBeingLoaded = false;
   if (ad == showingAd_) ReleaseFullScreen(kFormat);
   if (ad == showingAd_) {
-    auto it = std::find_if(shows_.begin(), shows_.end(), [this](const Showing& s) { return s.id == showingId_; });
-    if (it != shows_.end() && !it->closed) {
-      // Nothing was watched: no late reward can come for it.
-      it->closed = true;
-      Fail(*it);
-    }
+    // Nothing was watched: no late reward can come for it.
+    if (const RewardedShows::Show* show = shows_.Find(showingId_); show && !show->closed) shows_.Fail(showingId_);
     adRewarded = false;
   }
   PackageLog("Rewarded interstitial ad failed to open full screen content with error : " + error.message);

@@ -8,6 +8,7 @@
 
 #include "mediation/ads_config.h"
 #include "mediation/fullscreen_support.h"
+#include "mediation/rewarded_shows.h"
 #include "platform/component.h"
 #include "platform/handle.h"
 #include "platform/routine.h"
@@ -61,6 +62,8 @@ class NetworkARVInter final : public engine::ComponentOf<NetworkARVInter>, publi
 
   static NetworkARVInter* Instance() { return FindManagerInstance<NetworkARVInter>(); }
 
+  NetworkARVInter();
+
   // How long (real seconds) a show closed without a reward waits for a reward reported after its close.
   static constexpr double kLateRewardSeconds = 0.5;
 
@@ -88,24 +91,12 @@ class NetworkARVInter final : public engine::ComponentOf<NetworkARVInter>, publi
   void OnDestroyed() override;
 
  private:
-  // The callbacks of one show, so that a result reaches the show it belongs to, once.
-  struct Showing {
-    std::uint64_t id = 0;
-    std::function<void()> completed, failed;
-    bool rewarded = false;
-    bool closed = false;
-    bool settled = false;
-    double closedAt = 0;  // real seconds
-  };
   void Rewarded(std::uint64_t id);
   void Closed(const engine::services::FullScreenAdA* ad);
   void FailedToOpen(const engine::services::FullScreenAdA* ad, const engine::services::AdErrorA& error);
-  void Complete(Showing& show);
-  void Fail(Showing& show);
 
   MainThreadCalls<NetworkARVInter> main_;
-  std::uint64_t nextShowId_ = 1;
-  std::vector<Showing> shows_;  // the latest few, oldest first
+  RewardedShows shows_;  // the latest few
   std::vector<std::function<void()>> completedResults_, failedResults_;
   const engine::services::FullScreenAdA* showingAd_ = nullptr;
   std::uint64_t showingId_ = 0;

@@ -151,7 +151,7 @@ void GPUIController::ShowPauseDialog() {
   Show(MiniMap, false);
   Show(DriveCanvas, false);
   Show(pauseDialog, true);
-  quantora_calls::LogEvent("Pause_Screen");
+  quantora_calls::logEvent("Pause_Screen");
   PlayButtonSound();
   // Every mode stops behind the dialog: no physics step and no scaled wait runs until it goes.
   RT().SetPaused(true);
@@ -211,7 +211,7 @@ void GPUIController::ManageCoinBar(int val) {
 }
 
 void GPUIController::LogLevelNumber() {
-  quantora_calls::LogEvent("LevelNo :" + std::to_string(RT().Settings().GetInt(stored_keys::kCurrentLevel, 1)));
+  quantora_calls::logEvent("LevelNo :" + std::to_string(RT().Settings().GetInt(stored_keys::kCurrentLevel, 1)));
 }
 
 void GPUIController::ShowCompleteDialog() {

@@ -44,7 +44,7 @@ void GameManagerController::OnFirstFrame() {
     StartRoutine(Delayed_LevelStart());
   } else if (mode.play == ModePlay::FreeDrive) {
     currentVehicle = prefs.GetInt(stored_keys::kCurrentTaxi, 0);
-    quantora_calls::LogEvent("Free_Mode: Started");
+    quantora_calls::logEvent("Free_Mode: Started");
   }
   // The mode's own HUD pieces; parking levels start on their own, with no call to the bootstrap.
   if (hud && mode.freeModePanel) ShowObject(hud->FreeMode, true);

@@ -30,7 +30,7 @@ bool AdsOn() {
 
 bool ControllerExists() { return quantora::Gate::Find() != nullptr; }
 
-bool LogEvent(const std::string& eventName) {
+bool logEvent(const std::string& eventName) {
   quantora::Gate* gate = quantora::Gate::Find();
   if (!gate) return false;
   gate->logEvent(eventName);

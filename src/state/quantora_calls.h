@@ -29,8 +29,7 @@ bool ControllerExists();
 
 // Sends an analytics event through the controller's `logEvent`; false when no controller exists. Not switched by
 // `EnableAds`.
-bool LogEvent(const std::string& eventName);
-inline bool logEvent(const std::string& eventName) { return LogEvent(eventName); }
+bool logEvent(const std::string& eventName);
 
 // The small banner: network A at the top in the standard size, network B at the top centre.
 Reach ShowBanner(quantora::Placeholders placement);

@@ -137,7 +137,7 @@ TEST_F(GateCalls, AdsSwitchedOffAskNothingAndLeaveThePayingToTheCaller) {
   EXPECT_TRUE(Records("ad").empty()) << Records("ad").front().dump();
   EXPECT_FALSE(AdOnScreen());
   // Analytics are no advertisement.
-  EXPECT_TRUE(calls::LogEvent("Pause_Screen"));
+  EXPECT_TRUE(calls::logEvent("Pause_Screen"));
   RunSeconds(0.5);
   EXPECT_EQ(Event("primary", "Pause_Screen").size(), 1u);
 
@@ -158,7 +158,7 @@ TEST_F(GateCalls, ADisabledControllerIsNoControllerAndIsAskedNothing) {
   EXPECT_EQ(calls::ShowInterestitial(Placeholders::GamePlay, count), Reach::NoController);
   EXPECT_EQ(calls::ShowBanner(Placeholders::GamePlay), Reach::NoController);
   EXPECT_EQ(calls::ShowRateUsDialog(3), Reach::NoController);
-  EXPECT_FALSE(calls::LogEvent("Pause_Screen"));
+  EXPECT_FALSE(calls::logEvent("Pause_Screen"));
   RunSeconds(1);
   EXPECT_EQ(called, 0);
   EXPECT_TRUE(Records("ad").empty());
@@ -177,7 +177,7 @@ TEST(GateCallsWithoutPackage, EveryCallReportsNoControllerAndCallsNothing) {
   EXPECT_EQ(calls::ShowRewardedInterStitialHandler(count, "msg", false, false), Reach::NoController);
   EXPECT_EQ(calls::hideBigBanner(), Reach::NoController);
   EXPECT_EQ(calls::ShowRateUsDialog(3), Reach::NoController);
-  EXPECT_FALSE(calls::LogEvent("x"));
+  EXPECT_FALSE(calls::logEvent("x"));
   rt.Frame(0.1);
   EXPECT_EQ(called, 0);
 }

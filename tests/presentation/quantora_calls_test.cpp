@@ -71,7 +71,7 @@ TEST_F(GameSideGate, WithoutControllerNothingIsAskedAndTheCallerIsTold) {
     EXPECT_FALSE(rewarded) << c.name;
   }
   EXPECT_TRUE(calls::AdsOn()) << "no remote configuration: its default switch";
-  EXPECT_FALSE(calls::LogEvent("x"));
+  EXPECT_FALSE(calls::logEvent("x"));
 }
 
 TEST_F(GameSideGate, AdsSwitchedOffRemotelyStopEveryAdCallButNotAnalyticsOrReview) {
@@ -84,7 +84,7 @@ TEST_F(GameSideGate, AdsSwitchedOffRemotelyStopEveryAdCallButNotAnalyticsOrRevie
     EXPECT_EQ(c.call(rewarded), c.switchedByAds ? Reach::AdsOff : Reach::Taken) << c.name;
     EXPECT_FALSE(rewarded) << c.name << ": the gate grants nothing; the call site does";
   }
-  EXPECT_TRUE(calls::LogEvent("Pause_Screen"));
+  EXPECT_TRUE(calls::logEvent("Pause_Screen"));
   EXPECT_EQ(gate.calls, (std::vector<std::string>{"rate us 7", "event Pause_Screen"}));
 }
 

@@ -221,18 +221,18 @@ TEST_F(GamePlayStart, FreeModeLogsItsStartThroughTheMediationControllerWhenPrese
 }
 
 TEST_F(GamePlayStart, GameCallsReachTheControllerOnlyWhileItIsActiveAndAlive) {
-  EXPECT_FALSE(quantora_calls::LogEvent("before")) << "no controller: the call is skipped";
+  EXPECT_FALSE(quantora_calls::logEvent("before")) << "no controller: the call is skipped";
   engine::SceneObject& package = rt_.CreateObject("Quantora");
   auto& quantora = package.AddComponent<FakeQuantora>();
-  EXPECT_TRUE(quantora_calls::LogEvent("while alive"));
+  EXPECT_TRUE(quantora_calls::logEvent("while alive"));
   quantora.SetEnabled(false);
-  EXPECT_FALSE(quantora_calls::LogEvent("while disabled"));
+  EXPECT_FALSE(quantora_calls::logEvent("while disabled"));
   quantora.SetEnabled(true);
   EXPECT_EQ(quantora.events, (std::vector<std::string>{"while alive"}));
   rt_.Destroy(package);
-  EXPECT_FALSE(quantora_calls::LogEvent("being destroyed"));
+  EXPECT_FALSE(quantora_calls::logEvent("being destroyed"));
   rt_.Frame(kFrame);
-  EXPECT_FALSE(quantora_calls::LogEvent("after"));
+  EXPECT_FALSE(quantora_calls::logEvent("after"));
 }
 
 TEST_F(GamePlayStart, FreeModeWithoutMediationControllerStillShowsFreeMode) {

@@ -95,7 +95,7 @@ void LevelSelectionController::SelectButtonClicked(int currentLevel) {
   Show(loadingScreen, true);
   prefs.SetInt(stored_keys::kCurrentLevel, currentLevel);
   if (quantora_calls::ControllerExists())
-    quantora_calls::LogEvent("Level Card " + std::to_string(currentLevel) + "Clicked");
+    quantora_calls::logEvent("Level Card " + std::to_string(currentLevel) + "Clicked");
   StartRoutine(LoadLevelAfterWait());
 }
 

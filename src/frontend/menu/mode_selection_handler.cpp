@@ -107,7 +107,7 @@ void ModeSelectionHandler::Unlock_Mode_By_Watching_Ad(int i) {
   quantora_calls::showRewardedVideoAds(quantora::Placeholders::Reward, [self] {
     if (ModeSelectionHandler* modes = self.Get(); modes && !modes->IsDestroyed()) modes->reward_Complete();
   });
-  quantora_calls::LogEvent("Unlock_Mode_btn_pressed");
+  quantora_calls::logEvent("Unlock_Mode_btn_pressed");
 }
 
 void ModeSelectionHandler::reward_Complete() {

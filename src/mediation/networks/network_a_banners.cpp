@@ -53,47 +53,63 @@ void NetworkABanners::Drop(std::shared_ptr<BannerViewA>& view) {
 engine::services::BannerHandlersA NetworkABanners::HandlersFor(const std::shared_ptr<BannerViewA>& view, bool big) {
   const MainThreadHandOver main(*this);
   std::weak_ptr<BannerViewA> weak = view;
+  const BannerKind& kind = big ? kBigBannerKind : kSimpleBannerKind;
   // Resolved on the main thread: the view may have been replaced by then.
-  auto current = [this, weak, big] {
+  auto current = [this, weak, &kind] {
     auto live = weak.lock();
-    return live && live == (big ? BigBannerView : SimplebannerView);
+    return live && live == ViewOf(kind);
+  };
+  auto whileCurrent = [main, current](auto call) {
+    return [main, current, call](const auto&... args) {
+      main.Run([current, call, args...] {
+        if (current()) call(args...);
+      });
+    };
   };
   engine::services::BannerHandlersA h;
-  h.loaded = [main, current, this, big] {
-    main.Run([current, this, big] {
-      if (!current()) return;
-      big ? BigHandleOnAdLoaded() : SimpleHandleOnAdLoaded();
-    });
-  };
-  h.failed = [main, current, this, big](const engine::services::AdErrorA& error) {
-    main.Run([current, this, big, error] {
-      if (!current()) return;
-      big ? BigHandleOnAdFailedToLoad(error) : SimpleHandleOnAdFailedToLoad(error);
-    });
-  };
-  h.opened = [main, current, this, big] {
-    main.Run([current, this, big] {
-      if (!current()) return;
-      big ? BigHandleOnAdOpened() : SimpleHandleOnAdOpened();
-    });
-  };
-  h.closed = [main, current, this, big] {
-    main.Run([current, this, big] {
-      if (!current()) return;
-      big ? BigHandleOnAdClosed() : SimpleHandleOnAdClosed();
-    });
-  };
+  h.loaded = whileCurrent([this, &kind] { Loaded(kind); });
+  h.failed =
+      whileCurrent([&kind](const engine::services::AdErrorA& error) { BannerFailedToLoad(kind, error.message); });
+  h.opened = whileCurrent([this, &kind] { Clicked(kind); });
+  h.closed = whileCurrent(
+      [big] { FormatLog(big ? "BigBannerHandleAdClosed event received" : "BannerHandleAdClosed event received"); });
   // Revenue of a view already replaced was still earned: it is reported whatever happened to the view since. The
   // whole paid event is handed to the main thread, from whichever thread it comes.
   h.paid = [queue = RT().HandOver(), big](const engine::services::AdValueA& value) { ReportPaid(queue, big, value); };
   return h;
 }
 
+std::shared_ptr<BannerViewA>& NetworkABanners::ViewOf(const BannerKind& kind) {
+  return &kind == &kBigBannerKind ? BigBannerView : SimplebannerView;
+}
+
+void NetworkABanners::Hide(const BannerKind& kind) {
+  Quantora* q = Quantora::Instance();
+  if (!q) return;
+  BannerHideAsked(*q, kind);
+  std::shared_ptr<BannerViewA>& view = ViewOf(kind);
+  if (view) {
+    Drop(view);
+    q->log(kind.hidingLine);
+  }
+}
+
+void NetworkABanners::Loaded(const BannerKind& kind) {
+  if (Quantora* q = Quantora::Instance()) BannerLoaded(*q, kind, [this, &kind] { Hide(kind); });
+}
+
+void NetworkABanners::Clicked(const BannerKind& kind) {
+  Quantora* q = Quantora::Instance();
+  if (!q) return;
+  BannerClicked(*q, kind);
+  ReportNetworkA(ReportStatus::AdClick, kind.format, q->*kind.placement);
+}
+
 void NetworkABanners::ShowBanner(AdSizeA adSize, AdPositionA bannerPosition, bool CanBannerBeCollapseAble,
                                  bool CanBannerBeAdaptive) {
   Quantora* q = Quantora::Instance();
   if (!q) return;
-  q->bannerHideCallSent = false;
+  BannerShowAsked(*q, kSimpleBannerKind);
   CurrentSimpleBannerSize = adSize;
   isCurrentoverRideTelemetraSize = CanBannerBeAdaptive;
   CurrentSimpleBannerPosition = bannerPosition;
@@ -119,21 +135,12 @@ void NetworkABanners::ShowBanner(AdSizeA adSize, AdPositionA bannerPosition, boo
   ReportNetworkA(ReportStatus::AdRequest, ReportFormat::Banner, q->Placeholder_Banner);
 }
 
-void NetworkABanners::hideBanner() {
-  Quantora* q = Quantora::Instance();
-  if (!q) return;
-  q->bannerHideCallSent = true;
-  q->bannerBeingShown = false;
-  if (SimplebannerView) {
-    Drop(SimplebannerView);
-    q->log("Hiding BannerAds");
-  }
-}
+void NetworkABanners::hideBanner() { Hide(kSimpleBannerKind); }
 
 void NetworkABanners::showBigBanner(AdPositionA bigBannerPosition) {
   Quantora* q = Quantora::Instance();
   if (!q) return;
-  q->bigBannerHideCallSent = false;
+  BannerShowAsked(*q, kBigBannerKind);
   CurrentBigBannerPosition = bigBannerPosition;
   Drop(BigBannerView);
   BigBannerView =
@@ -144,43 +151,15 @@ void NetworkABanners::showBigBanner(AdPositionA bigBannerPosition) {
   ReportNetworkA(ReportStatus::AdRequest, ReportFormat::MedRect, q->Placeholder_BigBanner);
 }
 
-void NetworkABanners::hideBigBanner() {
-  Quantora* q = Quantora::Instance();
-  if (!q) return;
-  q->bigBannerHideCallSent = true;
-  q->BigbannerBeingShown = false;
-  if (BigBannerView) {
-    Drop(BigBannerView);
-    q->log("Hiding BigBannerAds");
-  }
-}
+void NetworkABanners::hideBigBanner() { Hide(kBigBannerKind); }
 
-void NetworkABanners::SimpleHandleOnAdLoaded() {
-  Quantora* q = Quantora::Instance();
-  if (!q) return;
-  q->log("BannerHandleAdLoaded event received");
-  if (q->bannerHideCallSent) {
-    hideBanner();
-    q->bannerHideCallSent = false;
-  } else {
-    q->bannerBeingShown = true;
-  }
-}
+void NetworkABanners::SimpleHandleOnAdLoaded() { Loaded(kSimpleBannerKind); }
 
 void NetworkABanners::SimpleHandleOnAdFailedToLoad(const engine::services::AdErrorA& error) {
-  FormatLog("BannerHandleFailedToReceiveAd event received with message: " + error.message);
+  BannerFailedToLoad(kSimpleBannerKind, error.message);
 }
 
-void NetworkABanners::SimpleHandleOnAdOpened() {
-  Quantora* q = Quantora::Instance();
-  if (!q) return;
-  q->log("BannerAd Clicked");
-  // The user leaves for the banner's content: coming back must not bring an app-open ad at once.
-  q->pauseOpenAdsTemporarily();
-  q->enableOpenAdsWhichWereTemporarilyPaused();
-  q->isBannerClicked = true;
-  ReportNetworkA(ReportStatus::AdClick, ReportFormat::Banner, q->Placeholder_Banner);
-}
+void NetworkABanners::SimpleHandleOnAdOpened() { Clicked(kSimpleBannerKind); }
 
 void NetworkABanners::SimpleHandleOnAdClosed() { FormatLog("BannerHandleAdClosed event received"); }
 
@@ -188,31 +167,13 @@ void NetworkABanners::onBannerAdPaid(const engine::services::AdValueA& value) {
   ReportPaid(RT().HandOver(), false, value);
 }
 
-void NetworkABanners::BigHandleOnAdLoaded() {
-  Quantora* q = Quantora::Instance();
-  if (!q) return;
-  q->log("BigBannerHandleAdLoaded event received");
-  if (q->bigBannerHideCallSent) {
-    hideBigBanner();
-    q->bigBannerHideCallSent = false;
-  } else {
-    q->BigbannerBeingShown = true;
-  }
-}
+void NetworkABanners::BigHandleOnAdLoaded() { Loaded(kBigBannerKind); }
 
 void NetworkABanners::BigHandleOnAdFailedToLoad(const engine::services::AdErrorA& error) {
-  FormatLog("BigBannerHandleFailedToReceiveAd event received with message: " + error.message);
+  BannerFailedToLoad(kBigBannerKind, error.message);
 }
 
-void NetworkABanners::BigHandleOnAdOpened() {
-  Quantora* q = Quantora::Instance();
-  if (!q) return;
-  q->log("BigBannerAd Clicked");
-  q->pauseOpenAdsTemporarily();
-  q->enableOpenAdsWhichWereTemporarilyPaused();
-  q->isBannerClicked = true;
-  ReportNetworkA(ReportStatus::AdClick, ReportFormat::MedRect, q->Placeholder_BigBanner);
-}
+void NetworkABanners::BigHandleOnAdOpened() { Clicked(kBigBannerKind); }
 
 void NetworkABanners::BigHandleOnAdClosed() { FormatLog("BigBannerHandleAdClosed event received"); }
 

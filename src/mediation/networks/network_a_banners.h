@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "mediation/networks/banner_kind.h"
 #include "mediation/networks/format_support.h"
 #include "platform/component.h"
 #include "platform/services/ad_network_a.h"
@@ -59,6 +60,10 @@ class NetworkABanners final : public engine::ComponentOf<NetworkABanners> {
   static void ReportPaid(const std::shared_ptr<engine::HandOverQueue>& queue, bool big,
                          const engine::services::AdValueA& value);
   static void Drop(std::shared_ptr<engine::services::BannerViewA>& view);
+  std::shared_ptr<engine::services::BannerViewA>& ViewOf(const BannerKind& kind);
+  void Hide(const BannerKind& kind);
+  void Loaded(const BannerKind& kind);
+  void Clicked(const BannerKind& kind);
 };
 
 }  // namespace quantora

@@ -9,15 +9,9 @@ namespace quantora {
 
 // App-open ads on ad network A, and the start-up path when the configuration's open-ad record names network A.
 // Lives beside the controller on a persistent object of the splash scene.
-class NetworkAOpenAds final : public engine::ComponentOf<NetworkAOpenAds, OpenAdController> {
+class NetworkAOpenAds final : public OpenAdsOf<NetworkAOpenAds> {
  public:
   static constexpr const char* kTypeName = "NetworkAOpenAds";
-  static void DescribeOperations(engine::Operations<NetworkAOpenAds>& ops) {
-    ops.Add("delayLoadCall", &NetworkAOpenAds::delayLoadCall);
-  }
-
-  // The component of the current runtime; null when there is none.
-  static NetworkAOpenAds* Instance() { return RuntimeInstance<NetworkAOpenAds>(); }
 
   std::shared_ptr<engine::services::FullScreenAdA> appOpenAd;
   engine::services::AdRequestA adRequest;

@@ -15,29 +15,46 @@ void NetworkBBanners::OnCreated() { ClaimInstance(*this); }
 
 void NetworkBBanners::OnFirstFrame() {
   engine::services::AdNetworkB& network = Services().NetworkB();
+  bannerSubscription_ = network.SubscribeBanner(engine::services::AdFormatB::Banner, HandlersFor(kSimpleBannerKind));
+  bigBannerSubscription_ =
+      network.SubscribeBanner(engine::services::AdFormatB::MediumRectangle, HandlersFor(kBigBannerKind));
+}
+
+engine::services::BannerHandlersB NetworkBBanners::HandlersFor(const BannerKind& kind) {
   // Every callback may come from any thread: each reaches the controller on the main thread.
   const MainThreadHandOver main(*this);
   using Info = const AdInfoB&;
   using Error = const ErrorInfoB&;
   using Unit = const std::string&;
-  engine::services::BannerHandlersB banner;
-  banner.loaded = main.Wrap<Unit, Info>([this](Unit unit, Info info) { SimpleHandleOnAdLoaded(unit, info); });
-  banner.loadFailed = main.Wrap<Unit, Error>([this](Unit unit, Error e) { SimpleHandleOnAdFailedToLoad(unit, e); });
-  banner.clicked = main.Wrap<Unit, Info>([this](Unit unit, Info info) { onBannerClicked(unit, info); });
+  engine::services::BannerHandlersB h;
+  h.loaded = main.Wrap<Unit, Info>([this, &kind](Unit, Info) { Loaded(kind); });
+  h.loadFailed = main.Wrap<Unit, Error>([&kind](Unit, Error e) { FailedToLoad(kind, e); });
+  h.clicked = main.Wrap<Unit, Info>([&kind](Unit, Info info) { Clicked(kind, info); });
   // Revenue may come from another thread: the whole paid event is handed over.
-  banner.revenuePaid = [queue = RT().HandOver()](const std::string&, const AdInfoB& info) {
-    HandOverPaid(queue, ReportFormat::Banner, info);
+  h.revenuePaid = [queue = RT().HandOver(), format = kind.format](Unit, Info info) {
+    HandOverPaid(queue, format, info);
   };
-  bannerSubscription_ = network.SubscribeBanner(engine::services::AdFormatB::Banner, std::move(banner));
+  return h;
+}
 
-  engine::services::BannerHandlersB big;
-  big.loaded = main.Wrap<Unit, Info>([this](Unit unit, Info info) { BigHandleOnAdLoaded(unit, info); });
-  big.loadFailed = main.Wrap<Unit, Error>([this](Unit unit, Error e) { BigHandleOnAdFailedToLoad(unit, e); });
-  big.clicked = main.Wrap<Unit, Info>([this](Unit unit, Info info) { onBigBannerClicked(unit, info); });
-  big.revenuePaid = [queue = RT().HandOver()](const std::string&, const AdInfoB& info) {
-    HandOverPaid(queue, ReportFormat::MedRect, info);
-  };
-  bigBannerSubscription_ = network.SubscribeBanner(engine::services::AdFormatB::MediumRectangle, std::move(big));
+void NetworkBBanners::Loaded(const BannerKind& kind) {
+  Quantora* q = Quantora::Instance();
+  if (!q) return;
+  BannerLoaded(*q, kind, [this, &kind] { &kind == &kBigBannerKind ? hideBigBanner() : hideBanner(); });
+}
+
+void NetworkBBanners::FailedToLoad(const BannerKind& kind, const ErrorInfoB& error) {
+  Quantora* q = Quantora::Instance();
+  if (!q) return;
+  BannerFailedToLoad(kind, error.message);
+  q->*kind.beingShown = false;
+}
+
+void NetworkBBanners::Clicked(const BannerKind& kind, const AdInfoB& info) {
+  Quantora* q = Quantora::Instance();
+  if (!q) return;
+  BannerClicked(*q, kind);
+  ReportNetworkB(ReportStatus::AdClick, kind.format, q->*kind.placement, &info);
 }
 
 void NetworkBBanners::OnDestroyed() {
@@ -51,7 +68,7 @@ void NetworkBBanners::OnDestroyed() {
 void NetworkBBanners::ShowBanner(BannerPositionB bannerPosition, bool canBannerBeAdaptive) {
   Quantora* q = Quantora::Instance();
   if (!q) return;
-  q->bannerHideCallSent = false;
+  BannerShowAsked(*q, kSimpleBannerKind);
   CurrentSimpleBannerPosition = bannerPosition;
   engine::services::AdNetworkB& network = Services().NetworkB();
   if (!network.IsInitialized()) {
@@ -78,8 +95,7 @@ void NetworkBBanners::ShowBanner(BannerPositionB bannerPosition, bool canBannerB
 void NetworkBBanners::hideBanner() {
   Quantora* q = Quantora::Instance();
   if (!q) return;
-  q->bannerHideCallSent = true;
-  q->bannerBeingShown = false;
+  BannerHideAsked(*q, kSimpleBannerKind);
   owedBanner_ = false;
   try {
     Services().NetworkB().DestroyBanner(q->NetworkBBannerUnitID);
@@ -98,7 +114,7 @@ void NetworkBBanners::OnNetworkInitialised() {
 void NetworkBBanners::showBigBanner(BannerPositionB bigBannerPosition) {
   Quantora* q = Quantora::Instance();
   if (!q) return;
-  q->bigBannerHideCallSent = false;
+  BannerShowAsked(*q, kBigBannerKind);
   CurrentBigBannerPosition = bigBannerPosition;
   engine::services::AdNetworkB& network = Services().NetworkB();
   if (!network.IsInitialized()) {
@@ -113,76 +129,32 @@ void NetworkBBanners::showBigBanner(BannerPositionB bigBannerPosition) {
 void NetworkBBanners::hideBigBanner() {
   Quantora* q = Quantora::Instance();
   if (!q) return;
-  q->bigBannerHideCallSent = true;
-  q->BigbannerBeingShown = false;
+  BannerHideAsked(*q, kBigBannerKind);
   Services().NetworkB().DestroyMRec(q->NetworkBBigBannerUnitID);
 }
 
-void NetworkBBanners::SimpleHandleOnAdLoaded(const std::string& unit, const AdInfoB& info) {
-  Quantora* q = Quantora::Instance();
-  if (!q) return;
-  q->log("BannerHandleAdLoaded event received");
-  if (q->bannerHideCallSent) {
-    hideBanner();
-    q->bannerHideCallSent = false;
-  } else {
-    q->bannerBeingShown = true;
-  }
+void NetworkBBanners::SimpleHandleOnAdLoaded(const std::string&, const AdInfoB&) { Loaded(kSimpleBannerKind); }
+
+void NetworkBBanners::SimpleHandleOnAdFailedToLoad(const std::string&, const ErrorInfoB& error) {
+  FailedToLoad(kSimpleBannerKind, error);
 }
 
-void NetworkBBanners::SimpleHandleOnAdFailedToLoad(const std::string& unit, const ErrorInfoB& error) {
-  Quantora* q = Quantora::Instance();
-  if (!q) return;
-  q->log("BannerHandleFailedToReceiveAd event received with message: " + error.message);
-  q->bannerBeingShown = false;
-}
-
-void NetworkBBanners::OnAdRevenuePaidEventBanner(const std::string& unit, const AdInfoB& info) {
+void NetworkBBanners::OnAdRevenuePaidEventBanner(const std::string&, const AdInfoB& info) {
   HandOverPaid(RT().HandOver(), ReportFormat::Banner, info);
 }
 
-void NetworkBBanners::onBannerClicked(const std::string& unit, const AdInfoB& info) {
-  Quantora* q = Quantora::Instance();
-  if (!q) return;
-  q->log("BannerAd Clicked");
-  // The user leaves for the banner's content: coming back must not bring an app-open ad at once.
-  q->pauseOpenAdsTemporarily();
-  q->enableOpenAdsWhichWereTemporarilyPaused();
-  q->isBannerClicked = true;
-  ReportNetworkB(ReportStatus::AdClick, ReportFormat::Banner, q->Placeholder_Banner, &info);
+void NetworkBBanners::onBannerClicked(const std::string&, const AdInfoB& info) { Clicked(kSimpleBannerKind, info); }
+
+void NetworkBBanners::BigHandleOnAdLoaded(const std::string&, const AdInfoB&) { Loaded(kBigBannerKind); }
+
+void NetworkBBanners::BigHandleOnAdFailedToLoad(const std::string&, const ErrorInfoB& error) {
+  FailedToLoad(kBigBannerKind, error);
 }
 
-void NetworkBBanners::BigHandleOnAdLoaded(const std::string& unit, const AdInfoB& info) {
-  Quantora* q = Quantora::Instance();
-  if (!q) return;
-  q->log("BigBannerHandleAdLoaded event received");
-  if (q->bigBannerHideCallSent) {
-    hideBigBanner();
-    q->bigBannerHideCallSent = false;
-  } else {
-    q->BigbannerBeingShown = true;
-  }
-}
-
-void NetworkBBanners::BigHandleOnAdFailedToLoad(const std::string& unit, const ErrorInfoB& error) {
-  Quantora* q = Quantora::Instance();
-  if (!q) return;
-  q->log("BigBannerHandleFailedToReceiveAd event received with message: " + error.message);
-  q->BigbannerBeingShown = false;
-}
-
-void NetworkBBanners::OnAdRevenuePaidEventBigBanner(const std::string& unit, const AdInfoB& info) {
+void NetworkBBanners::OnAdRevenuePaidEventBigBanner(const std::string&, const AdInfoB& info) {
   HandOverPaid(RT().HandOver(), ReportFormat::MedRect, info);
 }
 
-void NetworkBBanners::onBigBannerClicked(const std::string& unit, const AdInfoB& info) {
-  Quantora* q = Quantora::Instance();
-  if (!q) return;
-  q->log("BigBannerAd Clicked");
-  q->pauseOpenAdsTemporarily();
-  q->enableOpenAdsWhichWereTemporarilyPaused();
-  q->isBannerClicked = true;
-  ReportNetworkB(ReportStatus::AdClick, ReportFormat::MedRect, q->Placeholder_BigBanner, &info);
-}
+void NetworkBBanners::onBigBannerClicked(const std::string&, const AdInfoB& info) { Clicked(kBigBannerKind, info); }
 
 }  // namespace quantora

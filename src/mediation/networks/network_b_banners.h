@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mediation/networks/banner_kind.h"
 #include "mediation/networks/format_support.h"
 #include "platform/component.h"
 #include "platform/services/ad_network_b.h"
@@ -46,6 +47,11 @@ class NetworkBBanners final : public engine::ComponentOf<NetworkBBanners> {
   void OnDestroyed() override;
 
  private:
+  engine::services::BannerHandlersB HandlersFor(const BannerKind& kind);
+  void Loaded(const BannerKind& kind);
+  static void FailedToLoad(const BannerKind& kind, const engine::services::ErrorInfoB& error);
+  static void Clicked(const BannerKind& kind, const engine::services::AdInfoB& info);
+
   bool owedBanner_ = false;  // asked for before the network could serve it, and not hidden since
   int bannerSubscription_ = 0;
   int bigBannerSubscription_ = 0;

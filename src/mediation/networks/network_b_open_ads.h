@@ -10,15 +10,9 @@ namespace quantora {
 // App-open ads on ad network B, and the start-up path when the configuration's open-ad record names network B (any
 // code but 2). Lives beside the controller on a persistent object of the splash scene; subscribes to the network's
 // app-open events once, before its first frame.
-class NetworkBOpenAds final : public engine::ComponentOf<NetworkBOpenAds, OpenAdController> {
+class NetworkBOpenAds final : public OpenAdsOf<NetworkBOpenAds> {
  public:
   static constexpr const char* kTypeName = "NetworkBOpenAds";
-  static void DescribeOperations(engine::Operations<NetworkBOpenAds>& ops) {
-    ops.Add("delayLoadCall", &NetworkBOpenAds::delayLoadCall);
-  }
-
-  // The component of the current runtime; null when there is none.
-  static NetworkBOpenAds* Instance() { return RuntimeInstance<NetworkBOpenAds>(); }
 
   bool flg_loadOpenAdonStartUpForInterLoading = false;  // the ad being loaded was asked for on the start-up path
 

@@ -108,4 +108,16 @@ class OpenAdController : public engine::Component, public engine::FrameCalls {
   bool startTimeSent_ = false;
 };
 
+// The component base of a network's app-open controller: its type, its delayed load and its per-runtime instance.
+template <class Derived>
+class OpenAdsOf : public engine::ComponentOf<Derived, OpenAdController> {
+ public:
+  static void DescribeOperations(engine::Operations<Derived>& ops) {
+    ops.Add("delayLoadCall", &Derived::delayLoadCall);
+  }
+
+  // The component of the current runtime; null when there is none.
+  static Derived* Instance() { return RuntimeInstance<Derived>(); }
+};
+
 }  // namespace quantora

@@ -3,7 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/runtime.h"
+#include "platform/scene_object.h"
 #include "platform/ui/ad_bands.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/label.h"
+#include "platform/ui/screen_layer.h"
+#include "platform/ui/ui_walk.h"
 
 namespace engine::desktop {
 namespace {
@@ -131,6 +138,8 @@ void AdOverlay::Update(const services::Simulation& sim, int windowWidth, int win
 
 int AdOverlay::TargetAt(float x, float y) const {
   if (view_.ad) return FullScreenClick(view_.width, view_.height, true, x, y) == AdAction::None ? -2 : -1;
+  for (const AdRect& cover : covers_)
+    if (cover.Contains(x, y)) return -2;
   // The last listed banner is drawn on top, so it takes the click.
   for (std::size_t i = view_.banners.size(); i-- > 0;)
     if (view_.banners[i].rect.Contains(x, y)) return static_cast<int>(i);
@@ -173,6 +182,24 @@ AdAction AdOverlay::Release(services::Simulation& sim, const Press& press, float
       break;
   }
   return acted ? action : AdAction::None;
+}
+
+std::vector<AdRect> ScreenOverAdBanners(Runtime& rt, int windowWidth, int windowHeight) {
+  std::vector<AdRect> covers;
+  if (windowWidth <= 0 || windowHeight <= 0) return covers;
+  const ui::Vec2 window{static_cast<float>(windowWidth), static_cast<float>(windowHeight)};
+  for (const ui::ScreenLayer* layer : ui::LayersBackToFront(rt)) {
+    if (layer->SortOrder() < ui::kOverAdBannersOrder) continue;
+    ui::WalkLayer(*layer, window, [&](const ui::UiNode& node) {
+      const SceneObject& o = *node.object;
+      if (!o.GetComponent<ui::Image>() && !o.GetComponent<ui::Button>() && !o.GetComponent<ui::Label>()) return;
+      const ui::Rect r = ui::Intersect(node.rect, node.clip);
+      if (r.width <= 0 || r.height <= 0) return;
+      // Layout rectangles have their origin at the bottom left.
+      covers.push_back({r.x, window.y - (r.y + r.height), r.width, r.height});
+    });
+  }
+  return covers;
 }
 
 }  // namespace engine::desktop

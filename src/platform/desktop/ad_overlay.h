@@ -11,6 +11,10 @@
 
 #include "platform/services/simulation.h"
 
+namespace engine {
+class Runtime;
+}
+
 namespace engine::desktop {
 
 // A rectangle in window pixels, origin at the top left, y down (as the pointer reports them).
@@ -111,6 +115,9 @@ class AdOverlay {
 
   // Reads what is on screen for a window of that size.
   void Update(const services::Simulation& sim, int windowWidth, int windowHeight);
+  // Where the game's screen layers lie over the banners this frame (window pixels, y down; see
+  // ScreenOverAdBanners): a press there is the game's, not a banner's.
+  void CoverBanners(std::vector<AdRect> covers) { covers_ = std::move(covers); }
   const View& Current() const { return view_; }
   // True while a full-screen ad is on screen (the game's sound is muted meanwhile).
   bool FullScreenShowing() const { return view_.ad.has_value(); }
@@ -142,6 +149,11 @@ class AdOverlay {
 
   View view_;
   AdInspector inspector_;
+  std::vector<AdRect> covers_;
 };
+
+// The rectangles (window pixels, y down) of what the screen layers over the ad banners draw (images, buttons,
+// labels), for AdOverlay::CoverBanners: a dialog's backdrop covers the whole window.
+std::vector<AdRect> ScreenOverAdBanners(Runtime& rt, int windowWidth, int windowHeight);
 
 }  // namespace engine::desktop

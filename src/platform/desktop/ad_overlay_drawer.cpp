@@ -94,14 +94,27 @@ void AdOverlayDrawer::Text(float x, float baseline, const std::string& text, flo
 }
 
 void AdOverlayDrawer::Draw(const AdOverlay& overlay, int windowWidth, int windowHeight) {
+  DrawParts(overlay, windowWidth, windowHeight, true, true);
+}
+
+void AdOverlayDrawer::DrawBanners(const AdOverlay& overlay, int windowWidth, int windowHeight) {
+  DrawParts(overlay, windowWidth, windowHeight, true, false);
+}
+
+void AdOverlayDrawer::DrawFullScreenAd(const AdOverlay& overlay, int windowWidth, int windowHeight) {
+  DrawParts(overlay, windowWidth, windowHeight, false, true);
+}
+
+void AdOverlayDrawer::DrawParts(const AdOverlay& overlay, int windowWidth, int windowHeight, bool banners, bool top) {
   const AdOverlay::View& view = overlay.Current();
-  const bool anything = view.ad || !view.banners.empty() || overlay.Inspector().visible;
+  const bool anything = (banners && !view.banners.empty()) || (top && (view.ad || overlay.Inspector().visible));
   if (!anything || windowWidth <= 0 || windowHeight <= 0 || !Ready()) return;
   height_ = windowHeight;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   batch_.Begin(windowWidth, windowHeight);
   const float ppd = AdPixelsPerDp(windowWidth, windowHeight);
   for (const AdOverlay::ShownBanner& shown : view.banners) {
+    if (!banners) break;
     const bool medRect = shown.banner.format == "mediumRectangle";
     Solid(shown.rect, medRect ? kMedRectFill : kBannerFill);
     const float pixels = std::min(14.0f * ppd, shown.rect.height * 0.35f);
@@ -109,8 +122,8 @@ void AdOverlayDrawer::Draw(const AdOverlay& overlay, int windowWidth, int window
         "Test " + std::string(medRect ? "medium rectangle" : "banner") + " - network " + shown.banner.network;
     Text(shown.rect.x + 6 * ppd, shown.rect.y + shown.rect.height * 0.5f + pixels * 0.35f, label, pixels, kInk);
   }
-  if (view.ad) DrawFullScreen(view);
-  if (overlay.Inspector().visible) DrawInspector(overlay.Inspector(), windowWidth, windowHeight);
+  if (top && view.ad) DrawFullScreen(view);
+  if (top && overlay.Inspector().visible) DrawInspector(overlay.Inspector(), windowWidth, windowHeight);
   batch_.End();
 }
 

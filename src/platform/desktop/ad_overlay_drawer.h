@@ -24,6 +24,10 @@ class AdOverlayDrawer {
   AdOverlayDrawer& operator=(const AdOverlayDrawer&) = delete;
 
   void Draw(const AdOverlay& overlay, int windowWidth, int windowHeight);
+  // The same in two parts, for screen layers drawn between them (the dialogs over the banners): the banners, then the
+  // full-screen ad and the inspector.
+  void DrawBanners(const AdOverlay& overlay, int windowWidth, int windowHeight);
+  void DrawFullScreenAd(const AdOverlay& overlay, int windowWidth, int windowHeight);
   // One line for the player over everything else (progress that could not be saved), on a dark box at the middle of
   // the window's top edge.
   void DrawNotice(const std::string& text, int windowWidth, int windowHeight);
@@ -32,6 +36,7 @@ class AdOverlayDrawer {
 
  private:
   bool Ready();
+  void DrawParts(const AdOverlay& overlay, int windowWidth, int windowHeight, bool banners, bool top);
   // Window pixels with y down, as the overlay lays them out.
   void Solid(const AdRect& r, const Color& color);
   void Text(float x, float baseline, const std::string& text, float pixels, const Color& color);

@@ -348,8 +348,11 @@ class DesktopSession {
     rt.Dispatch(pressed, "click", [&] { pressed->Click(); });
   }
 
+  // The banners lie over the game's screen layers but under the dialogs; the full-screen ad covers everything.
   void DrawAds(Runtime& rt, int w, int h) {
-    adDrawer_.Draw(ads_, w, h);
+    adDrawer_.DrawBanners(ads_, w, h);
+    drawer_.DrawOverAdBanners(rt, w, h);
+    adDrawer_.DrawFullScreenAd(ads_, w, h);
     if (std::string note = adDrawer_.TakeNote(); !note.empty()) rt.Log(note);
   }
 
@@ -384,6 +387,7 @@ class DesktopSession {
     else
       drawer_.SetFullScreenPicture(video_->Playing() ? kBlack : nullptr, 1, 1, 0);
     ads_.Update(services::ServiceHub::Of(rt).Sim(), w, h);
+    ads_.CoverBanners(ScreenOverAdBanners(rt, w, h));
     drawer_.SetPointer(pressed_.Get(), HoveredButton(rt));
     drawer_.Draw(rt, w, h);
     DrawAds(rt, w, h);

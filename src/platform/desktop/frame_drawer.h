@@ -20,6 +20,9 @@ class FrameDrawer {
   virtual ~FrameDrawer() = default;
   // Draws the runtime's world for a window of that size in pixels; reads engine state only.
   virtual void Draw(Runtime& rt, int width, int height) = 0;
+  // Draws the screen layers that lie over the ad banners (see ui::kOverAdBannersOrder), after Draw and the banners.
+  // A drawer that draws no screen layers has none to draw here.
+  virtual void DrawOverAdBanners(Runtime& rt, int width, int height) {}
   // The back buffer as RGBA rows, top row first (call before the swap).
   virtual std::vector<std::uint8_t> ReadPixels(int width, int height) const = 0;
   // The last frame's length in milliseconds: what a drawer that adapts its cost, or shows frame times, goes by.

@@ -58,13 +58,21 @@ void GameDrawer::Draw(Runtime& rt, int width, int height) {
   }
   renderer_->SetRenderScale(reducer_.Scale());
   const render::FrameStats drawn = renderer_->Draw(rt, width, height, [&] {
-    const int uiCalls = ui_->Draw(rt, width, height, pressed_, hovered_);
+    const int uiCalls = ui_->Draw(rt, width, height, pressed_, hovered_, render::UiRenderer::Band::UnderAdBanners);
     if (!diagnostics_) return;
     render::FrameStats shown = last_;
     shown.drawCalls += uiCalls;
     ui_->DrawDiagnostics(std::vector<float>(frameMs_.begin(), frameMs_.end()), shown, width, height);
   });
   last_ = drawn;
+}
+
+void GameDrawer::DrawOverAdBanners(Runtime& rt, int width, int height) {
+  // Nothing over the full-screen video, and nothing without the drawing.
+  if (!renderer_ || picture_.rgba) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  ui_->Draw(rt, width, height, pressed_, hovered_, render::UiRenderer::Band::OverAdBanners);
 }
 
 void GameDrawer::FrameTook(float ms) {

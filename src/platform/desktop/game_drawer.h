@@ -24,6 +24,7 @@ class GameDrawer : public FrameDrawer {
                       render::RenderOptions options = {})
       : fontPath_(std::move(fontPath)), options_(options) {}
   void Draw(Runtime& rt, int width, int height) override;
+  void DrawOverAdBanners(Runtime& rt, int width, int height) override;
   std::vector<std::uint8_t> ReadPixels(int width, int height) const override;
   void FrameTook(float ms) override;
   void SetDiagnostics(bool on) override { diagnostics_ = on; }

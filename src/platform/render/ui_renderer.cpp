@@ -137,7 +137,7 @@ float UiRenderer::PressScale(const ui::Button* pressed) {
 }
 
 int UiRenderer::Draw(Runtime& rt, int windowWidth, int windowHeight, const ui::Button* pressed,
-                     const ui::Button* hovered) {
+                     const ui::Button* hovered, Band band) {
   if (!ready_ || windowWidth <= 0 || windowHeight <= 0) return 0;
   const ui::Vec2 window{static_cast<float>(windowWidth), static_cast<float>(windowHeight)};
   window_ = {0, 0, window.x, window.y};
@@ -145,9 +145,12 @@ int UiRenderer::Draw(Runtime& rt, int windowWidth, int windowHeight, const ui::B
   shrink_ = PressScale(pressed);
   shrunk_ = nullptr;
   batch_.Begin(windowWidth, windowHeight);
-  DrawMiniMap(rt);
-  for (const ui::ScreenLayer* layer : ui::LayersBackToFront(rt))
+  if (band != Band::OverAdBanners) DrawMiniMap(rt);
+  for (const ui::ScreenLayer* layer : ui::LayersBackToFront(rt)) {
+    const bool over = layer->SortOrder() >= ui::kOverAdBannersOrder;
+    if ((band == Band::UnderAdBanners && over) || (band == Band::OverAdBanners && !over)) continue;
     ui::WalkLayer(*layer, window, [&](const ui::UiNode& node) { DrawNode(rt, node, pressed, hovered); });
+  }
   lastDrawCalls_ = batch_.End();
   return lastDrawCalls_;
 }

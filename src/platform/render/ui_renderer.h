@@ -57,8 +57,12 @@ class UiRenderer {
   // or disabled, labels fitted to their boxes (shrunk, then wrapped), titles with their shadow, with scroll-view
   // content clipped to the viewport. `pressed` is the button under a held pointer, `hovered` the one under a free
   // pointer. Returns the draw calls.
+  //
+  // `band` picks the layers: all of them, those under the ad banners (with the minimap), or those over them (see
+  // ui::kOverAdBannersOrder).
+  enum class Band { All, UnderAdBanners, OverAdBanners };
   int Draw(Runtime& rt, int windowWidth, int windowHeight, const ui::Button* pressed,
-           const ui::Button* hovered = nullptr);
+           const ui::Button* hovered = nullptr, Band band = Band::All);
 
   // The text fitting the drawing uses, measured with its font (valid after Init).
   ui::TextMeasure& Measure() { return measure_; }

@@ -263,6 +263,7 @@ struct HttpAnalytics::Core {
   // Main thread only.
   Values defaults, active;
   std::mt19937_64 ids;
+  std::uint64_t lastIdMs = 0, idCounter = 0;  // the latest id's time field and its counter
 
   std::mutex mutex;  // guards what follows
   std::condition_variable requestWake, sendWake;
@@ -347,9 +348,20 @@ struct HttpAnalytics::Core {
 };
 
 std::string HttpAnalytics::Core::NewId() {
-  // A random (version 4) UUID: unique across launches and installs without any coordination.
-  std::uint64_t high = ids(), low = ids();
-  high = (high & ~0xf000ULL) | 0x4000ULL;
+  // A time-ordered (version 7) UUID: unique across launches and installs without any coordination, and increasing
+  // within a launch (a counter under the millisecond, the last time kept when the clock steps back), so that each
+  // event lands at the end of the queue's id index rather than on a random page of it.
+  const double nowMs = std::floor(Now() * 1000);
+  std::uint64_t ms = nowMs > 0 ? static_cast<std::uint64_t>(nowMs) & 0xffffffffffffULL : 0;
+  if (ms > lastIdMs) {
+    lastIdMs = ms;
+    idCounter = ids() & 0x7ff;  // a random start that leaves room to count
+  } else if (++idCounter > 0xfff) {
+    lastIdMs = (lastIdMs + 1) & 0xffffffffffffULL;
+    idCounter = 0;
+  }
+  const std::uint64_t high = (lastIdMs << 16) | 0x7000ULL | idCounter;
+  std::uint64_t low = ids();
   low = (low & ~(0xc000ULL << 48)) | (0x8000ULL << 48);
   char text[37];
   std::snprintf(text, sizeof text, "%08llx-%04llx-%04llx-%04llx-%012llx", static_cast<unsigned long long>(high >> 32),

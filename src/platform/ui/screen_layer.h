@@ -9,6 +9,10 @@ namespace engine::ui {
 // effects can come on top of it).
 enum class LayerRenderMode { Overlay, ScreenCamera };
 
+// Screen layers from this sort order up lie over the ad banners (the package's dialogs: a person must be able to
+// read and press them whatever banner is up); those below lie under the banners. The full-screen ad covers both.
+constexpr int kOverAdBannersOrder = 500;
+
 // A screen-space UI layer whose layout scales with the screen against a reference resolution. Layers draw in
 // ascending sort order; an invisible layer hides its whole subtree (its objects keep running).
 class ScreenLayer : public ComponentOf<ScreenLayer> {

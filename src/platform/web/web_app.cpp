@@ -319,9 +319,13 @@ class WebSession {
     else
       drawer_.SetFullScreenPicture(video_->Playing() ? kBlack : nullptr, 1, 1, 0);
     ads_.Update(services::ServiceHub::Of(rt).Sim(), width_, height_);
+    ads_.CoverBanners(desktop::ScreenOverAdBanners(rt, width_, height_));
     const double drawStart = emscripten_get_now();
     drawer_.Draw(rt, width_, height_);
-    adDrawer_.Draw(ads_, width_, height_);
+    // The banners lie over the game's screen layers but under the dialogs; the full-screen ad covers everything.
+    adDrawer_.DrawBanners(ads_, width_, height_);
+    drawer_.DrawOverAdBanners(rt, width_, height_);
+    adDrawer_.DrawFullScreenAd(ads_, width_, height_);
     TaxiFrameCost(1, emscripten_get_now() - drawStart);
     if (std::string note = adDrawer_.TakeNote(); !note.empty()) rt.Log(note);
     // The game's sound pauses under a full-screen ad and while the page is hidden, as on a phone.

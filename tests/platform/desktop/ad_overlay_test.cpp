@@ -211,6 +211,31 @@ TEST_F(OverlayTest, BannersAreLaidOutAndClickedOnTheirNetworkUnderTheFullScreenA
   EXPECT_EQ(clicked.size(), 2u);
 }
 
+// The game's layers over the banners (its dialogs) take the presses where they lie; elsewhere the banner keeps its
+// own, and a full-screen ad covers both.
+TEST_F(OverlayTest, WhereTheGamesLayersCoverABannerThePressIsTheGames) {
+  int clicks = 0;
+  sim_.AddBannerSource("A",
+                       {[] {
+                          return std::vector<engine::services::ScreenBanner>{{"A", "banner", "test-a-banner", "top"}};
+                        },
+                        [&](std::string_view) {
+                          ++clicks;
+                          return true;
+                        }});
+  overlay_.Update(sim_, 1280, 720);
+  overlay_.CoverBanners({AdRect{300, 0, 200, 720}});
+  EXPECT_FALSE(overlay_.Takes(400, 50)) << "under the cover";
+  EXPECT_FALSE(overlay_.PressAt(400, 50).onOverlay);
+  EXPECT_EQ(ClickAt(900, 50), AdAction::ClickBanner) << "the banner beside the cover";
+  // A press begun beside the cover and let go under it is no click on the banner.
+  EXPECT_EQ(overlay_.Release(sim_, overlay_.PressAt(900, 50), 400, 50), AdAction::None);
+  EXPECT_EQ(clicks, 1);
+  PresentAd(5);
+  overlay_.Update(sim_, 1280, 720);
+  EXPECT_TRUE(overlay_.Takes(400, 50)) << "the full-screen ad lies over the game's layers";
+}
+
 // A press that went down before the full-screen ad appeared, let go on it: on the game's UI, on a banner, or on an
 // earlier full-screen ad that has closed since.
 TEST_F(OverlayTest, AFullScreenAdTakesNoClickStartedBeforeItAppeared) {

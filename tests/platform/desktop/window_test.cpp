@@ -596,6 +596,40 @@ TEST_F(Window, TheNoInternetAndRateDialogsAreDrawnAndClickable) {
   EXPECT_GT(b.Share(260, 230, 380, 260, button), 0.3) << "the submit button";
 }
 
+// A network A test banner is up when the no-internet dialog comes: the dialog lies over the banner, which shows
+// dimmed under its backdrop, and a click where the banner lies is the dialog's, not the banner's.
+TEST_F(Window, ThePackagesDialogsLieOverTheBannerAndTakeItsClicks) {
+  const fs::path shown = dir_ / "banner.png", covered = dir_ / "covered.png", trace = dir_ / "trace.jsonl";
+  const fs::path doc = dir_ / "ads.json";
+  nlohmann::json ads = nlohmann::json::parse(ReadFile(fs::path(std::getenv("TAXI_CONTENT_DIR")) / "AdsConfig.json"));
+  ads["Configs"]["Config"]["SDKEnableNoInternetCheck"] = true;
+  std::ofstream(doc) << ads.dump();
+  const nlohmann::json config = {{"desktop", {{"reachability", "simulated"}}},
+                                 {"analytics", {{"remote", {{"AdsConfig", {{"file", doc.string()}}}}}}}};
+  std::ofstream(dir_ / "config.json") << config.dump();
+  const Finished run =
+      Run({"--data", Data(), "--size", "640x360", "--config", (dir_ / "config.json").string(), "--trace",
+           trace.string(), "--script",
+           Script("until scene name=MainMenu how=activate within 10\nwait 0.5\npackage ShowBanner Menu\nwait 1\n"
+                  "screenshot " +
+                  shown.string() +
+                  "\nclick 320 25\nwait 0.3\nnetwork off\npackage ShowInterestitial Menu\nwait 0.3\nscreenshot " +
+                  covered.string() + "\nclick 320 25\nwait 0.3\n")
+               .string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string records = ReadFile(trace);
+  const std::string bannerClick = R"("kind":"log","text":"Quantora: BannerAd Clicked")";
+  const std::size_t first = records.find(bannerClick);
+  ASSERT_NE(first, std::string::npos) << "the banner takes a click while no dialog is up";
+  EXPECT_EQ(records.find(bannerClick, first + 1), std::string::npos) << "the click under the dialog reached the banner";
+
+  const Picture a = Picture::Load(shown), b = Picture::Load(covered);
+  ASSERT_EQ(a.width, 640);
+  ASSERT_EQ(b.width, 640);
+  EXPECT_GT(a.Share(170, 5, 470, 45, Yellow), 0.5) << "the test banner, before the dialog";
+  EXPECT_LT(b.Share(170, 5, 470, 45, Yellow), 0.05) << "the banner drawn over the dialog's backdrop";
+}
+
 }  // namespace
 
 // The result and pause dialogs as a player meets them: a real click on each of their buttons does what it says, and

@@ -282,14 +282,44 @@ TEST_F(HttpAnalyticsTest, EventsCarryTheirIdNameTimeAndOrderedTypedParameters) {
   EXPECT_EQ(stored[1]["params"], json::array());
   EXPECT_EQ(stored[2]["params"], json::parse(R"([{"name": "where", "type": "string", "value": "garage"}])"));
   EXPECT_EQ(stored[3]["params"], json::parse(R"([{"name": "coins", "type": "int", "value": -3}])"));
-  const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  // Time-ordered UUIDs: the event's millisecond in the first 48 bits, increasing in the order the events were logged.
+  const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
   std::set<std::string> ids;
+  std::string previous;
   for (const auto& e : stored) {
-    EXPECT_TRUE(std::regex_match(e["id"].get<std::string>(), uuid)) << e["id"];
-    ids.insert(e["id"]);
+    const std::string id = e["id"].get<std::string>();
+    EXPECT_TRUE(std::regex_match(id, uuid)) << id;
+    EXPECT_EQ(std::stoll(id.substr(0, 8) + id.substr(9, 4), nullptr, 16), e["time"].get<std::int64_t>()) << id;
+    EXPECT_GT(id, previous);
+    previous = id;
+    ids.insert(id);
   }
   EXPECT_EQ(ids.size(), 4u);
   EXPECT_EQ(endpoint.LastAuthorization(), "Bearer deployment-token-123");
+}
+
+// The queue's index stays in logging order when the clock steps back: the id keeps the latest time it gave, and
+// only the event's own "time" field follows the clock.
+TEST_F(HttpAnalyticsTest, IdsStayInLoggingOrderWhenTheClockStepsBack) {
+  LocalEndpoint endpoint;
+  endpoint.Start();
+  auto service = MakeHttpAnalytics(rt, Settings(endpoint.Url()));
+  ASSERT_NE(service, nullptr);
+  const double clocks[] = {1'700'000'001.5, 1'700'000'000.0, 1'700'000'002.0};
+  for (double t : clocks) {
+    now = t;
+    service->LogEvent("step");
+  }
+  ASSERT_TRUE(Until([&] { return endpoint.StoredCount() == 3 && service->QueuedEvents() == 0; }));
+  const auto stored = endpoint.Stored();
+  auto idTime = [](const std::string& id) { return std::stoll(id.substr(0, 8) + id.substr(9, 4), nullptr, 16); };
+  const std::string a = stored[0]["id"], b = stored[1]["id"], c = stored[2]["id"];
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c);
+  EXPECT_EQ(idTime(a), 1'700'000'001'500);
+  EXPECT_EQ(idTime(b), 1'700'000'001'500) << "the id does not go back with the clock";
+  EXPECT_EQ(idTime(c), 1'700'000'002'000);
+  EXPECT_EQ(stored[1]["time"], 1'700'000'000'000) << "the event's time is the clock's";
 }
 
 TEST_F(HttpAnalyticsTest, EventsOfAnOfflineSpellAllArriveOnceTheEndpointAnswers) {
