@@ -7,9 +7,11 @@
 #include "platform/services/service_hub.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "platform/ui/number_text.h"
 #include "presentation/camera_switch.h"
 #include "presentation/coinsanim.h"
 #include "presentation/day_night_manager.h"
+#include "presentation/star_enabler.h"
 #include "state/game_delegates.h"
 #include "state/quantora_calls.h"
 #include "state/scene_refs.h"
@@ -195,7 +197,8 @@ void GPUIController::ChangeCamera() {
 void GPUIController::WriteCoinLabel(int coins) {
   engine::SceneObject* bar = coinBar.Get();
   engine::SceneObject* holder = bar ? bar->Child(0) : nullptr;
-  if (auto* label = holder ? holder->GetComponent<engine::ui::Label>() : nullptr) label->SetText(std::to_string(coins));
+  if (auto* label = holder ? holder->GetComponent<engine::ui::Label>() : nullptr)
+    label->SetText(engine::ui::GroupedNumber(coins));
 }
 
 void GPUIController::ShowCoinBar() {
@@ -230,6 +233,9 @@ void GPUIController::ShowCompleteDialog() {
   const int level = prefs.GetInt(stored_keys::kCurrentLevel, 1);
   // The flag of the card after this level's: the next level opens in level selection.
   prefs.SetInt(stored_keys::LevelUnlocked(mode, level), 1);
+  // The level cards show the best a level has earned; a later win never takes stars away.
+  if (prefs.GetInt(stored_keys::LevelStars(mode, level), 0) < StarEnabler::kStars)
+    prefs.SetInt(stored_keys::LevelStars(mode, level), StarEnabler::kStars);
   Show(levelCompleteDialog, true);
   if (mode == game_mode::kRide || mode == game_mode::kOffroad)
     if (GameDelegates* game = GameDelegates::Instance()) game->LogTheEvent("Level Success");

@@ -379,6 +379,17 @@ HudParts BuildHud(engine::Runtime& rt, SceneObject* parent, const HudOptions& op
   offroadController->maxX = offroadController->maxZ = 100000;
   parts.miniMapView->SetCamera(
       (offroad ? parts.offroadMapCamera : parts.mapCamera)->GetComponent<engine::graphics::Camera>());
+  // The district's name on a chip just under the map's frame; hidden with the map.
+  SceneObject& mapLabels = Layer(rt, mini, "MiniMapLabels", kBarLayer, true);
+  mapLabels.GetComponent<engine::ui::ScreenLayer>()->SetFollowsSafeArea(false);  // placed by the map's viewport
+  engine::ui::Label& district =
+      AddLabel(rt, mapLabels, "District", "", {kMiniMapViewport[0] + kMiniMapViewport[2] / 2, kMiniMapViewport[1]},
+               {230, 40}, 24, {0, -30});
+  district.Object().AddComponent<engine::ui::Image>("", kControlColor).SetLook("chip");
+  district.SetColor(engine::Color::White());
+  district.Object().SetActive(false);
+  for (SceneObject* camera : {parts.mapCamera, parts.offroadMapCamera})
+    camera->GetComponent<MapCameraController>()->districtLabel = &district;
 
   parts.cutsceneParent = &rt.CreateObject("CutsceneParent", &root, false);
   hud.CutsceneParent = parts.cutsceneParent;

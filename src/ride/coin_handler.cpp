@@ -1,13 +1,14 @@
 #include "ride/coin_handler.h"
 
 #include "platform/stored_settings.h"
+#include "platform/ui/number_text.h"
 #include "state/stored_keys.h"
 
 namespace taxi {
 
 void CoinHandler::OnFrame() {
   if (engine::ui::Label* label = Coin.Get())
-    label->SetText(std::to_string(RT().Settings().GetInt(stored_keys::kMyCoins, 0)));
+    label->SetText(engine::ui::GroupedNumber(RT().Settings().GetInt(stored_keys::kMyCoins, 0)));
 }
 
 }  // namespace taxi

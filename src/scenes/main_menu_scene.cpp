@@ -207,8 +207,9 @@ ModeSelectionHandler& BuildModeScreen(engine::Runtime& rt, engine::Ref<engine::m
   return modes;
 }
 
+// `pictures` names the mode's card pictures: "ui/levels/<pictures>_<level>".
 LevelSelectionController& BuildLevelScreen(engine::Runtime& rt, const char* name, const std::string& title,
-                                           engine::Ref<engine::media::AudioSource> click) {
+                                           const char* pictures, engine::Ref<engine::media::AudioSource> click) {
   SceneObject& screen = Layer(rt, name, kScreenLayer, false);
   Backdrop(rt, screen);
   auto& levels = screen.AddComponent<LevelSelectionController>();
@@ -242,9 +243,19 @@ LevelSelectionController& BuildLevelScreen(engine::Runtime& rt, const char* name
     button.AddBinding(levels, "SelectButtonClicked", level);
     // Level 1 is open from the start; the others open with their flags.
     button.SetInteractable(card == 0);
-    engine::ui::AddTitle(rt, object, "Number", std::to_string(level), {0.5f, 0.62f}, {220, 170}, 130);
-    Text(rt, object, "Label", "Level " + std::to_string(level), {0.5f, 0.88f}, {280, 70}, 40);
+    // The level's picture (its streets, start, coins and fare, drawn from its data), its number on a badge over
+    // the picture's corner, and the stars it has earned.
+    SceneObject& picture = AddBox(rt, object, "Picture", {0.5f, 0.58f}, {280, 175});
+    picture.AddComponent<engine::ui::Image>("ui/levels/" + std::string(pictures) + "_" + std::to_string(level));
+    Text(rt, object, "Label", "Level " + std::to_string(level), {0.5f, 0.9f}, {280, 60}, 36);
+    SceneObject& badge = engine::ui::AddPanel(rt, object, "Badge", {0.16f, 0.74f}, {84, 84}, "chip");
+    engine::ui::AddTitle(rt, badge, "Number", std::to_string(level), {0.5f, 0.5f}, {76, 76}, 54);
+    SceneObject& stars = AddBox(rt, object, "Stars", {0.5f, 0.24f}, {260, 80});
+    for (int star = 0; star < 3; ++star)
+      engine::ui::AddIcon(rt, stars, "Star" + std::to_string(star + 1), "star_empty",
+                          {0.2f + 0.3f * static_cast<float>(star), 0.5f}, star == 1 ? Vec2{76, 76} : Vec2{64, 64});
     levels.levelCards.emplace_back(&object);
+    levels.levelStars.emplace_back(&stars);
     if (card == 0) {
       levels.AdLevelCards.emplace_back();
       continue;
@@ -289,9 +300,9 @@ MainMenuParts BuildMainMenu(engine::Runtime& rt) {
   MainMenuController& menu = BuildMainScreen(rt, click);
   const GarageScreen garage = BuildGarage(rt);
   ModeSelectionHandler& modes = BuildModeScreen(rt, click);
-  LevelSelectionController& ride = BuildLevelScreen(rt, "RideMode_Selection", "Taxi Rides", click);
-  LevelSelectionController& parking = BuildLevelScreen(rt, "ParkingMode_Selection", "Parking", click);
-  LevelSelectionController& offroad = BuildLevelScreen(rt, "Offroad_Levels_selection", "Offroad", click);
+  LevelSelectionController& ride = BuildLevelScreen(rt, "RideMode_Selection", "Taxi Rides", "ride", click);
+  LevelSelectionController& parking = BuildLevelScreen(rt, "ParkingMode_Selection", "Parking", "parking", click);
+  LevelSelectionController& offroad = BuildLevelScreen(rt, "Offroad_Levels_selection", "Offroad", "offroad", click);
 
   menu.vehicleSelectionCanvas = garage.screen;
   if (garage.controller) {

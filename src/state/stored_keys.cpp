@@ -8,6 +8,8 @@ std::string LevelUnlocked(int mode, int card) {
   return kLevelUnlockedPrefix + std::to_string(mode) + std::to_string(card);
 }
 
+std::string LevelStars(int mode, int level) { return kLevelStarsPrefix + std::to_string(mode) + std::to_string(level); }
+
 std::string UnlockMode(int mode) { return kUnlockModePrefix + std::to_string(mode); }
 
 std::string UnlockedTaxis(int vehicle) { return kUnlockedTaxisPrefix + std::to_string(vehicle); }
@@ -17,7 +19,7 @@ std::string TaxiStrength(int vehicle) { return kTaxiPrefix + std::to_string(vehi
 bool IsProgressKey(std::string_view key) {
   for (std::string_view exact : {kCurrentMode, kCurrentLevel, kCurrentTaxi, kCurrentCar, kMyCoins, kIsFirstTimeUser})
     if (key == exact) return true;
-  for (std::string_view prefix : {kLevelUnlockedPrefix, kUnlockModePrefix, kUnlockedTaxisPrefix})
+  for (std::string_view prefix : {kLevelUnlockedPrefix, kUnlockModePrefix, kUnlockedTaxisPrefix, kLevelStarsPrefix})
     if (key.starts_with(prefix)) return true;
   return false;
 }

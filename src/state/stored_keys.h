@@ -47,6 +47,7 @@ inline constexpr const char* kUserHasReviewed = "userhasreviewed";
 inline constexpr const char* kLevelUnlockedPrefix = "LevelUnlocked";
 inline constexpr const char* kUnlockModePrefix = "Unlock_Mode";
 inline constexpr const char* kUnlockedTaxisPrefix = "Unlocked_Taxis";
+inline constexpr const char* kLevelStarsPrefix = "LevelStars";
 inline constexpr const char* kTaxiPrefix = "Taxi";
 inline constexpr const char* kStrengthSuffix = "Strength";
 
@@ -62,6 +63,8 @@ std::string LevelUnlocked(int mode);
 std::string LevelUnlocked(int mode, int card);
 // Unlock flag of a game mode.
 std::string UnlockMode(int mode);
+// Stars earned on level `level` (1-based) of `mode`: the most its complete dialogs have shown, 0 before the first win.
+std::string LevelStars(int mode, int level);
 // Ownership flag of 0-based vehicle `vehicle`.
 std::string UnlockedTaxis(int vehicle);
 // Collision limit of 0-based vehicle `vehicle` ("Taxi2Strength").

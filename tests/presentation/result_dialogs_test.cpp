@@ -12,6 +12,7 @@
 #include "presentation/hud_fixture.h"
 #include "presentation/sound_controller.h"
 #include "presentation/star_enabler.h"
+#include "state/stored_keys.h"
 
 namespace taxitest {
 namespace {
@@ -66,6 +67,9 @@ TEST_P(CompleteDialog, StoresTheNextCardsUnlockFlagUnderItsModeAndLevel) {
   Hud()->ShowCompleteDialog();
   EXPECT_TRUE(Hud()->islevelcomplete);
   EXPECT_EQ(rt_.Settings().GetInt(c.unlockKey, 0), 1) << c.unlockKey;
+  const std::string stars = "LevelStars" + std::to_string(c.mode) + std::to_string(c.level);
+  EXPECT_EQ(rt_.Settings().GetInt(stars, 0), 3) << "the stars the dialog lights, for the level cards";
+  EXPECT_TRUE(taxi::stored_keys::IsProgressKey(stars)) << "earned progress reaches the disk at once";
   EXPECT_EQ(rt_.Settings().GetInt("Reload", -1), 0) << "the next entry reloads once";
   EXPECT_TRUE(Shown(Hud()->levelCompleteDialog));
   EXPECT_FALSE(Shown(Hud()->MiniMap));

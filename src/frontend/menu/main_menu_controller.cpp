@@ -6,6 +6,7 @@
 #include "platform/media/audio_source.h"
 #include "platform/services/service_hub.h"
 #include "platform/ui/label.h"
+#include "platform/ui/number_text.h"
 #include "state/quantora_calls.h"
 #include "state/stored_keys.h"
 
@@ -82,7 +83,7 @@ void MainMenuController::PlayButtonSound() {
 
 void MainMenuController::ShowCoins() {
   if (engine::ui::Label* label = myCoinsTxt.Get())
-    label->SetText(std::to_string(RT().Settings().GetInt(stored_keys::kMyCoins, 0)));
+    label->SetText(engine::ui::GroupedNumber(RT().Settings().GetInt(stored_keys::kMyCoins, 0)));
 }
 
 void MainMenuController::PlayButtonClicked() {

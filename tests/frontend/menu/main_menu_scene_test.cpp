@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "frontend/menu/level_selection_controller.h"
@@ -9,6 +10,7 @@
 #include "frontend/menu/mode_selection_handler.h"
 #include "frontend/splash/loading_screen.h"
 #include "menu_fixture.h"
+#include "platform/ui/image.h"
 #include "platform/ui/scroll_view.h"
 #include "scenes/package_scenes.h"
 
@@ -75,6 +77,42 @@ TEST_F(MenuScene, TheModeScreenLeadsToEachLevelScreenWithTenCards) {
       EXPECT_NE(rt_.FindByPath(std::string(c.screen) + "/Scroll/Content/Card_" + std::to_string(level)), nullptr);
     ASSERT_TRUE(Press("LevelSelectionController.BackButtonClicked"));
     EXPECT_FALSE(Active(c.screen));
+  }
+}
+
+// Each card shows as many lit stars as its level has earned in the mode shown, and that mode's picture of the level
+// (a picture the content has, not a blank box).
+TEST_F(MenuScene, TheCardsShowTheStarsStoredForTheirModeAndTheirLevelsPicture) {
+  rt_.Settings().SetInt("LevelStars01", 3);  // ride level 1
+  rt_.Settings().SetInt("LevelStars02", 1);  // ride level 2: a best of one star
+  rt_.Settings().SetInt("LevelStars11", 2);  // parking level 1 is another mode's
+  Open();
+  struct Case {
+    const char* op;
+    const char* screen;
+    const char* pictures;
+    int lit[3];  // stars lit on levels 1 to 3
+  };
+  for (const Case& c : {Case{"RideModeSelected", "RideMode_Selection", "ride", {3, 1, 0}},
+                        Case{"ParkingModeSelected", "ParkingMode_Selection", "parking", {2, 0, 0}}}) {
+    SCOPED_TRACE(c.screen);
+    rt_.FindByPath("ModeSelectionCanvas")->SetActive(true);
+    ASSERT_TRUE(Press(std::string("ModeSelectionHandler.") + c.op));
+    Frames(1);
+    for (int level = 1; level <= 3; ++level) {
+      const std::string card = std::string(c.screen) + "/Scroll/Content/Card_" + std::to_string(level);
+      for (int star = 1; star <= 3; ++star) {
+        engine::SceneObject* o = rt_.FindByPath(card + "/Stars/Star" + std::to_string(star));
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->GetComponent<engine::ui::Image>()->Sprite(),
+                  star <= c.lit[level - 1] ? "ui/star" : "ui/star_empty")
+            << "level " << level << " star " << star;
+      }
+      const std::string picture = rt_.FindByPath(card + "/Picture")->GetComponent<engine::ui::Image>()->Sprite();
+      EXPECT_EQ(picture, std::string("ui/levels/") + c.pictures + "_" + std::to_string(level));
+      EXPECT_TRUE(std::filesystem::is_regular_file(rt_.Content().Dir() / (picture + ".png"))) << picture;
+    }
+    ASSERT_TRUE(Press("LevelSelectionController.BackButtonClicked"));
   }
 }
 
