@@ -153,7 +153,14 @@ void BuildCompleteDialog(engine::Runtime& rt, SceneObject& root, GPUIController&
   SceneObject& counter = AddBox(rt, dialog, "CoinsCounter", {0.5f, 0.5f}, {260, 80}, true, {40, 20});
   auto& coins = counter.AddComponent<engine::ui::Label>("0", 52);
   coins.SetColor(engine::ui::ThemeOf(rt).ColorOr("coin", engine::Color::White()));
-  counter.AddComponent<coinsanim>();
+  auto& counting = counter.AddComponent<coinsanim>();
+  // The balance the fare is counted into, where the HUD's stands, bright over the dimmed level.
+  engine::ui::Label& balance = AddLabel(rt, dialog, "Balance", "0", {1, 1}, {250, 76}, 42, {-30, -160});
+  balance.Object().AddComponent<engine::ui::Image>("", engine::ui::ThemeOf(rt).ColorOf("chip")).SetLook("chip");
+  balance.SetColor(engine::ui::ThemeOf(rt).ColorOr("coin", engine::Color::White()));
+  balance.SetAlignment(engine::ui::TextAlignment::Right);
+  engine::ui::AddIcon(rt, balance.Object(), "CoinIcon", "coin", {0.05f, 0.5f}, {60, 60});
+  counting.balanceTxt = &balance;
 
   hud.doubleRewardButton = &MakeButton(rt, dialog, "DoubleButton", "Double Reward", {0.5f, 0.5f}, {460, 100}, &hud,
                                        "DoubleRewardButton", "primary", {0, -105});

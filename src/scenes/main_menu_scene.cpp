@@ -9,6 +9,7 @@
 #include "frontend/menu/menu_manager_controller.h"
 #include "frontend/menu/mode_selection_handler.h"
 #include "frontend/splash/loading_screen.h"
+#include "frontend/widgets/backdrop_motion.h"
 #include "platform/media/audio_source.h"
 #include "platform/runtime.h"
 #include "platform/ui/button.h"
@@ -93,11 +94,35 @@ SceneObject& LoadingPicture(engine::Runtime& rt, SceneObject& screen) {
   return picture;
 }
 
-// The menus' picture behind everything, over the ad bands too.
+// The menus' picture behind everything, over the ad bands too, drifting slowly, with cars' lights driving along its
+// road: two lanes, the near one to the left.
 void Backdrop(engine::Runtime& rt, SceneObject& screen) {
   SceneObject& backdrop = AddFill(rt, screen, "Backdrop");
   backdrop.GetComponent<engine::ui::UiRect>()->SetOutsideSafeArea(true);
   backdrop.AddComponent<engine::ui::Image>("ui/menu_backdrop", engine::Color::White());
+  SceneObject& traffic = AddFill(rt, screen, "Traffic");
+  traffic.GetComponent<engine::ui::UiRect>()->SetOutsideSafeArea(true);
+  auto& motion = screen.AddComponent<BackdropMotion>();
+  motion.picture = &backdrop;
+  struct Lane {
+    float y, speed, front;  // front: the x anchor of the headlights on the car, 0..1
+  };
+  constexpr Lane kLanes[] = {{0.105f, 0.045f, 0.92f}, {0.035f, -0.06f, 0.08f}};
+  constexpr float kStarts[] = {0.05f, 0.42f, 0.77f};
+  int n = 0;
+  for (const Lane& lane : kLanes)
+    for (float start : kStarts) {
+      const float x = lane.speed > 0 ? start : 1 - start;
+      SceneObject& car = AddBox(rt, traffic, "Car" + std::to_string(++n), {x, lane.y}, {74, 20});
+      car.AddComponent<engine::ui::Image>("", engine::Color{0.05f, 0.06f, 0.09f, 0.9f}).SetRaycastTarget(false);
+      AddBox(rt, car, "Headlight", {lane.front, 0.5f}, {12, 10})
+          .AddComponent<engine::ui::Image>("", engine::Color{1, 0.93f, 0.62f, 1})
+          .SetRaycastTarget(false);
+      AddBox(rt, car, "Taillight", {1 - lane.front, 0.5f}, {10, 8})
+          .AddComponent<engine::ui::Image>("", engine::Color{0.95f, 0.18f, 0.16f, 1})
+          .SetRaycastTarget(false);
+      motion.cars.push_back({&car, lane.speed});
+    }
 }
 
 // Back at the bottom left, clear of the row of cards and of the play button.
@@ -250,10 +275,10 @@ LevelSelectionController& BuildLevelScreen(engine::Runtime& rt, const char* name
     Text(rt, object, "Label", "Level " + std::to_string(level), {0.5f, 0.9f}, {280, 60}, 36);
     SceneObject& badge = engine::ui::AddPanel(rt, object, "Badge", {0.16f, 0.74f}, {84, 84}, "chip");
     engine::ui::AddTitle(rt, badge, "Number", std::to_string(level), {0.5f, 0.5f}, {76, 76}, 54);
-    SceneObject& stars = AddBox(rt, object, "Stars", {0.5f, 0.24f}, {260, 80});
+    SceneObject& stars = AddBox(rt, object, "Stars", {0.5f, 0.2f}, {240, 70});
     for (int star = 0; star < 3; ++star)
       engine::ui::AddIcon(rt, stars, "Star" + std::to_string(star + 1), "star_empty",
-                          {0.2f + 0.3f * static_cast<float>(star), 0.5f}, star == 1 ? Vec2{76, 76} : Vec2{64, 64});
+                          {0.17f + 0.33f * static_cast<float>(star), 0.5f}, star == 1 ? Vec2{66, 66} : Vec2{56, 56});
     levels.levelCards.emplace_back(&object);
     levels.levelStars.emplace_back(&stars);
     if (card == 0) {

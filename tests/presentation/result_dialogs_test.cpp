@@ -40,6 +40,7 @@ class ResultDialogs : public HudScene {
   }
   coinsanim* Counter() { return Hud()->levelCompleteDialog->GetComponentInChildren<coinsanim>(true); }
   std::string CounterText() { return Counter()->Object().GetComponent<engine::ui::Label>()->Text(); }
+  std::string BalanceText() { return Counter()->balanceTxt->Text(); }
   int Coins() { return rt_.Settings().GetInt("MyCoins", 0); }
 
   int level_ = 3;
@@ -210,8 +211,15 @@ TEST_F(ResultDialogs, OpeningTheDialogPaysOnceAndCountsTheLabelToAHundredWithACo
   Run(0.06);
   EXPECT_EQ(Coins(), 140);
   EXPECT_EQ(CounterText(), "0");
-  Run(5.2);
+  EXPECT_EQ(BalanceText(), "40") << "the balance counts up from where it stood";
+  Run(2.5);
+  const int midway = std::stoi(BalanceText());
+  EXPECT_GT(midway, 40);
+  EXPECT_LT(midway, 140);
+  EXPECT_EQ(midway - 40, std::stoi(CounterText())) << "the balance rises with the fare";
+  Run(2.7);
   EXPECT_EQ(CounterText(), "100");
+  EXPECT_EQ(BalanceText(), "140");
   EXPECT_EQ(Coins(), 140) << "one run pays once";
   EXPECT_EQ(trace_.Count("audio", "clip", "tick"), 101);
 }

@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "frontend/menu/level_selection_controller.h"
 #include "frontend/menu/main_menu_controller.h"
 #include "frontend/menu/mode_selection_handler.h"
 #include "frontend/splash/loading_screen.h"
+#include "frontend/widgets/backdrop_motion.h"
 #include "menu_fixture.h"
 #include "platform/ui/image.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/ui_rect.h"
 #include "scenes/package_scenes.h"
 
 namespace taxitest {
@@ -114,6 +118,43 @@ TEST_F(MenuScene, TheCardsShowTheStarsStoredForTheirModeAndTheirLevelsPicture) {
     }
     ASSERT_TRUE(Press("LevelSelectionController.BackButtonClicked"));
   }
+}
+
+// Behind every menu the city lives: its cars drive on (paused time included) and come back round, and the drifting
+// picture never shows an edge.
+TEST_F(MenuScene, TheBackdropsCarsDriveOnRealTimeAndTheDriftingPictureAlwaysCoversTheScreen) {
+  Open();
+  rt_.SetTimeScale(0);
+  auto* motion = rt_.FindByPath("MainMenuCanvas")->GetComponent<taxi::BackdropMotion>();
+  ASSERT_NE(motion, nullptr);
+  ASSERT_EQ(motion->cars.size(), 6u);
+  auto anchorX = [](const taxi::BackdropMotion::Car& car) {
+    return car.object->GetComponent<engine::ui::UiRect>()->AnchorMin().x;
+  };
+  std::vector<float> before;
+  for (const auto& car : motion->cars) before.push_back(anchorX(car));
+  Run(1);
+  for (std::size_t i = 0; i < motion->cars.size(); ++i) {
+    const float moved = anchorX(motion->cars[i]) - before[i];
+    EXPECT_NEAR(moved, motion->cars[i].speed, 0.01f) << "car " << i << " drives a second's way in a second";
+  }
+  const engine::ui::Vec2 screen{1280, 720};
+  bool drifted = false;
+  const float startX = motion->picture->GetComponent<engine::ui::UiRect>()->ScreenRect(screen).x;
+  for (double t = 0; t <= 130; t += 0.7) {
+    motion->Place(t);
+    const engine::ui::Rect r = motion->picture->GetComponent<engine::ui::UiRect>()->ScreenRect(screen);
+    ASSERT_LE(r.x, 0) << t;
+    ASSERT_LE(r.y, 0) << t;
+    ASSERT_GE(r.x + r.width, screen.x) << t;
+    ASSERT_GE(r.y + r.height, screen.y) << t;
+    drifted = drifted || std::abs(r.x - startX) > 10;
+    for (const auto& car : motion->cars) {
+      ASSERT_GE(anchorX(car), -0.1f - 1e-4f) << t;
+      ASSERT_LE(anchorX(car), 1.1f + 1e-4f) << t;
+    }
+  }
+  EXPECT_TRUE(drifted) << "the picture moves";
 }
 
 TEST_F(MenuScene, ACardLoadsGamePlayWithItsLevel) {
