@@ -391,7 +391,8 @@ HudParts BuildHud(engine::Runtime& rt, SceneObject* parent, const HudOptions& op
   mapLabels.GetComponent<engine::ui::ScreenLayer>()->SetFollowsSafeArea(false);  // placed by the map's viewport
   engine::ui::Label& district =
       AddLabel(rt, mapLabels, "District", "", {kMiniMapViewport[0] + kMiniMapViewport[2] / 2, kMiniMapViewport[1]},
-               {230, 40}, 24, {0, -30});
+               {230, 40}, 24, {0, -14});
+  district.Object().GetComponent<engine::ui::UiRect>()->SetPivot({0.5f, 1});  // centred, hanging below the frame
   district.Object().AddComponent<engine::ui::Image>("", kControlColor).SetLook("chip");
   district.SetColor(engine::Color::White());
   district.Object().SetActive(false);

@@ -113,12 +113,12 @@ void Backdrop(engine::Runtime& rt, SceneObject& screen) {
   for (const Lane& lane : kLanes)
     for (float start : kStarts) {
       const float x = lane.speed > 0 ? start : 1 - start;
-      SceneObject& car = AddBox(rt, traffic, "Car" + std::to_string(++n), {x, lane.y}, {74, 20});
+      SceneObject& car = AddBox(rt, traffic, "Car" + std::to_string(++n), {x, lane.y}, {96, 26});
       car.AddComponent<engine::ui::Image>("", engine::Color{0.05f, 0.06f, 0.09f, 0.9f}).SetRaycastTarget(false);
-      AddBox(rt, car, "Headlight", {lane.front, 0.5f}, {12, 10})
+      AddBox(rt, car, "Headlight", {lane.front, 0.5f}, {16, 12})
           .AddComponent<engine::ui::Image>("", engine::Color{1, 0.93f, 0.62f, 1})
           .SetRaycastTarget(false);
-      AddBox(rt, car, "Taillight", {1 - lane.front, 0.5f}, {10, 8})
+      AddBox(rt, car, "Taillight", {1 - lane.front, 0.5f}, {12, 10})
           .AddComponent<engine::ui::Image>("", engine::Color{0.95f, 0.18f, 0.16f, 1})
           .SetRaycastTarget(false);
       motion.cars.push_back({&car, lane.speed});

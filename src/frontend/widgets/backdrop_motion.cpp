@@ -32,7 +32,8 @@ void BackdropMotion::Place(double seconds) {
       const float shift =
           kOverscan *
           static_cast<float>(std::sin(2 * std::numbers::pi * std::fmod(seconds, kDriftSeconds) / kDriftSeconds));
-      rect->SetAnchors({-kOverscan + shift, -kOverscan}, {1 + kOverscan + shift, 1 + kOverscan});
+      // Wider only: the cars' lanes keep their height on the picture's road.
+      rect->SetAnchors({-kOverscan + shift, 0}, {1 + kOverscan + shift, 1});
     }
   if (startX_.size() != cars.size()) {
     startX_.clear();

@@ -13,10 +13,10 @@ class BackdropMotion : public engine::ComponentOf<BackdropMotion>, public engine
  public:
   static constexpr const char* kTypeName = "BackdropMotion";
 
-  // Larger than the screen by `overscan` (a fraction of its width and height) on every side, the picture drifts by
-  // up to that much, so that no edge of it ever shows. Default 0.03.
+  // Wider than the screen by this fraction of its width on each side, the picture drifts by up to that much, so that
+  // no edge of it ever shows.
   static constexpr float kOverscan = 0.03f;
-  // Seconds of one drift there and back. Default 60.
+  // Seconds of one drift there and back.
   static constexpr double kDriftSeconds = 60;
 
   struct Car {
