@@ -3,9 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -23,8 +21,6 @@
 #include <vector>
 
 #include "sim_process.h"
-
-extern char** environ;
 
 namespace {
 
@@ -46,22 +42,11 @@ class PipedSim {
     ::fcntl(fds[0], F_SETPIPE_SZ, 4096);
     std::vector<std::string> argv{TAXI_SIM_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    const int rc = ::posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, cargv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    std::string error;
+    pid_ = test_process::Start(argv, {"/dev/null", "", err.string(), fds[1]}, std::nullopt, &error);
     ::close(fds[1]);
     read_ = fds[0];
-    if (rc != 0) {
-      ADD_FAILURE() << "cannot start " << argv[0];
-      pid_ = -1;
-    }
+    if (pid_ <= 0) ADD_FAILURE() << error;
   }
   ~PipedSim() {
     if (pid_ > 0) {
@@ -93,11 +78,9 @@ class PipedSim {
 
   // The exit code, 128 + the signal when one ended it.
   int Wait() {
-    if (pid_ <= 0) return -1;
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
+    const int code = test_process::Wait(pid_);
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return code;
   }
 
  private:

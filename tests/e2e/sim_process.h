@@ -1,9 +1,6 @@
 // Starting the real taxi-sim binary from a test and reading what it wrote.
 #pragma once
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,7 +12,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "child_process.h"
 
 namespace e2e {
 
@@ -60,21 +57,10 @@ inline Started StartSim(const std::vector<std::string>& args, const fs::path& ou
                         const std::string& input = "/dev/null") {
   std::vector<std::string> argv{TAXI_SIM_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> cargv;
-  for (auto& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-  Started started{-1, out, err};
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, cargv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  EXPECT_EQ(rc, 0) << "cannot start " << argv[0];
-  if (rc == 0) started.pid = pid;
-  return started;
+  std::string error;
+  const pid_t pid = test_process::Start(argv, {input, out.string(), err.string(), std::nullopt}, std::nullopt, &error);
+  EXPECT_GT(pid, 0) << error;
+  return Started{pid, out, err};
 }
 
 struct Finished {
@@ -85,9 +71,7 @@ struct Finished {
 inline Finished WaitSim(const Started& started) {
   Finished done;
   if (started.pid <= 0) return done;
-  int status = 0;
-  waitpid(started.pid, &status, 0);
-  done.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  done.exitCode = test_process::Wait(started.pid);
   done.out = ReadFile(started.out);
   done.err = ReadFile(started.err);
   return done;

@@ -1,8 +1,5 @@
 // Runs the real `taxi` binary: ctest starts this program inside a virtual display with the dummy sound driver.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,7 +16,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "child_process.h"
 
 namespace {
 
@@ -56,42 +53,18 @@ class Window : public ::testing::Test {
                const std::vector<std::string>& extraEnv = {}) {
     std::vector<std::string> argv{TAXI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      // A session without a display usually has no runtime folder either.
-      if (dropDisplay && (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-                          entry.rfind("XDG_RUNTIME_DIR=", 0) == 0))
-        continue;
-      // An entry of `extraEnv` takes the place of the inherited one of its name.
-      bool replaced = false;
-      for (const std::string& extra : extraEnv)
-        replaced = replaced || entry.substr(0, entry.find('=') + 1) == extra.substr(0, extra.find('=') + 1);
-      if (replaced) continue;
-      env.push_back(entry);
-    }
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> cenv;
-    for (auto& e : env) cenv.push_back(e.data());
-    cenv.push_back(nullptr);
+    // A session without a display usually has no runtime folder either.
+    const std::vector<std::string> dropped =
+        dropDisplay ? std::vector<std::string>{"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}
+                    : std::vector<std::string>{};
     const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, cargv.data(), cenv.data());
-    posix_spawn_file_actions_destroy(&actions);
+    std::string error;
+    const pid_t pid = test_process::Start(argv, {"/dev/null", out.string(), err.string(), std::nullopt},
+                                          test_process::Environment(dropped, extraEnv), &error);
     Finished done;
-    EXPECT_EQ(rc, 0) << "cannot start " << argv[0];
-    if (rc != 0) return done;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    done.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    EXPECT_GT(pid, 0) << error;
+    if (pid <= 0) return done;
+    done.exitCode = test_process::Wait(pid);
     done.out = ReadFile(out);
     done.err = ReadFile(err);
     return done;
