@@ -21,6 +21,7 @@
 #include "presentation/camera_on.h"
 #include "presentation/coinsanim.h"
 #include "presentation/day_night_manager.h"
+#include "presentation/driving_controls_toggle.h"
 #include "presentation/gpui_controller.h"
 #include "presentation/hud_readouts.h"
 #include "presentation/map_camera_controller.h"
@@ -338,6 +339,15 @@ HudParts BuildHud(engine::Runtime& rt, SceneObject* parent, const HudOptions& op
   DrivingControl(rt, controls, "Brake", "S / Down", "pedal_brake", {0.83f, 0.06f}, {230, 170});
   DrivingControl(rt, controls, "Left", "A / Left", "arrow_left", {0.03f, 0.06f}, {180, 180});
   DrivingControl(rt, controls, "Right", "D / Right", "arrow_right", {0.17f, 0.06f}, {180, 180});
+  // The switch that hides the pedals and arrows for a player on the keys, at the left under the minimap.
+  auto& toggle = controls.AddComponent<DrivingControlsToggle>();
+  for (const char* name : {"Throttle", "Brake", "Left", "Right"})
+    toggle.controls.emplace_back(controls.FindChild(name));
+  engine::ui::Button& hideControls = engine::ui::AddIconButton(rt, controls, "ControlsButton", "pedals", {0, 0.5f}, 96);
+  hideControls.Object().GetComponent<engine::ui::UiRect>()->SetAnchoredPosition({30, -40});
+  hideControls.Object().GetComponent<engine::ui::Image>()->SetColor(kControlColor);
+  hideControls.Object().GetComponent<engine::ui::Image>()->SetLook("chip");
+  hideControls.AddBinding(toggle, "Toggle");
   HudIconButton(rt, controls, "CameraButton", "camera", "C", {1, 1}, {-160, -30}, hud, "ChangeCamera");
   HudIconButton(rt, controls, "PauseButton", "pause", "Esc", {1, 1}, {-30, -30}, hud, "ShowPauseDialog");
   // Bound by AddDrivingControls to the on-screen controls' reset, like the pedals to their holds.

@@ -37,6 +37,9 @@ inline constexpr const char* kRateDialogShow = "rateDialoug_show";
 inline constexpr const char* kFirstTimeTone = "FirstTimeTone";
 inline constexpr const char* kTutorialFirstTime = "TutorialFirstTime";
 
+// Choices of the player.
+inline constexpr const char* kHideDrivingControls = "HideDrivingControls";  // 1: the on-screen pedals hidden
+
 // Advertising and analytics package.
 inline constexpr const char* kSdkSessionNumber = "SDKsessionNumber";
 inline constexpr const char* kEnableNoInternetCheck = "EnableNoInternetCheck";
