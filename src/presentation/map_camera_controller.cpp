@@ -93,7 +93,8 @@ void MapCameraController::OnLateFrame() {
   lastYaw_ = yaw;
   Object().SetWorldRotation(engine::Quat::FromEuler({90, yaw, 0}));
   if (engine::ui::Label* label = districtLabel.Get()) {
-    const std::string name = taxi ? DistrictName(taxi->WorldPosition().x, taxi->WorldPosition().z) : "";
+    // The chip belongs under the corner window; the whole city held full-screen has no one district.
+    const std::string name = taxi && !isZoom ? DistrictName(taxi->WorldPosition().x, taxi->WorldPosition().z) : "";
     if (label->Text() != name) label->SetText(name);
     // An empty chip reads as a fault: the label's object shows only with a name on it.
     if (label->Object().ActiveSelf() != !name.empty()) label->Object().SetActive(!name.empty());

@@ -162,6 +162,12 @@ TEST_F(MapCamera, TheMapsLabelNamesTheInnermostDistrictListedFirstAndHidesOutsid
     EXPECT_EQ(label.Text(), c.name);
     EXPECT_TRUE(label.Object().ActiveInHierarchy()) << c.name;
   }
+  controller_->MapTouchStart(true);
+  rt_.Frame(kFrame);
+  EXPECT_FALSE(label.Object().ActiveSelf()) << "not over the whole city held full-screen";
+  controller_->MapTouchStart(false);
+  rt_.Frame(kFrame);
+  EXPECT_TRUE(label.Object().ActiveSelf());
   Taxi()->SetWorldPosition({5000, 0, 300});
   rt_.Frame(kFrame);
   EXPECT_EQ(label.Text(), "");
