@@ -46,18 +46,18 @@ void BM_RideLevelOneFromCallToPayout(benchmark::State& state) {
   fs::create_directories(dir);
   const fs::path script = dir / "ride.txt";
   std::ofstream(script) << kScript;
-  engine::headless::GameEntry game{taxi::RegisterGameScenes, taxi::kFirstScene, quantora::RunPackageCommand,
-                                   taxi::RunGameCommand};
+  engine::launch::GameEntry game{taxi::RegisterGameScenes, taxi::kFirstScene, quantora::RunPackageCommand,
+                                 taxi::RunGameCommand};
   double simulated = 0;
   for (auto _ : state) {
     fs::remove_all(dir / "data");
-    engine::headless::RunOptions options;
+    engine::launch::RunOptions options;
     options.scene = "GamePlay";
     options.dataDir = dir / "data";
     options.scriptFile = script.string();
     options.traceFile = dir / "trace.jsonl";
     std::ostringstream err;
-    if (engine::headless::Run(options, game, err) != engine::headless::kExitOk) {
+    if (engine::headless::Run(options, game, err) != engine::launch::kExitOk) {
       state.SkipWithError(("the run failed: " + err.str()).c_str());
       break;
     }

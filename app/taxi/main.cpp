@@ -10,6 +10,7 @@
 #include "platform/runtime.h"
 #include "scenes/game_commands.h"
 #include "scenes/game_scenes.h"
+#include "scenes/pause_actions.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -17,18 +18,19 @@ int main(int argc, char** argv) {
       engine::desktop::ParseDesktopCommandLine(args, [](const char* name) { return std::getenv(name); });
   if (cl.help) {
     std::cout << engine::desktop::DesktopUsage();
-    return engine::headless::kExitOk;
+    return engine::launch::kExitOk;
   }
   if (!cl.error.empty()) {
     std::cerr << "taxi: " << cl.error << "\n" << engine::desktop::DesktopUsage();
-    return engine::headless::kExitBadInput;
+    return engine::launch::kExitBadInput;
   }
 #ifdef NDEBUG
   // Shipped builds log a programmer error that the game can reach and go on; debug builds stop at it.
   engine::InstallRefusingAssertHandler();
 #endif
-  engine::headless::GameEntry game{taxi::RegisterGameScenes, taxi::kFirstScene, quantora::RunPackageCommand,
-                                   taxi::RunGameCommand};
+  engine::launch::GameEntry game{taxi::RegisterGameScenes, taxi::kFirstScene, quantora::RunPackageCommand,
+                                 taxi::RunGameCommand};
+  game.actions = taxi::PauseActions();
   // Run catches what escapes the frame loop itself; this catches what escapes before or after it.
   try {
     return engine::desktop::RunDesktop(cl.options, game, std::cerr, std::make_unique<engine::desktop::GameDrawer>());
@@ -37,5 +39,5 @@ int main(int argc, char** argv) {
   } catch (...) {
     std::cerr << "taxi: internal error\n";
   }
-  return engine::headless::kExitInternal;
+  return engine::launch::kExitInternal;
 }

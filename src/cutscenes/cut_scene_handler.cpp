@@ -1,7 +1,6 @@
 #include "cutscenes/cut_scene_handler.h"
 
-#include <algorithm>
-
+#include "cutscenes/call_dialogue.h"
 #include "platform/media/waypoint_path_mover.h"
 #include "platform/physics/physics_body.h"
 #include "platform/tweens.h"
@@ -16,8 +15,6 @@ namespace {
 void Show(const engine::ObjectRef& object, bool visible) {
   if (engine::SceneObject* o = object.Get()) o->SetActive(visible);
 }
-
-double LengthOf(const std::shared_ptr<const engine::media::AudioClip>& clip) { return clip ? clip->Length() : 0.0; }
 
 engine::SceneObject* CurrentTaxi() {
   GPUIController* hud = GPUIController::instance();
@@ -56,23 +53,11 @@ engine::Routine CutSceneHandler::CallpickingScenario() {
   co_await engine::WaitSeconds{1.0};
 
   Show(CutsceneCanvas, true);
-  if (engine::SceneObject* phone = CellPhoneModel.Get())
-    if (auto* ring = phone->GetComponent<engine::media::AudioSource>()) ring->Stop();
-  if (engine::media::Animation* animation = DriverAnimator.Get()) {
-    animation->SetSpeed("CellPhone", 1.4);
-    animation->Play("CellPhone");
-  }
+  AnswerCall(CellPhoneModel, DriverAnimator.Get());
   co_await engine::WaitSeconds{2.5};
 
-  auto* voice = Object().GetComponent<engine::media::AudioSource>();
-  if (voice && FemaleVoice) voice->PlayOneShot(FemaleVoice);
-  TypeText(FemaleText.Get(), kFemaleLine);
-  co_await engine::WaitSeconds{LengthOf(FemaleVoice) + 1.0};
-
-  voice = Object().GetComponent<engine::media::AudioSource>();
-  if (voice && DriverVoice) voice->PlayOneShot(DriverVoice);
-  TypeText(DriverText.Get(), kDriverLine);
-  co_await engine::WaitSeconds{LengthOf(DriverVoice) + 1.0};
+  co_await engine::WaitSeconds{SpeakLine(*this, FemaleVoice, FemaleText.Get(), kFemaleLine, kTypeName)};
+  co_await engine::WaitSeconds{SpeakLine(*this, DriverVoice, DriverText.Get(), kDriverLine, kTypeName)};
 
   co_await engine::WaitSeconds{3.0};
 
@@ -143,22 +128,7 @@ engine::Routine CutSceneHandler::DelayedSkipCutScene() {
 }
 
 void CutSceneHandler::TypeText(engine::ui::Label* textComponent, const std::string& endVal, const std::string&) {
-  if (!textComponent) {
-    RT().Log("CutSceneHandler: no label to type into");
-    return;
-  }
-  textComponent->SetText("");
-  auto shown = std::make_shared<int>(0);
-  engine::Ref<engine::ui::Label> label(textComponent);
-  auto write = [label, shown, endVal] {
-    if (engine::ui::Label* l = label.Get())
-      l->SetText(endVal.substr(0, static_cast<std::size_t>(std::clamp(*shown, 0, static_cast<int>(endVal.size())))));
-  };
-  RT().TweenSystem()
-      .Value([shown] { return *shown; }, [shown](int v) { *shown = v; }, static_cast<int>(endVal.size()), 1.0)
-      .SetTimeScale(kTypingTimeScale)
-      .SetTarget(*textComponent)
-      .OnUpdate(write);
+  TypeSubtitle(RT(), textComponent, endVal, kTypeName);
 }
 
 void CutSceneHandler::VisitRefs(engine::RefVisitor& v) {

@@ -25,7 +25,6 @@ class CutSceneHandler : public engine::ComponentOf<CutSceneHandler> {
 
   static constexpr const char* kFemaleLine = "Hello Captain! Can you pick me from my location?";
   static constexpr const char* kDriverLine = "Yeah Sure! I'll be there as soon as possible.";
-  static constexpr double kTypingTimeScale = 0.3;  // a nominal second of typing lasts about 3.3 s
 
   engine::ObjectRef Drive_Cam;  // its camera is switched on by a skip
   engine::ObjectRef CarCAm1;

@@ -28,6 +28,8 @@
 #include "platform/ui/ui_rect.h"
 #include "presentation/camera_off.h"
 #include "presentation/sound_controller.h"
+#include "state/mode_traits.h"
+#include "state/my_game_constants.h"
 #include "state/stored_keys.h"
 #include "state/vehicle_delegates.h"
 
@@ -90,20 +92,27 @@ Station ReadStation(const json& j, const Frame& frame, const char* where) {
   return s;
 }
 
+// The driver's walk of both call scenes: an optional positive "speed" and a "path" of two points or more. Returns the
+// "driver" section for the scene's own fields.
+const json& ReadDriverWalk(const json& doc, const Frame& frame, float& speed, std::vector<Vec3>& points) {
+  const json& driver = Field(doc, "driver", "the document");
+  if (driver.contains("speed")) {
+    if (!driver["speed"].is_number() || driver["speed"].get<float>() <= 0)
+      throw std::runtime_error("driver speed must be a positive number");
+    speed = driver["speed"].get<float>();
+  }
+  const json& path = Field(driver, "path", "driver");
+  if (!path.is_array() || path.size() < 2) throw std::runtime_error("driver path needs at least two points");
+  for (const json& p : path) points.push_back(frame.Point(ReadVec3(p, "a driver path point")));
+  return driver;
+}
+
 Layout ReadLayout(const std::string& text, const Frame& frame) {
   if (engine::FirstTooDeep(text, 16)) throw std::runtime_error("nested too deeply");
   const json doc = json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) throw std::runtime_error("not a JSON object");
   Layout layout;
-  const json& driver = Field(doc, "driver", "the document");
-  if (driver.contains("speed")) {
-    if (!driver["speed"].is_number() || driver["speed"].get<float>() <= 0)
-      throw std::runtime_error("driver speed must be a positive number");
-    layout.speed = driver["speed"].get<float>();
-  }
-  const json& path = Field(driver, "path", "driver");
-  if (!path.is_array() || path.size() < 2) throw std::runtime_error("driver path needs at least two points");
-  for (const json& p : path) layout.path.push_back(frame.Point(ReadVec3(p, "a driver path point")));
+  const json& driver = ReadDriverWalk(doc, frame, layout.speed, layout.path);
   const json& callAt = Field(driver, "callAt", "driver");
   if (!callAt.is_number_integer() || callAt.get<long long>() < 0 ||
       callAt.get<long long>() >= static_cast<long long>(layout.path.size()) - 1)
@@ -141,6 +150,79 @@ std::shared_ptr<const engine::media::AudioClip> Voice(engine::Runtime& rt, const
   return engine::media::LoadAudioClip(rt, name);
 }
 
+// The scene's own camera at `station`, drawn over the driving camera, and heard from where it is seen.
+SceneObject& CallCamera(engine::Runtime& rt, SceneObject& root, const char* name, const Station& station) {
+  SceneObject& cameraObject = rt.CreateObject(name, &root);
+  cameraObject.SetWorldPosition(station.position);
+  cameraObject.SetWorldRotation(station.rotation);
+  auto& camera = cameraObject.AddComponent<engine::graphics::Camera>();
+  camera.SetFarClipPlane(1500);
+  camera.SetDepth(2);
+  cameraObject.AddComponent<engine::media::AudioListener>();
+  return cameraObject;
+}
+
+struct CallDriver {
+  SceneObject& driver;
+  engine::media::Animation& animation;
+  engine::media::WaypointPathMover& mover;
+};
+
+// The driver at the start of `path`, facing along it, walking it at `speed` with `clips` ("Idle" first, the
+// default).
+CallDriver AddCallDriver(engine::Runtime& rt, SceneObject& root, const std::vector<Vec3>& path, float speed,
+                         std::initializer_list<std::pair<const char*, const char*>> clips) {
+  SceneObject& driver = rt.CreateObject("Driver", &root);
+  driver.SetWorldPosition(path.front());
+  driver.SetWorldRotation(engine::Quat::LookRotation(path[1] - path[0]));
+  rt.CreateObject("Body", &driver).AddComponent<engine::graphics::MeshRenderer>().SetMesh("meshes/driver");
+  auto& animation = driver.AddComponent<engine::media::Animation>();
+  for (const auto& [clip, file] : clips) animation.AddClip(clip, file);
+  animation.SetDefaultClip("Idle");
+  animation.SetPlayOnActivate(true);
+  auto& mover = driver.AddComponent<engine::media::WaypointPathMover>();
+  mover.SetPoints(path);
+  mover.SetSpeed(speed);
+  mover.SetFacing(engine::media::Facing::Yaw);
+  return {driver, animation, mover};
+}
+
+// The phone in the driver's hand at `at`, ringing while it is shown, and the two spoken lines of the call.
+template <class Scene>
+void AddPhoneAndVoices(engine::Runtime& rt, SceneObject& driver, Vec3 at, bool shown, Scene& scene) {
+  SceneObject& phone = rt.CreateObject("CellPhoneModel", &driver, shown);
+  phone.SetLocalPosition(at);
+  phone.AddComponent<engine::graphics::MeshRenderer>().SetMesh("meshes/phone");
+  auto& ring = phone.AddComponent<engine::media::AudioSource>();
+  ring.SetClip(std::string("audio/phone_ring"));
+  ring.SetLoop(true);
+  ring.SetPlayOnActivate(true);
+  scene.CellPhoneModel = &phone;
+
+  scene.FemaleVoice = Voice(rt, "audio/voice_passenger_call");
+  scene.DriverVoice = Voice(rt, "audio/voice_driver_call");
+}
+
+// The subtitles of both speakers and the skip button.
+template <class Scene>
+SceneObject& AddSubtitleCanvas(engine::Runtime& rt, SceneObject& root, bool shown, Scene& scene) {
+  SceneObject& canvas = rt.CreateObject("CutsceneCanvas", &root, shown);
+  canvas.AddComponent<engine::ui::ScreenLayer>(40);
+  scene.FemaleText = &Subtitle(rt, canvas, "FemaleText", {0.5f, 0.18f});
+  scene.DriverText = &Subtitle(rt, canvas, "DriverText", {0.5f, 0.1f});
+  UiButton(rt, canvas, "SkipButton", "Skip", {0.97f, 0.05f}, {220, 90}, {0.1f, 0.1f, 0.1f, 0.7f}, scene,
+           "SkipCutScene");
+  scene.CutsceneCanvas = &canvas;
+  return canvas;
+}
+
+SceneObject& AddBlurScreen(engine::Runtime& rt, SceneObject& root) {
+  SceneObject& blur = rt.CreateObject("BlurScreen", &root, false);
+  blur.AddComponent<engine::ui::ScreenLayer>(48);
+  blur.AddComponent<engine::ui::Image>("", engine::Color{0.05f, 0.05f, 0.05f, 0.6f});
+  return blur;
+}
+
 }  // namespace
 
 StartingCutScene* BuildOpeningCallScene(engine::Runtime& rt, const HudParts& hud, const CutsceneAnchor& anchor,
@@ -168,14 +250,7 @@ StartingCutScene* BuildOpeningCallScene(engine::Runtime& rt, const HudParts& hud
   // The driving camera stays off until the controls appear (their layer switches it back on).
   if (hud.driveCamera) root.AddComponent<CameraOff>().Camera = hud.driveCamera;
 
-  SceneObject& cameraObject = rt.CreateObject("CutSceneCamera", &root);
-  cameraObject.SetWorldPosition(layout.camera.position);
-  cameraObject.SetWorldRotation(layout.camera.rotation);
-  auto& camera = cameraObject.AddComponent<engine::graphics::Camera>();
-  camera.SetFarClipPlane(1500);
-  camera.SetDepth(2);
-  cameraObject.AddComponent<engine::media::AudioListener>();  // heard from where it is seen
-  scene.CameraCutScene = &cameraObject;
+  scene.CameraCutScene = &CallCamera(rt, root, "CutSceneCamera", layout.camera);
   SceneObject& stations = rt.CreateObject("CameraPositions", &root);
   for (std::size_t i = 0; i < layout.stations.size(); ++i) {
     SceneObject& marker = rt.CreateObject("Station" + std::to_string(i), &stations);
@@ -184,47 +259,19 @@ StartingCutScene* BuildOpeningCallScene(engine::Runtime& rt, const HudParts& hud
     scene.CameraPositions.push_back(&marker);
   }
 
-  SceneObject& driver = rt.CreateObject("Driver", &root);
-  driver.SetWorldPosition(layout.path.front());
-  driver.SetWorldRotation(engine::Quat::LookRotation(layout.path[1] - layout.path[0]));
-  SceneObject& body = rt.CreateObject("Body", &driver);
-  body.AddComponent<engine::graphics::MeshRenderer>().SetMesh("meshes/driver");
-  auto& animation = driver.AddComponent<engine::media::Animation>();
-  for (const auto& [clip, file] :
-       {std::pair{"Idle", "media/animation/driver_idle"}, std::pair{"Walk", "media/animation/driver_walk"},
-        std::pair{"CellPhone", "media/animation/driver_cellphone"},
-        std::pair{"EnteringCar", "media/animation/driver_entering_car"}})
-    animation.AddClip(clip, file);
-  animation.SetDefaultClip("Idle");
-  animation.SetPlayOnActivate(true);
-  scene.DriverAnimator = &animation;
-  auto& mover = driver.AddComponent<engine::media::WaypointPathMover>();
-  mover.SetPoints(layout.path);
-  mover.SetSpeed(layout.speed);
-  mover.SetFacing(engine::media::Facing::Yaw);
-  mover.AddEvent(layout.callAt, scene, "OnCall");
-  mover.AddEvent(layout.path.size() - 1, scene, "OnCarReach");
-  scene.Driver = &driver;
+  const CallDriver walker = AddCallDriver(rt, root, layout.path, layout.speed,
+                                          {{"Idle", "media/animation/driver_idle"},
+                                           {"Walk", "media/animation/driver_walk"},
+                                           {"CellPhone", "media/animation/driver_cellphone"},
+                                           {"EnteringCar", "media/animation/driver_entering_car"}});
+  scene.DriverAnimator = &walker.animation;
+  walker.mover.AddEvent(layout.callAt, scene, "OnCall");
+  walker.mover.AddEvent(layout.path.size() - 1, scene, "OnCarReach");
+  scene.Driver = &walker.driver;
 
-  SceneObject& phone = rt.CreateObject("CellPhoneModel", &driver, false);
-  phone.SetLocalPosition(layout.phone);
-  phone.AddComponent<engine::graphics::MeshRenderer>().SetMesh("meshes/phone");
-  auto& ring = phone.AddComponent<engine::media::AudioSource>();
-  ring.SetClip(std::string("audio/phone_ring"));
-  ring.SetLoop(true);
-  ring.SetPlayOnActivate(true);
-  scene.CellPhoneModel = &phone;
-
-  scene.FemaleVoice = Voice(rt, "audio/voice_passenger_call");
-  scene.DriverVoice = Voice(rt, "audio/voice_driver_call");
-
-  SceneObject& canvas = rt.CreateObject("CutsceneCanvas", &root);
-  canvas.AddComponent<engine::ui::ScreenLayer>(40);
-  scene.FemaleText = &Subtitle(rt, canvas, "FemaleText", {0.5f, 0.18f});
-  scene.DriverText = &Subtitle(rt, canvas, "DriverText", {0.5f, 0.1f});
-  UiButton(rt, canvas, "SkipButton", "Skip", {0.97f, 0.05f}, {220, 90}, {0.1f, 0.1f, 0.1f, 0.7f}, scene,
-           "SkipCutScene");
-  scene.CutsceneCanvas = &canvas;
+  // The phone comes out when the call rings.
+  AddPhoneAndVoices(rt, walker.driver, layout.phone, false, scene);
+  AddSubtitleCanvas(rt, root, true, scene);
 
   SceneObject& phoneUi = rt.CreateObject("CellPhoneUI", &root, false);
   phoneUi.AddComponent<engine::ui::ScreenLayer>(45);
@@ -237,10 +284,7 @@ StartingCutScene* BuildOpeningCallScene(engine::Runtime& rt, const HudParts& hud
            "OnCallPicked");
   scene.CellPhoneUI = &phoneUi;
 
-  SceneObject& blur = rt.CreateObject("BlurScreen", &root, false);
-  blur.AddComponent<engine::ui::ScreenLayer>(48);
-  blur.AddComponent<engine::ui::Image>("", engine::Color{0.05f, 0.05f, 0.05f, 0.6f});
-  scene.BlurScreen = &blur;
+  scene.BlurScreen = &AddBlurScreen(rt, root);
 
   scene.GameControls = hud.driveCanvas;
   scene.MapCamera = hud.mapCamera;
@@ -263,7 +307,7 @@ struct CallTwoLayout {
 void ReadPlayedBy(const json& doc, CallTwoLayout& layout) {
   const json& playedBy = Field(doc, "playedBy", "the document");
   const json& mode = Field(playedBy, "mode", "playedBy");
-  if (!mode.is_number_integer() || (mode.get<int>() != game_mode::kRide && mode.get<int>() != game_mode::kOffroad))
+  if (!mode.is_number_integer() || !ModeTraitsOf(mode.get<int>()).callScene)
     throw std::runtime_error("playedBy mode must be 0 (ride) or 3 (offroad)");
   layout.mode = mode.get<int>();
   const json& levels = Field(playedBy, "levels", "playedBy");
@@ -281,15 +325,7 @@ CallTwoLayout ReadCallTwoLayout(const std::string& text, const Frame& frame) {
   if (doc.is_discarded() || !doc.is_object()) throw std::runtime_error("not a JSON object");
   CallTwoLayout layout;
   ReadPlayedBy(doc, layout);
-  const json& driver = Field(doc, "driver", "the document");
-  if (driver.contains("speed")) {
-    if (!driver["speed"].is_number() || driver["speed"].get<float>() <= 0)
-      throw std::runtime_error("driver speed must be a positive number");
-    layout.speed = driver["speed"].get<float>();
-  }
-  const json& path = Field(driver, "path", "driver");
-  if (!path.is_array() || path.size() < 2) throw std::runtime_error("driver path needs at least two points");
-  for (const json& p : path) layout.path.push_back(frame.Point(ReadVec3(p, "a driver path point")));
+  const json& driver = ReadDriverWalk(doc, frame, layout.speed, layout.path);
   layout.phone = driver.contains("phone") ? ReadVec3(driver["phone"], "driver phone") : Vec3{0.3f, 1.5f, 0.25f};
   layout.camera = ReadStation(Field(doc, "camera", "the document"), frame, "camera");
   return layout;
@@ -334,65 +370,28 @@ CutSceneHandler* BuildCallSceneTwo(engine::Runtime& rt, const HudParts& hud, con
   // Both spoken lines play here, in the voice group: the music ducks under them.
   root.AddComponent<engine::media::AudioSource>().SetGroup(engine::media::AudioSource::Group::Voice);
 
-  SceneObject& cameraObject = rt.CreateObject("StartCAm1", &root);
-  cameraObject.SetWorldPosition(layout.camera.position);
-  cameraObject.SetWorldRotation(layout.camera.rotation);
-  auto& camera = cameraObject.AddComponent<engine::graphics::Camera>();
-  camera.SetFarClipPlane(1500);
-  camera.SetDepth(2);
-  cameraObject.AddComponent<engine::media::AudioListener>();  // heard from where it is seen
-  scene.StartCAm1 = &cameraObject;
+  scene.StartCAm1 = &CallCamera(rt, root, "StartCAm1", layout.camera);
 
-  SceneObject& driver = rt.CreateObject("Driver", &root);
-  driver.SetWorldPosition(layout.path.front());
-  driver.SetWorldRotation(engine::Quat::LookRotation(layout.path[1] - layout.path[0]));
-  rt.CreateObject("Body", &driver).AddComponent<engine::graphics::MeshRenderer>().SetMesh("meshes/driver");
-  auto& animation = driver.AddComponent<engine::media::Animation>();
-  for (const auto& [clip, file] :
-       {std::pair{"Idle", "media/animation/driver_idle"}, std::pair{"Walk", "media/animation/driver_walk"},
-        std::pair{"CellPhone", "media/animation/driver_cellphone"}})
-    animation.AddClip(clip, file);
-  animation.SetDefaultClip("Idle");
-  animation.SetPlayOnActivate(true);
-  scene.DriverAnimator = &animation;
-  auto& mover = driver.AddComponent<engine::media::WaypointPathMover>();
-  mover.SetPoints(layout.path);
-  mover.SetSpeed(layout.speed);
-  mover.SetFacing(engine::media::Facing::Yaw);
-  mover.AddEvent(layout.path.size() - 1, scene, "StartGame");
-  scene.Driver = &driver;
+  const CallDriver walker = AddCallDriver(rt, root, layout.path, layout.speed,
+                                          {{"Idle", "media/animation/driver_idle"},
+                                           {"Walk", "media/animation/driver_walk"},
+                                           {"CellPhone", "media/animation/driver_cellphone"}});
+  scene.DriverAnimator = &walker.animation;
+  walker.mover.AddEvent(layout.path.size() - 1, scene, "StartGame");
+  scene.Driver = &walker.driver;
 
-  SceneObject& phone = rt.CreateObject("CellPhoneModel", &driver);
-  phone.SetLocalPosition(layout.phone);
-  phone.AddComponent<engine::graphics::MeshRenderer>().SetMesh("meshes/phone");
-  auto& ring = phone.AddComponent<engine::media::AudioSource>();
-  ring.SetClip(std::string("audio/phone_ring"));
-  ring.SetLoop(true);
-  ring.SetPlayOnActivate(true);
-  scene.CellPhoneModel = &phone;
-
-  scene.FemaleVoice = Voice(rt, "audio/voice_passenger_call");
-  scene.DriverVoice = Voice(rt, "audio/voice_driver_call");
-
-  SceneObject& canvas = rt.CreateObject("CutsceneCanvas", &root, false);
-  canvas.AddComponent<engine::ui::ScreenLayer>(40);
-  scene.FemaleText = &Subtitle(rt, canvas, "FemaleText", {0.5f, 0.18f});
-  scene.DriverText = &Subtitle(rt, canvas, "DriverText", {0.5f, 0.1f});
-  UiButton(rt, canvas, "SkipButton", "Skip", {0.97f, 0.05f}, {220, 90}, {0.1f, 0.1f, 0.1f, 0.7f}, scene,
-           "SkipCutScene");
-  scene.CutsceneCanvas = &canvas;
+  // The driver is already on the phone as the scene opens.
+  AddPhoneAndVoices(rt, walker.driver, layout.phone, true, scene);
+  SceneObject& canvas = AddSubtitleCanvas(rt, root, false, scene);
   canvas.AddComponent<CutScenePauseHandler>().CutScene = &root;
   // No answer button in this scene: the phone on screen stays hidden.
   SceneObject& phoneUi = rt.CreateObject("CellPhoneUI", &root, false);
   phoneUi.AddComponent<engine::ui::ScreenLayer>(45);
   scene.CellPhoneUI = &phoneUi;
 
-  SceneObject& blur = rt.CreateObject("BlurScreen", &root, false);
-  blur.AddComponent<engine::ui::ScreenLayer>(48);
-  blur.AddComponent<engine::ui::Image>("", engine::Color{0.05f, 0.05f, 0.05f, 0.6f});
-  scene.BlurScreen = &blur;
+  scene.BlurScreen = &AddBlurScreen(rt, root);
 
-  const bool offroad = rt.Settings().GetInt(stored_keys::kCurrentMode, 0) == game_mode::kOffroad;
+  const bool offroad = StoredModeTraits(rt.Settings()).miniMapCamera == MiniMapCamera::Offroad;
   scene.GameControls = hud.driveCanvas;
   scene.MapCamera = offroad ? hud.offroadMapCamera : hud.mapCamera;
   scene.DriveCamera = hud.driveCamera;
@@ -412,7 +411,7 @@ CutSceneHandler* BuildCallSceneTwo(engine::Runtime& rt, const HudParts& hud, con
 
 void BuildCallScene(engine::Runtime& rt, const HudParts& hud, const CutsceneAnchor& anchor) {
   const engine::StoredSettings& prefs = rt.Settings();
-  const int mode = prefs.GetInt(stored_keys::kCurrentMode, 0);
+  const int mode = prefs.GetInt(MyGameConstants::CurrentMode, 0);
   const int level = prefs.GetInt(stored_keys::kCurrentLevel, 1);
   if (PlaysCallSceneTwo(rt, mode, level))
     BuildCallSceneTwo(rt, hud, anchor);

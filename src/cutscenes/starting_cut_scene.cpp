@@ -1,12 +1,11 @@
 #include "cutscenes/starting_cut_scene.h"
 
-#include <algorithm>
-
+#include "cutscenes/call_dialogue.h"
 #include "platform/media/audio_source.h"
 #include "platform/media/waypoint_path_mover.h"
 #include "platform/tweens.h"
+#include "state/mode_traits.h"
 #include "state/sound_delegate.h"
-#include "state/stored_keys.h"
 
 namespace taxi {
 namespace {
@@ -20,8 +19,6 @@ engine::media::WaypointPathMover* MoverOf(const engine::ObjectRef& driver) {
   return d ? d->GetComponent<engine::media::WaypointPathMover>() : nullptr;
 }
 
-double LengthOf(const std::shared_ptr<const engine::media::AudioClip>& clip) { return clip ? clip->Length() : 0.0; }
-
 }  // namespace
 
 void StartingCutScene::DescribeOperations(engine::Operations<StartingCutScene>& ops) {
@@ -32,7 +29,7 @@ void StartingCutScene::DescribeOperations(engine::Operations<StartingCutScene>& 
 }
 
 engine::ObjectRef StartingCutScene::MapCameraOfMode() const {
-  return RT().Settings().GetInt(stored_keys::kCurrentMode, 0) == game_mode::kOffroad ? offroadmapcamera : MapCamera;
+  return StoredModeTraits(RT().Settings()).miniMapCamera == MiniMapCamera::Offroad ? offroadmapcamera : MapCamera;
 }
 
 void StartingCutScene::CameraStep(std::size_t index, double seconds) {
@@ -77,23 +74,11 @@ void StartingCutScene::OnCallPicked() { StartRoutine(CallpickingScenario()); }
 
 engine::Routine StartingCutScene::CallpickingScenario() {
   Show(CellPhoneUI, false);
-  if (engine::SceneObject* phone = CellPhoneModel.Get())
-    if (auto* ring = phone->GetComponent<engine::media::AudioSource>()) ring->Stop();
-  if (engine::media::Animation* animation = DriverAnimator.Get()) {
-    animation->SetSpeed("CellPhone", 1.4);
-    animation->Play("CellPhone");
-  }
+  AnswerCall(CellPhoneModel, DriverAnimator.Get());
   co_await engine::WaitSeconds{2.5};
 
-  auto* voice = Object().GetComponent<engine::media::AudioSource>();
-  if (voice && FemaleVoice) voice->PlayOneShot(FemaleVoice);
-  TypeText(FemaleText.Get(), kFemaleLine);
-  co_await engine::WaitSeconds{LengthOf(FemaleVoice) + 1.0};
-
-  voice = Object().GetComponent<engine::media::AudioSource>();
-  if (voice && DriverVoice) voice->PlayOneShot(DriverVoice);
-  TypeText(DriverText.Get(), kDriverLine);
-  co_await engine::WaitSeconds{LengthOf(DriverVoice) + 1.0};
+  co_await engine::WaitSeconds{SpeakLine(*this, FemaleVoice, FemaleText.Get(), kFemaleLine, kTypeName)};
+  co_await engine::WaitSeconds{SpeakLine(*this, DriverVoice, DriverText.Get(), kDriverLine, kTypeName)};
 
   if (engine::media::WaypointPathMover* mover = MoverOf(Driver)) mover->Resume();
   Show(CellPhoneModel, false);
@@ -130,22 +115,7 @@ engine::Routine StartingCutScene::DelayedSkipCutScene() {
 }
 
 void StartingCutScene::TypeText(engine::ui::Label* textComponent, const std::string& endVal, const std::string&) {
-  if (!textComponent) {
-    RT().Log("StartingCutScene: no label to type into");
-    return;
-  }
-  textComponent->SetText("");
-  auto shown = std::make_shared<int>(0);
-  engine::Ref<engine::ui::Label> label(textComponent);
-  auto write = [label, shown, endVal] {
-    if (engine::ui::Label* l = label.Get())
-      l->SetText(endVal.substr(0, static_cast<std::size_t>(std::clamp(*shown, 0, static_cast<int>(endVal.size())))));
-  };
-  RT().TweenSystem()
-      .Value([shown] { return *shown; }, [shown](int v) { *shown = v; }, static_cast<int>(endVal.size()), 1.0)
-      .SetTimeScale(kTypingTimeScale)
-      .SetTarget(*textComponent)
-      .OnUpdate(write);
+  TypeSubtitle(RT(), textComponent, endVal, kTypeName);
 }
 
 void StartingCutScene::VisitRefs(engine::RefVisitor& v) {

@@ -23,8 +23,6 @@ class StartingCutScene : public engine::ComponentOf<StartingCutScene> {
 
   static constexpr const char* kFemaleLine = "Hello Captain! Can you pick me from my location?";
   static constexpr const char* kDriverLine = "Yeah Sure! I'll be there as soon as possible.";
-  // Typing runs a nominal second at this tween time scale: about 3.3 s of game time for any line.
-  static constexpr double kTypingTimeScale = 0.3;
 
   engine::ObjectRef Driver;  // carries the waypoint path mover
   engine::ObjectRef Male2, Female1;

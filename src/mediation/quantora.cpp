@@ -307,12 +307,20 @@ void Quantora::disableNoInternetDialog() {
 // ---- Log and toast ----
 
 void Quantora::log(const std::string& msg) {
+  std::string line;
   if (EnableLogs) {
-    RT().Log("Quantora: " + msg);
+    line = "Quantora: " + msg;
   } else if (logOnce) {
     logOnce = false;
-    RT().Log("Quantora: All Logs are Disabled");
+    line = "Quantora: All Logs are Disabled";
+  } else {
+    return;
   }
+  RT().Log(line);
+  // The same line under the package's own kind, so that a tool (the ad inspector) lists it without reading its text.
+  nlohmann::ordered_json fields;
+  fields["text"] = std::move(line);
+  RT().Trace("package", std::move(fields));
 }
 
 void Quantora::log(const char* msg) {

@@ -1,13 +1,11 @@
 #include "modes/barrier_control.h"
 
 #include "platform/stored_settings.h"
-#include "state/stored_keys.h"
+#include "state/mode_traits.h"
 
 namespace taxi {
 
-void BarrierControl::OnCreated() {
-  CheckMode = RT().Settings().GetInt(stored_keys::kCurrentMode, 0) == game_mode::kParking;
-}
+void BarrierControl::OnCreated() { CheckMode = StoredModeTraits(RT().Settings()).play == ModePlay::Parking; }
 
 void BarrierControl::Play(const char* state) {
   if (engine::media::Animator* a = anim.Get()) a->Play(state);

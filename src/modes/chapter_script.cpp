@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/stored_settings.h"
+#include "state/my_game_constants.h"
 #include "state/stored_keys.h"
 
 namespace taxi {
@@ -21,9 +22,9 @@ bool ActivateEntry(const std::vector<engine::ObjectRef>& list, int mode) {
 
 void ChapterScript::OnCreated() {
   engine::StoredSettings& prefs = RT().Settings();
-  CurrentMode = prefs.GetInt(stored_keys::kCurrentMode, 0);
+  CurrentMode = prefs.GetInt(MyGameConstants::CurrentMode, 0);
   if (testing) {
-    prefs.SetInt(stored_keys::kCurrentMode, currentChapDebug);
+    prefs.SetInt(MyGameConstants::CurrentMode, currentChapDebug);
     CurrentMode = currentChapDebug;
   }
   // A stored mode with no chapter (a damaged or foreign settings file) leaves every chapter off rather than

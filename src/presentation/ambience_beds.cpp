@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "platform/stored_settings.h"
-#include "state/stored_keys.h"
+#include "state/mode_traits.h"
+#include "state/my_game_constants.h"
 
 namespace taxi {
 namespace {
@@ -22,8 +23,9 @@ void Bed(engine::Ref<engine::media::AudioSource>& bed, bool on, float volume) {
 }  // namespace
 
 AmbienceBeds::Place AmbienceBeds::PlaceOf(int mode) {
-  if (mode == 1) return Place::ParkingLot;
-  if (mode == 3) return Place::Offroad;
+  const std::string_view chapter = ModeTraitsOf(mode).chapter;
+  if (chapter == "parking") return Place::ParkingLot;
+  if (chapter == "offroad") return Place::Offroad;
   return Place::City;
 }
 
@@ -36,7 +38,7 @@ float AmbienceBeds::Daylight(float hour) {
   return 1;
 }
 
-void AmbienceBeds::OnFirstFrame() { place_ = PlaceOf(RT().Settings().GetInt(stored_keys::kCurrentMode, 0)); }
+void AmbienceBeds::OnFirstFrame() { place_ = PlaceOf(RT().Settings().GetInt(MyGameConstants::CurrentMode, 0)); }
 
 void AmbienceBeds::OnFrame() {
   const DayNightManager* days = Days.Get();

@@ -4,8 +4,8 @@
 
 #include "platform/tweens.h"
 #include "platform/ui/number_text.h"
-
 #include "presentation/sound_controller.h"
+#include "state/my_game_constants.h"
 #include "state/quantora_calls.h"
 #include "state/scene_refs.h"
 #include "state/stored_keys.h"
@@ -25,12 +25,12 @@ void coinsanim::OnCreated() {
   // Every new counter takes over, so a reloaded dialog never drives a counter of an earlier scene.
   SceneRefs::Of(RT()).Register(*this);
   txt = Object().GetComponent<engine::ui::Label>();
-  count = RT().Settings().GetInt(stored_keys::kMyCoins, 0);
+  count = RT().Settings().GetInt(MyGameConstants::MyCoins, 0);
 }
 
 void coinsanim::OnActivated() {
   rewardDoubled = false;
-  ShowBalance(RT().Settings().GetInt(stored_keys::kMyCoins, 0), false);
+  ShowBalance(RT().Settings().GetInt(MyGameConstants::MyCoins, 0), false);
   StartRoutine(coinsCounter());
 }
 
@@ -61,8 +61,8 @@ engine::Routine coinsanim::coinsCounter() {
   co_await engine::WaitSeconds{0.5};
   // Added to the balance as stored now, so coins that another component paid in meanwhile are kept.
   engine::StoredSettings& prefs = RT().Settings();
-  prefs.SetInt(stored_keys::kMyCoins, prefs.GetInt(stored_keys::kMyCoins, 0) + 100);
-  count = prefs.GetInt(stored_keys::kMyCoins, 0);
+  prefs.SetInt(MyGameConstants::MyCoins, prefs.GetInt(MyGameConstants::MyCoins, 0) + 100);
+  count = prefs.GetInt(MyGameConstants::MyCoins, 0);
   const int before = count - 100;
   for (int i = 0; i <= 100; ++i) {
     if (SoundController* sound = SoundController::instance()) sound->PlayCoinSound();

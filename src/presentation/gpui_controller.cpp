@@ -4,7 +4,8 @@
 #include "platform/graphics/camera.h"
 #include "platform/graphics/directional_light.h"
 #include "platform/physics/physics_body.h"
-#include "platform/services/service_hub.h"
+#include "platform/services/device_access.h"
+#include "platform/services/device_services.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/number_text.h"
@@ -13,6 +14,8 @@
 #include "presentation/day_night_manager.h"
 #include "presentation/star_enabler.h"
 #include "state/game_delegates.h"
+#include "state/mode_traits.h"
+#include "state/my_game_constants.h"
 #include "state/quantora_calls.h"
 #include "state/scene_refs.h"
 #include "state/sound_delegate.h"
@@ -86,12 +89,10 @@ void GPUIController::OnCreated() {
       RT().Log("GPUIController: no \"GamePlay\" scene to reload");
   }
 
-  const int mode = prefs.GetInt(stored_keys::kCurrentMode, 0);
   if (auto* days = dynamic_cast<DayNightManager*>(dnmanager.GetComponent())) {
-    const engine::ObjectRef* sun = mode == game_mode::kRide      ? &citysun
-                                   : mode == game_mode::kOffroad ? &offroadsun
-                                                                 : nullptr;
-    if (sun) days->Sun = OnOrUnder<engine::graphics::DirectionalLight>(*sun);
+    const ModeSun sun = StoredModeTraits(prefs).sun;
+    if (sun != ModeSun::None)
+      days->Sun = OnOrUnder<engine::graphics::DirectionalLight>(sun == ModeSun::City ? citysun : offroadsun);
   }
 }
 
@@ -102,7 +103,7 @@ void GPUIController::OnActivated() {
 
 void GPUIController::OnFirstFrame() {
   engine::StoredSettings& prefs = RT().Settings();
-  if (prefs.GetInt(stored_keys::kCurrentMode, 0) == game_mode::kFree) {
+  if (StoredModeTraits(prefs).freeModePanel) {
     if (PlayerVehicleSource* manager = vmc()) manager->Free_modeVehicle();
     SwitchCamera(DriveCamera, true);
   }
@@ -121,7 +122,7 @@ void GPUIController::OnFirstFrame() {
 
 void GPUIController::OnFrame() {
   // The free-mode ad loader is later work; only its object is switched here.
-  if (RT().Settings().GetInt(stored_keys::kCurrentMode, 0) == game_mode::kFree) Show(AdLoading, true);
+  if (StoredModeTraits(RT().Settings()).freeModePanel) Show(AdLoading, true);
 }
 
 void GPUIController::OnAppQuit() { RT().Settings().SetInt(stored_keys::kReload, 0); }
@@ -148,7 +149,7 @@ void GPUIController::hidebanner() { quantora_calls::hideBigBanner(); }
 void GPUIController::showlargerbanner() { quantora_calls::showBigBanner(Placeholders::GamePlay); }
 
 void GPUIController::ShowPauseDialog() {
-  const int mode = RT().Settings().GetInt(stored_keys::kCurrentMode, 0);
+  const ModeTraits mode = StoredModeTraits(RT().Settings());
   Show(MiniMap, false);
   Show(DriveCanvas, false);
   Show(pauseDialog, true);
@@ -156,7 +157,7 @@ void GPUIController::ShowPauseDialog() {
   PlayButtonSound();
   // Every mode stops behind the dialog: no physics step and no scaled wait runs until it goes.
   RT().SetPaused(true);
-  if (mode == game_mode::kRide) FreezeTaxi(true);
+  if (mode.freezeTaxiOnPause) FreezeTaxi(true);
   showlargerbanner();
   quantora_calls::ShowInterestitial(Placeholders::GamePlay);
 }
@@ -203,13 +204,13 @@ void GPUIController::WriteCoinLabel(int coins) {
 
 void GPUIController::ShowCoinBar() {
   Show(coinBar, true);
-  WriteCoinLabel(RT().Settings().GetInt(stored_keys::kMyCoins, 1));
+  WriteCoinLabel(RT().Settings().GetInt(MyGameConstants::MyCoins, 1));
 }
 
 void GPUIController::ManageCoinBar(int val) {
   engine::StoredSettings& prefs = RT().Settings();
-  prefs.SetInt(stored_keys::kMyCoins, val + prefs.GetInt(stored_keys::kMyCoins, 1));
-  WriteCoinLabel(prefs.GetInt(stored_keys::kMyCoins, 1));
+  prefs.SetInt(MyGameConstants::MyCoins, val + prefs.GetInt(MyGameConstants::MyCoins, 1));
+  WriteCoinLabel(prefs.GetInt(MyGameConstants::MyCoins, 1));
 }
 
 void GPUIController::LogLevelNumber() {
@@ -229,15 +230,15 @@ void GPUIController::ShowCompleteDialog() {
     sound->LevelSuccessSound(true);
   }
   LogLevelNumber();
-  const int mode = prefs.GetInt(stored_keys::kCurrentMode, 0);
+  const ModeTraits mode = StoredModeTraits(prefs);
   const int level = prefs.GetInt(stored_keys::kCurrentLevel, 1);
   // The flag of the card after this level's: the next level opens in level selection.
-  prefs.SetInt(stored_keys::LevelUnlocked(mode, level), 1);
+  prefs.SetInt(mode.LevelUnlockedKey(level), 1);
   // The level cards show the best a level has earned; a later win never takes stars away.
-  if (prefs.GetInt(stored_keys::LevelStars(mode, level), 0) < StarEnabler::kStars)
-    prefs.SetInt(stored_keys::LevelStars(mode, level), StarEnabler::kStars);
+  if (prefs.GetInt(stored_keys::LevelStars(mode.mode, level), 0) < StarEnabler::kStars)
+    prefs.SetInt(stored_keys::LevelStars(mode.mode, level), StarEnabler::kStars);
   Show(levelCompleteDialog, true);
-  if (mode == game_mode::kRide || mode == game_mode::kOffroad)
+  if (mode.logsLevelSuccess)
     if (GameDelegates* game = GameDelegates::Instance()) game->LogTheEvent("Level Success");
   if (!once) {
     once = true;
@@ -268,7 +269,7 @@ void GPUIController::ShowLevelFailDialog() {
   }
   LogLevelNumber();
   Show(levelFailDialog, true);
-  if (RT().Settings().GetInt(stored_keys::kCurrentMode, 0) == game_mode::kRide)
+  if (StoredModeTraits(RT().Settings()).logsLevelFail)
     if (GameDelegates* game = GameDelegates::Instance()) game->LogTheEvent("Level Fail");
   if (!once) {
     once = true;
@@ -335,7 +336,7 @@ void GPUIController::RateUsClicked() {
     RT().Log("GPUIController: no store page address is configured");
     return;
   }
-  if (!engine::services::ServiceHub::Of(RT()).Urls().Open(storePageUrl))
+  if (!engine::services::UrlsOf(RT()).Open(storePageUrl))
     RT().Log("GPUIController: the store page address was refused");
 }
 

@@ -27,7 +27,7 @@
 #include "presentation/map_camera_controller.h"
 #include "presentation/sound_controller.h"
 #include "presentation/star_enabler.h"
-#include "state/stored_keys.h"
+#include "state/mode_traits.h"
 
 namespace taxi {
 namespace {
@@ -387,7 +387,7 @@ HudParts BuildHud(engine::Runtime& rt, SceneObject* parent, const HudOptions& op
   parts.miniMap = &mini;
   SceneObject& view = rt.CreateObject("MiniMapView", &mini);
   parts.miniMapView = &view.AddComponent<engine::graphics::MiniMap>();
-  const bool offroad = options.mode == game_mode::kOffroad;
+  const bool offroad = ModeTraitsOf(options.mode).miniMapCamera == MiniMapCamera::Offroad;
   parts.mapCamera = &MapCameraObject(rt, mini, "MapCamera", !offroad);
   parts.offroadMapCamera = &MapCameraObject(rt, mini, "OffroadMapCamera", offroad);
   // The offroad track has no city bounds to keep to.

@@ -8,7 +8,7 @@
 #include "platform/stored_settings.h"
 #include "presentation/gpui_controller.h"
 #include "presentation/player_vehicle_source.h"
-#include "state/stored_keys.h"
+#include "state/mode_traits.h"
 #include "state/vehicle_delegates.h"
 
 namespace taxi {
@@ -62,7 +62,7 @@ engine::SceneObject* MapCameraController::FollowedTaxi() const {
   if (hasTargetSet) return target.Get();
   // Free mode announces no vehicle, so there the corner view follows the vehicle manager's taxi, or its map would
   // show nothing but the ground off the city.
-  if (RT().Settings().GetInt(stored_keys::kCurrentMode, 0) != game_mode::kFree) return nullptr;
+  if (!StoredModeTraits(RT().Settings()).freeModePanel) return nullptr;
   GPUIController* hud = GPUIController::instance();
   PlayerVehicleSource* vehicles = hud ? hud->vmc() : nullptr;
   return vehicles ? vehicles->CurrentTaxi() : nullptr;

@@ -1,7 +1,6 @@
 #include "ride/car_danger_manager.h"
 
 #include "platform/physics/collider.h"
-#include "ride/threat_monitor.h"
 #include "state/game_delegates.h"
 #include "state/level_delegates.h"
 
@@ -13,14 +12,8 @@ constexpr int kExitsTolerated = 3;
 
 }  // namespace
 
-void CarDangerManager::OnCreated() { CheckMode = ride::MonitorsActiveInStoredMode(RT()); }
-
-void CarDangerManager::OnFirstFrame() {
-  if (CheckMode) temp = ride::AskCustomerType();
-}
-
 void CarDangerManager::OnTriggerEntered(engine::Collider& other) {
-  if (!CheckMode || other.Object().Tag() != "OtherCar_Col") return;
+  if (!WatchesCar(other)) return;
   ++count;
   CallLater("CheckDelay", kStaySeconds);
   GameDelegates* game = GameDelegates::Instance();
@@ -35,7 +28,7 @@ void CarDangerManager::OnTriggerEntered(engine::Collider& other) {
 }
 
 void CarDangerManager::OnTriggerExited(engine::Collider& other) {
-  if (!CheckMode || other.Object().Tag() != "OtherCar_Col") return;
+  if (!WatchesCar(other)) return;
   GameDelegates* game = GameDelegates::Instance();
   if (game) {
     if (temp == "spy")

@@ -1,7 +1,6 @@
 #include "ride/car_out_of_sight_manager.h"
 
 #include "platform/physics/collider.h"
-#include "ride/threat_monitor.h"
 #include "state/game_delegates.h"
 #include "state/level_delegates.h"
 
@@ -14,18 +13,12 @@ bool TextsShown(const std::string& kind) { return kind == "spy" || kind == "cop"
 
 }  // namespace
 
-void CarOutOfSightManager::OnCreated() { CheckMode = ride::MonitorsActiveInStoredMode(RT()); }
-
-void CarOutOfSightManager::OnFirstFrame() {
-  if (CheckMode) temp = ride::AskCustomerType();
-}
-
 void CarOutOfSightManager::OnTriggerEntered(engine::Collider&) {
   if (CheckMode) CancelCall("CheckDelay");
 }
 
 void CarOutOfSightManager::OnTriggerExited(engine::Collider& other) {
-  if (!CheckMode || other.Object().Tag() != "OtherCar_Col") return;
+  if (!WatchesCar(other)) return;
   if (TextsShown(temp))
     if (GameDelegates* game = GameDelegates::Instance()) game->showOutOfSightText();
   CallLater("CheckDelay", kOutOfSightSeconds);

@@ -5,6 +5,7 @@
 #include "platform/stored_settings.h"
 #include "presentation/sound_controller.h"
 #include "ride/ride_objects.h"
+#include "state/my_game_constants.h"
 #include "state/stored_keys.h"
 
 namespace taxi {
@@ -13,7 +14,7 @@ void CoinCollector::OnTriggerEntered(engine::Collider& other) {
   engine::SceneObject& hit = other.Object();
   if (hit.Tag() == "Coin") {
     engine::StoredSettings& prefs = RT().Settings();
-    prefs.SetInt(stored_keys::kMyCoins, prefs.GetInt(stored_keys::kMyCoins, 0) + 1);
+    prefs.SetInt(MyGameConstants::MyCoins, prefs.GetInt(MyGameConstants::MyCoins, 0) + 1);
     Coins.push_back(&hit);
     hit.SetActive(false);
     if (engine::SceneObject* sparkle = StarParticle.Get()) {

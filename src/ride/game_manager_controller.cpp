@@ -5,7 +5,7 @@
 #include "ride/level_model.h"
 #include "state/game_delegates.h"
 #include "state/level_delegates.h"
-#include "state/my_game_constants.h"
+#include "state/mode_traits.h"
 #include "state/quantora_calls.h"
 #include "state/stored_keys.h"
 #include "state/vehicle_delegates.h"
@@ -26,10 +26,10 @@ void GameManagerController::OnActivated() {
 
 void GameManagerController::OnFirstFrame() {
   engine::StoredSettings& prefs = RT().Settings();
-  const int mode = prefs.GetInt(MyGameConstants::CurrentMode, 0);
+  const ModeTraits mode = StoredModeTraits(prefs);
   GPUIController* hud = GPUIController::instance();
 
-  if (mode == game_mode::kRide || mode == game_mode::kOffroad) {
+  if (mode.callScene) {
     currentLevel = prefs.GetInt(stored_keys::kCurrentLevel, 1);
     currentVehicle = prefs.GetInt(stored_keys::kCurrentTaxi, 0);
     if (hud) ShowObject(hud->CutsceneParent, true);
@@ -42,11 +42,11 @@ void GameManagerController::OnFirstFrame() {
       game->LogTheEvent.Add(this, &GameManagerController::EventLog);
     }
     StartRoutine(Delayed_LevelStart());
-  } else if (mode == game_mode::kFree) {
+  } else if (mode.freeModePanel) {
     currentVehicle = prefs.GetInt(stored_keys::kCurrentTaxi, 0);
     quantora_calls::LogEvent("Free_Mode: Started");
     if (hud) ShowObject(hud->FreeMode, true);
-  } else if (mode == game_mode::kParking) {
+  } else if (!mode.miniMapAtStart) {
     // Parking levels start on their own.
     if (hud) ShowObject(hud->MiniMap, false);
   }

@@ -40,6 +40,7 @@
 #include "ride/traffic_system.h"
 #include "ride/vehicle_manager_controller.h"
 #include "ride/vehicle_sound_builder.h"
+#include "state/stored_keys.h"
 
 namespace taxi::ride_builder {
 namespace {
@@ -54,7 +55,6 @@ constexpr engine::Vec3 kArrivalCameraAt{9.0f, 4.5f, 9.0f};
 // How far a point's box reaches below the point, so that a car on the sloping ground round it is still inside.
 constexpr float kPointDepth = 1.5f;
 constexpr float kCoinRadius = 0.8f;
-constexpr int kTaxiCount = 8;
 
 // The taxi's parts, relative to its origin (its centre of mass, about 0.3 m above the ground at rest).
 constexpr float kGroundBelowOrigin = -0.3f;

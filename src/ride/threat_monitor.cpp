@@ -1,21 +1,30 @@
 #include "ride/threat_monitor.h"
 
-#include "platform/stored_settings.h"
-#include "state/my_game_constants.h"
-#include "state/stored_keys.h"
+#include "platform/physics/collider.h"
+#include "platform/scene_object.h"
+#include "state/mode_traits.h"
 #include "state/vehicle_delegates.h"
 
-namespace taxi::ride {
+namespace taxi {
+namespace {
 
-bool MonitorsActiveInStoredMode(engine::Runtime& rt) {
-  const int mode = rt.Settings().GetInt(MyGameConstants::CurrentMode, 0);
-  return mode == game_mode::kRide || mode == game_mode::kOffroad;
-}
-
+// The passenger kind the vehicle manager answers; empty when nobody answers.
 std::string AskCustomerType() {
   VehicleDelegates* vehicle = VehicleDelegates::Instance();
   if (!vehicle) return "";
   return vehicle->customerType().value_or("");
 }
 
-}  // namespace taxi::ride
+}  // namespace
+
+void ThreatMonitor::OnCreated() { CheckMode = StoredModeTraits(RT().Settings()).callScene; }
+
+void ThreatMonitor::OnFirstFrame() {
+  if (CheckMode) temp = AskCustomerType();
+}
+
+bool ThreatMonitor::WatchesCar(const engine::Collider& other) const {
+  return CheckMode && other.Object().Tag() == "OtherCar_Col";
+}
+
+}  // namespace taxi

@@ -15,6 +15,7 @@
 #include "ride/towards_car.h"
 #include "state/game_delegates.h"
 #include "state/level_delegates.h"
+#include "state/mode_traits.h"
 #include "state/my_game_constants.h"
 #include "state/scene_refs.h"
 #include "state/stored_keys.h"
@@ -122,7 +123,7 @@ void VehicleManagerController::InstantiateVehicle(engine::SceneObject& taxi) {
   }
   auto* chase = RT().FindFirstActive<engine::ChaseCamera>();
 
-  if (RT().Settings().GetInt(MyGameConstants::CurrentMode, 0) == game_mode::kFree) {
+  if (StoredModeTraits(RT().Settings()).freeModePanel) {
     if (miniMap) miniMap->SetTarget(&copy);
     if (engine::SceneObject* start = VehiclePosition.Get())
       ride::PlaceAt(copy, start->WorldPosition(), start->WorldRotation());

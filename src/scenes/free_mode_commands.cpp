@@ -6,7 +6,7 @@
 
 #include "modes/free_mode_task_enabler.h"
 #include "platform/driving/autopilot.h"
-#include "platform/headless/autopilot_drive.h"
+#include "platform/driving_commands/autopilot_drive.h"
 #include "platform/physics/box_collider.h"
 #include "platform/runtime.h"
 #include "ride/vehicle_manager_controller.h"
@@ -15,8 +15,8 @@
 namespace taxi {
 namespace {
 
-using engine::headless::GameCommandResult;
-using engine::headless::PendingCommand;
+using engine::launch::GameCommandResult;
+using engine::launch::PendingCommand;
 
 constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
 
@@ -127,7 +127,7 @@ std::optional<GameCommandResult> RunFreeModeCommand(engine::Runtime& rt, const s
   }
   engine::Vec3 size{8, 8, 8};
   if (const auto* box = target.volume->GetComponent<engine::BoxCollider>()) size = box->Size();
-  GameCommandResult started = engine::headless::StartAutopilotDrive(
+  GameCommandResult started = engine::StartAutopilotDrive(
       *taxi, rt.Statics<ChapterRoads>().roads, VolumeCentre(*target.volume), size, target.volume->WorldRotation());
   if (!started.pending) return started;
   const bool marker = what == "task";

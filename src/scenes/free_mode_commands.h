@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/runner.h"
+#include "platform/launch/game_entry.h"
 
 namespace taxi {
 
@@ -15,8 +15,8 @@ namespace taxi {
 //   drive finish    into the running task's "Finish" volume; done once the taxi stands in it or the task is over
 //   warp taxi task|finish|start   the taxi at rest in that marker, in that volume (along the road) or at the
 //                   free-mode start pose
-std::optional<engine::headless::GameCommandResult> RunFreeModeCommand(engine::Runtime& rt,
-                                                                      const std::vector<std::string>& words);
+std::optional<engine::launch::GameCommandResult> RunFreeModeCommand(engine::Runtime& rt,
+                                                                    const std::vector<std::string>& words);
 
 // Where the free-mode driver is to go now: the running task's "Finish" volume, else the first task marker showing;
 // nullptr when neither (no free mode, a panel up).

@@ -5,7 +5,8 @@
 #include <utility>
 
 #include "platform/driving/autopilot.h"
-#include "platform/headless/autopilot_drive.h"
+#include "platform/driving_commands/autopilot_drive.h"
+#include "platform/driving_commands/control_command.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/physics_body.h"
 #include "platform/physics/sphere_collider.h"
@@ -18,8 +19,8 @@
 namespace taxi {
 namespace {
 
-using engine::headless::GameCommandResult;
-using engine::headless::PendingCommand;
+using engine::launch::GameCommandResult;
+using engine::launch::PendingCommand;
 
 float YawOf(const engine::SceneObject& object) {
   const engine::Vec3 f = object.Forward();
@@ -231,8 +232,8 @@ GameCommandResult Drive(engine::Runtime& rt, const std::string& target) {
     size = box->Size();
     centre = centre + place.point->WorldRotation() * box->Center();
   }
-  GameCommandResult started = engine::headless::StartAutopilotDrive(*taxi, rt.Statics<ChapterRoads>().roads, centre,
-                                                                    size, place.point->WorldRotation());
+  GameCommandResult started =
+      engine::StartAutopilotDrive(*taxi, rt.Statics<ChapterRoads>().roads, centre, size, place.point->WorldRotation());
   if (!started.pending) return started;
   return GameCommandResult::Pending(
       std::make_unique<PointDrive>(std::move(started.pending), engine::Ref<LevelController>(level), pickup));
@@ -241,6 +242,8 @@ GameCommandResult Drive(engine::Runtime& rt, const std::string& target) {
 }  // namespace
 
 GameCommandResult RunGameCommand(engine::Runtime& rt, const std::vector<std::string>& words) {
+  // The on-screen controls are the driving layer's, whatever the mode.
+  if (!words.empty() && words[0] == "control") return engine::RunControlCommand(rt, words);
   if (std::optional<GameCommandResult> freeMode = RunFreeModeCommand(rt, words)) return std::move(*freeMode);
   if (std::optional<GameCommandResult> parking = RunParkingCommand(rt, words)) return std::move(*parking);
   if (words.size() == 3 && words[0] == "warp") {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/driving/road_network.h"
-#include "platform/headless/runner.h"
+#include "platform/launch/game_entry.h"
 
 namespace taxi {
 
@@ -25,6 +25,7 @@ struct ChapterRoads {
 //                                         the sight zone only, outside both, or onto the taxi's contact volume
 //   drive pickup|dropoff                  the autopilot drives the taxi into the current point; done once the level
 //                                         has taken the arrival (and the car is at rest or held by the scene)
-engine::headless::GameCommandResult RunGameCommand(engine::Runtime& rt, const std::vector<std::string>& words);
+//   control throttle|brake|left|right on|off   the first active on-screen driving controls (the driving layer's)
+engine::launch::GameCommandResult RunGameCommand(engine::Runtime& rt, const std::vector<std::string>& words);
 
 }  // namespace taxi

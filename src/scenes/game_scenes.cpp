@@ -20,11 +20,14 @@
 #include "scenes/free_mode_builder.h"
 #include "scenes/free_mode_commands.h"
 #include "scenes/game_commands.h"
+#include "scenes/package_composition.h"
 #include "scenes/package_scenes.h"
 #include "scenes/parking_builder.h"
 #include "scenes/world_builder.h"
 #include "state/game_delegates.h"
 #include "state/level_delegates.h"
+#include "state/mode_traits.h"
+#include "state/my_game_constants.h"
 #include "state/sound_delegate.h"
 #include "state/stored_keys.h"
 #include "state/vehicle_delegates.h"
@@ -92,11 +95,11 @@ const engine::SceneObject* ActivePoint(const engine::ObjectRef& points) {
 }
 
 // What the HUD's readouts point at and say in each mode.
-void WireReadouts(engine::Runtime& rt, const HudParts& hud, int mode) {
+void WireReadouts(engine::Runtime& rt, const HudParts& hud, ModePlay play) {
   HudReadouts* readouts = hud.readouts;
   if (!readouts) return;
   engine::Runtime* runtime = &rt;
-  if (mode == game_mode::kRide || mode == game_mode::kOffroad) {
+  if (play == ModePlay::Fares) {
     readouts->destination = [runtime]() -> const engine::SceneObject* {
       const LevelController* level = runtime->FindFirstActive<LevelController>();
       if (!level || level->timeOver || level->customerReached) return nullptr;
@@ -110,9 +113,9 @@ void WireReadouts(engine::Runtime& rt, const HudParts& hud, int mode) {
       if (ActivePoint(level->levelPickingPoints)) return "Pick up the passenger";
       return {};
     };
-  } else if (mode == game_mode::kParking) {
+  } else if (play == ModePlay::Parking) {
     readouts->objective = [] { return std::string("Park squarely in the marked bay without touching anything"); };
-  } else if (mode == game_mode::kFree) {
+  } else if (play == ModePlay::FreeDrive) {
     readouts->destination = [runtime] { return FreeModeDestination(*runtime); };
     readouts->objective = [runtime]() -> std::string {
       const engine::SceneObject* target = FreeModeDestination(*runtime);
@@ -126,6 +129,7 @@ void WireReadouts(engine::Runtime& rt, const HudParts& hud, int mode) {
 
 void RegisterGameScenes(engine::SceneManager& scenes) {
   scenes.Owner().Settings().SetCommitPolicy(stored_keys::IsProgressKey);
+  ComposeDeploymentValues(scenes.Owner());
   scenes.Register(kSplashScene, BuildSplashScene);
   scenes.Register(kMainMenuScene, BuildMainMenuScene);
   scenes.Register("GamePlay", BuildGamePlayScene);
@@ -139,29 +143,31 @@ void BuildGamePlayScene(engine::Runtime& rt) {
   hubs.AddComponent<SoundDelegate>();
 
   const engine::StoredSettings& prefs = rt.Settings();
-  ClampStored(rt, stored_keys::kCurrentMode, game_mode::kRide, game_mode::kOffroad);
-  const int mode = prefs.GetInt(stored_keys::kCurrentMode, 0);
-  const bool offroad = mode == game_mode::kOffroad;
-  const bool parking = mode == game_mode::kParking;
+  ClampStored(rt, MyGameConstants::CurrentMode.c_str(), AllModeTraits().front().mode, AllModeTraits().back().mode);
+  const ModeTraits mode = StoredModeTraits(prefs);
+  const bool parking = mode.play == ModePlay::Parking;
+  const std::string chapter(mode.chapter);
+  const std::string levelsDocument(mode.levelsDocument);
 
   // Only the chapter the stored mode plays is built: the others would cost their build and their physics for nothing.
   engine::SceneObject& chapters = rt.CreateObject("Chapters");
-  WorldBuild world = BuildWorld(rt, offroad ? "offroad" : parking ? "parking" : "city", &chapters);
+  WorldBuild world = BuildWorld(rt, chapter, &chapters);
   rt.Statics<ChapterRoads>() = {world.roads, world.boundsMin, world.boundsMax};
   AddTrafficComponents(world, ride_builder::AddTrafficCarBehaviour);
   AddPedestrianComponents(world, ride_builder::AddPedestrianBehaviour);
 
   HudOptions hudOptions;
-  hudOptions.mode = mode;
-  (offroad ? hudOptions.offroadSun : hudOptions.citySun) = world.sun.Get();
+  hudOptions.mode = mode.mode;
+  (mode.sun == ModeSun::Offroad ? hudOptions.offroadSun : hudOptions.citySun) = world.sun.Get();
   hudOptions.cityBuildings = world.cityBuildings;
   HudParts hud = BuildHud(rt, nullptr, hudOptions);
   AddDrivingControls(hud);
-  engine::SceneObject* mapCamera = offroad ? hud.offroadMapCamera : hud.mapCamera;
+  const bool offroadMap = mode.miniMapCamera == MiniMapCamera::Offroad;
+  engine::SceneObject* mapCamera = offroadMap ? hud.offroadMapCamera : hud.mapCamera;
   auto* mapController = mapCamera ? mapCamera->GetComponent<MapCameraController>() : nullptr;
   if (world.map && mapController)
     mapController->ShowArea(world.map->minX, world.map->maxX, world.map->minZ, world.map->maxZ);
-  else if (offroad)
+  else if (offroadMap)
     ClampToRoads(hud.offroadMapCamera, world.roads.get());
   if (mapController)
     for (const WorldDoc::District& d : world.districts)
@@ -178,11 +184,10 @@ void BuildGamePlayScene(engine::Runtime& rt) {
   if (parking) ClampStored(rt, stored_keys::kCurrentLevel, kFirstLevel, kLastLevel);
 
   // Parking levels spawn their own copy of the stored taxi from the manager's templates.
-  if (parking) BuildParkingChapter(rt, "levels/parking", hud, vehicles, &chapters);
+  if (parking) BuildParkingChapter(rt, levelsDocument, hud, vehicles, &chapters);
 
-  if (mode == game_mode::kRide || offroad) {
-    const std::string levelsName = offroad ? "levels/offroad" : "levels/ride";
-    if (std::optional<ride_builder::LevelsDocument> levels = ReadLevels(rt, levelsName)) {
+  if (mode.callScene) {
+    if (std::optional<ride_builder::LevelsDocument> levels = ReadLevels(rt, levelsDocument)) {
       ride_builder::BuildLevels(rt, *levels, &chapters, hud.driveCamera);
       ClampStored(rt, stored_keys::kCurrentLevel, kFirstLevel, static_cast<int>(levels->levels.size()));
       // The call scene is laid round the spawn of the level about to be played.
@@ -201,17 +206,17 @@ void BuildGamePlayScene(engine::Runtime& rt) {
       }
       // Cut scenes: the call scene the stored mode and level play, the route events, the first-play tutorial.
       BuildCallScene(rt, hud, anchor);
-      BuildRouteEvents(rt, hud, &vehicles, offroad ? "offroad" : "city", &chapters);
+      BuildRouteEvents(rt, hud, &vehicles, chapter, &chapters);
       BuildTutorial(rt, hud);
     }
   }
 
-  if (mode == game_mode::kFree) {
+  if (mode.play == ModePlay::FreeDrive) {
     // Free mode's tasks, panels and start pose, on the city; a broken tasks document leaves free mode without tasks.
     if (hud.hud) free_mode::BuildFreeMode(rt, *hud.hud, vehicles, "freemode/tasks");
   }
 
-  WireReadouts(rt, hud, mode);
+  WireReadouts(rt, hud, mode.play);
 
   engine::SceneObject& manager = rt.CreateObject("GameManager");
   manager.AddComponent<GameManagerController>();

@@ -8,7 +8,7 @@
 #include "modes/level_complete_handler.h"
 #include "modes/level_parking_controller.h"
 #include "platform/driving/autopilot.h"
-#include "platform/headless/autopilot_drive.h"
+#include "platform/driving_commands/autopilot_drive.h"
 #include "platform/physics/box_collider.h"
 #include "platform/runtime.h"
 #include "scenes/game_commands.h"
@@ -16,8 +16,8 @@
 namespace taxi {
 namespace {
 
-using engine::headless::GameCommandResult;
-using engine::headless::PendingCommand;
+using engine::launch::GameCommandResult;
+using engine::launch::PendingCommand;
 
 // Metres kept between the drive's target box and the edge of the area where all four corners count, so that a car
 // stopping at the box's edge still parks.
@@ -118,8 +118,8 @@ GameCommandResult DriveBay(engine::Runtime& rt, const Parking& p) {
     if (const auto* box = c->GetComponent<engine::BoxCollider>()) corner = std::min(box->Size().x, box->Size().z);
   const float side = std::max(kMinBoxSide, corner - 2 * kCornerMargin);
   GameCommandResult started =
-      engine::headless::StartAutopilotDrive(*p.taxi, rt.Statics<ChapterRoads>().roads, p.bay->WorldPosition(),
-                                            engine::Vec3{side, kBoxHeight, side}, p.bay->WorldRotation());
+      engine::StartAutopilotDrive(*p.taxi, rt.Statics<ChapterRoads>().roads, p.bay->WorldPosition(),
+                                  engine::Vec3{side, kBoxHeight, side}, p.bay->WorldRotation());
   if (!started.pending) return started;
   return GameCommandResult::Pending(std::make_unique<BayDrive>(std::move(started.pending),
                                                                engine::Ref<Level_ParkingController>(p.root),

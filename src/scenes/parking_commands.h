@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/runner.h"
+#include "platform/launch/game_entry.h"
 
 namespace taxi {
 
@@ -14,7 +14,7 @@ namespace taxi {
 //   drive bay                  the autopilot parks the taxi in the bay's centre, inside all four corner volumes;
 //                              done once the fill indicator is full or the level is complete
 // nullopt when the words are not one of these and no parking level is running (the ride's commands take them).
-std::optional<engine::headless::GameCommandResult> RunParkingCommand(engine::Runtime& rt,
-                                                                     const std::vector<std::string>& words);
+std::optional<engine::launch::GameCommandResult> RunParkingCommand(engine::Runtime& rt,
+                                                                   const std::vector<std::string>& words);
 
 }  // namespace taxi

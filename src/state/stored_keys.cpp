@@ -1,5 +1,7 @@
 #include "state/stored_keys.h"
 
+#include "state/my_game_constants.h"
+
 namespace taxi::stored_keys {
 
 std::string LevelUnlocked(int mode) { return kLevelUnlockedPrefix + std::to_string(mode); }
@@ -17,7 +19,10 @@ std::string UnlockedTaxis(int vehicle) { return kUnlockedTaxisPrefix + std::to_s
 std::string TaxiStrength(int vehicle) { return kTaxiPrefix + std::to_string(vehicle) + kStrengthSuffix; }
 
 bool IsProgressKey(std::string_view key) {
-  for (std::string_view exact : {kCurrentMode, kCurrentLevel, kCurrentTaxi, kCurrentCar, kMyCoins, kIsFirstTimeUser})
+  const std::string_view exactKeys[] = {
+      MyGameConstants::CurrentMode, kCurrentLevel,   kCurrentTaxi, MyGameConstants::CurrentCar,
+      MyGameConstants::MyCoins,     kIsFirstTimeUser};
+  for (std::string_view exact : exactKeys)
     if (key == exact) return true;
   for (std::string_view prefix : {kLevelUnlockedPrefix, kUnlockModePrefix, kUnlockedTaxisPrefix, kLevelStarsPrefix})
     if (key.starts_with(prefix)) return true;

@@ -17,15 +17,17 @@ inline constexpr int kOffroad = 3;  // ride-style levels of the offroad chapter
 inline constexpr int kFirstLevel = 1;
 inline constexpr int kLastLevel = 10;
 
-// Keys of the stored settings. All values are integers except kUserLevelLtv (float).
+// Vehicles of the garage and of the gameplay scene's templates ("Taxi_1" to "Taxi_8"); vehicle numbers run from 0
+// to kTaxiCount - 1.
+inline constexpr int kTaxiCount = 8;
+
+// Keys of the stored settings. All values are integers except kUserLevelLtv (float). The mode, the free-mode
+// vehicle and the coin balance are MyGameConstants' (my_game_constants.h).
 namespace stored_keys {
 
 // Progress and selection.
-inline constexpr const char* kCurrentMode = "CurrentMode";    // game_mode value
 inline constexpr const char* kCurrentLevel = "CurrentLevel";  // level number in the current mode
 inline constexpr const char* kCurrentTaxi = "CurrentTaxi";    // 0-based vehicle number
-inline constexpr const char* kCurrentCar = "CurrentCar";      // index into the free-mode vehicle list
-inline constexpr const char* kMyCoins = "MyCoins";            // coin balance
 
 // One-time flags and counters (0 = not yet, 1 = done).
 inline constexpr const char* kIsFirstTimeUser = "IsFirstTimeUser";

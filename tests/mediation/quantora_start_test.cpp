@@ -207,6 +207,21 @@ TEST_F(ControllerStart, LogsAreOffAsShippedAndOnUnderAConfigurationOrTheDeployme
   }
 }
 
+// The package's lines come a second time under its own kind, so that a tool lists them without reading their text;
+// another's log line does not.
+TEST_F(ControllerStart, EveryLineOfThePackagesLogComesAgainUnderItsOwnKind) {
+  Launch();
+  RT().Log("GPUIController: a line of the game's");
+  ASSERT_TRUE(RunUntil([&] { return MainMenuActive(); }, 10));
+  std::vector<std::string> packageLines;
+  for (const auto& r : Records("package")) packageLines.push_back(r.value("text", std::string()));
+  std::vector<std::string> logged;
+  for (const std::string& line : LogLines())
+    if (line.rfind("Quantora: ", 0) == 0) logged.push_back(line);
+  EXPECT_GT(packageLines.size(), 3u);
+  EXPECT_EQ(packageLines, logged);
+}
+
 TEST_F(ControllerStart, InitialisingTwiceDoesNothingTheSecondTime) {
   Launch();
   RunSeconds(1);

@@ -9,11 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/headless/runner.h"
-#include "platform/headless/script.h"
+#include "platform/launch/script.h"
 #include "platform/runtime.h"
 #include "platform/services/service_hub.h"
 
-namespace engine::headless {
+namespace engine::launch {
 namespace {
 
 namespace fs = std::filesystem;
@@ -148,4 +148,4 @@ TEST(AdCommandScript, OnlyTheFourActionsParse) {
 }
 
 }  // namespace
-}  // namespace engine::headless
+}  // namespace engine::launch

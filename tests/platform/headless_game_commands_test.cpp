@@ -1,4 +1,5 @@
-// The runner's game commands (warp, drive) through the game's hook, and `control` on the on-screen driving controls.
+// The runner's game commands (warp, drive) through the game's hook, and `control` on the on-screen driving controls,
+// which the hook hands to the driving layer's command.
 #include <nlohmann/json.hpp>
 
 #include <gmock/gmock.h>
@@ -12,14 +13,15 @@
 #include "platform/driving/on_screen_controls.h"
 #include "platform/driving/player_vehicle_controller.h"
 #include "platform/driving/road_network.h"
-#include "platform/headless/autopilot_drive.h"
+#include "platform/driving_commands/autopilot_drive.h"
+#include "platform/driving_commands/control_command.h"
 #include "platform/headless/runner.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/physics_body.h"
 #include "platform/physics/vehicle_body.h"
 #include "platform/runtime.h"
 
-namespace engine::headless {
+namespace engine::launch {
 namespace {
 
 namespace fs = std::filesystem;
@@ -97,6 +99,7 @@ class GameCommands : public ::testing::Test {
                    "Drive"};
     if (withHook)
       game.gameCommand = [this](Runtime& rt, const std::vector<std::string>& words) {
+        if (words[0] == "control") return RunControlCommand(rt, words);
         return TestCommand(journal_, rt, words);
       };
     return game;
@@ -208,9 +211,26 @@ TEST_F(GameCommands, WithoutAHookWarpAndDriveFailAndAfterQuitTheyCannotHappen) {
   EXPECT_THAT(errors_, HasSubstr("this game has no game commands (drive)"));
   EXPECT_EQ(Play("warp taxi pickup\n", Game(false)), kExitFailed);
   EXPECT_THAT(errors_, HasSubstr("no game commands (warp)"));
+  EXPECT_EQ(Play("control throttle on\n", Game(false)), kExitFailed);
+  EXPECT_THAT(errors_, HasSubstr("no game commands (control)"));
   EXPECT_EQ(Play("quit\ndrive now\n", Game()), kExitFailed);
   EXPECT_THAT(errors_, HasSubstr("the app had already quit"));
   EXPECT_TRUE(journal_.calls.empty());
+}
+
+// `control` acts at once: a hook that would make it wait has its command let go of, and the line fails.
+TEST_F(GameCommands, AControlTheGameWouldMakeWaitIsLetGoAndFails) {
+  GameEntry game = Game(false);
+  game.gameCommand = [this](Runtime&, const std::vector<std::string>& words) {
+    journal_.calls.push_back(words);
+    return GameCommandResult::Pending(std::make_unique<Countdown>(journal_, -1, ""));
+  };
+  EXPECT_EQ(Play("control left off\n", game), kExitFailed);
+  EXPECT_THAT(errors_, HasSubstr("did not end at once"));
+  ASSERT_EQ(journal_.calls.size(), 1u);
+  EXPECT_EQ(journal_.calls[0], (std::vector<std::string>{"control", "left", "off"}));
+  EXPECT_EQ(journal_.abandoned, 1);
+  EXPECT_TRUE(journal_.pollFrames.empty());
 }
 
 TEST_F(GameCommands, ControlHoldsTheFirstActiveOnScreenControlsAndDrivesTheCar) {
@@ -277,4 +297,4 @@ TEST_F(GameCommands, AnAutopilotDriveArrivesWithRealPhysicsOrFailsWithItsReason)
 }
 
 }  // namespace
-}  // namespace engine::headless
+}  // namespace engine::launch

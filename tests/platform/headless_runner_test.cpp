@@ -14,7 +14,7 @@
 #include "platform/stored_settings.h"
 #include "platform/ui/button.h"
 
-namespace engine::headless {
+namespace engine::launch {
 namespace {
 
 namespace fs = std::filesystem;
@@ -399,4 +399,4 @@ TEST_F(Runner, APackageCommandReachesTheGamesHandlerInTheInputStepOrFailsWithout
 }
 
 }  // namespace
-}  // namespace engine::headless
+}  // namespace engine::launch

@@ -69,11 +69,11 @@ TEST_F(StoredKeysOnDisk, EveryKeyIsSavedUnderTheNameTheGameStores) {
     const char* stored;
   };
   const Case ints[] = {
-      {keys::kCurrentMode, "CurrentMode"},
+      {taxi::MyGameConstants::CurrentMode, "CurrentMode"},
       {keys::kCurrentLevel, "CurrentLevel"},
       {keys::kCurrentTaxi, "CurrentTaxi"},
-      {keys::kCurrentCar, "CurrentCar"},
-      {keys::kMyCoins, "MyCoins"},
+      {taxi::MyGameConstants::CurrentCar, "CurrentCar"},
+      {taxi::MyGameConstants::MyCoins, "MyCoins"},
       {keys::kIsFirstTimeUser, "IsFirstTimeUser"},
       {keys::kAppOpen, "AppOpen"},
       {keys::kReload, "Reload"},
@@ -106,11 +106,6 @@ TEST_F(StoredKeysOnDisk, EveryKeyIsSavedUnderTheNameTheGameStores) {
   EXPECT_EQ(reopened->GetFloat("userLevelLTV", -1), 0.75f);
   // No two constants share a name.
   EXPECT_EQ(reopened->All().size(), std::size(ints) + 1);
-
-  // The constants several components share reach the same stored values.
-  EXPECT_EQ(reopened->GetInt(taxi::MyGameConstants::CurrentCar, -1), reopened->GetInt("CurrentCar"));
-  EXPECT_EQ(reopened->GetInt(taxi::MyGameConstants::CurrentMode, -1), reopened->GetInt("CurrentMode"));
-  EXPECT_EQ(reopened->GetInt(taxi::MyGameConstants::MyCoins, -1), reopened->GetInt("MyCoins"));
 }
 
 }  // namespace

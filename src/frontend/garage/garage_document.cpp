@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/json_document.h"
+#include "state/stored_keys.h"
 
 namespace taxi {
 namespace {
@@ -58,8 +59,8 @@ std::optional<GarageDocument> ParseGarageDocument(std::string_view text, std::st
     OnlyKeys(root, {"taxis", "camera"}, "garage");
     GarageDocument doc;
     const Json& taxis = Member(root, "taxis", "garage");
-    if (!taxis.is_array() || taxis.empty() || taxis.size() > kMaxTaxis)
-      Fail("taxis", "expected a list of 1 to " + std::to_string(kMaxTaxis) + " taxis");
+    if (!taxis.is_array() || taxis.empty() || taxis.size() > static_cast<std::size_t>(kTaxiCount))
+      Fail("taxis", "expected a list of 1 to " + std::to_string(kTaxiCount) + " taxis");
     for (std::size_t i = 0; i < taxis.size(); ++i)
       doc.taxis.push_back(Taxi(taxis[i], "taxis[" + std::to_string(i) + "]"));
     if (root.contains("camera")) {

@@ -18,13 +18,10 @@ struct GarageTaxi {
   float yaw = 0;                                                // degrees about +y
 };
 struct GarageDocument {
-  std::vector<GarageTaxi> taxis;              // 1 to kMaxTaxis
+  std::vector<GarageTaxi> taxis;              // 1 to kTaxiCount (state/stored_keys.h)
   engine::Vec3 cameraOffset{0, 1.8f, -6.5f};  // from the rig (at the shown taxi) to its camera
   float rotationDegreesPerSecond = 12;
 };
-
-// As many as there are taxi meshes and handling records (taxi_1 .. taxi_8).
-inline constexpr std::size_t kMaxTaxis = 8;
 
 // {"taxis": [{"price": int >= 0, "fov": int 1..179, "acceleration", "control", "strength", "fuel": 0..1,
 // "position": [x, y, z], "yaw": deg}, ...], "camera": {"offset": [x, y, z], "degreesPerSecond": number}}. "yaw",

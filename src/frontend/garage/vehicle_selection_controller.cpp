@@ -9,6 +9,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/number_text.h"
 #include "platform/ui/ui_tweens.h"
+#include "state/my_game_constants.h"
 #include "state/quantora_calls.h"
 #include "state/stored_keys.h"
 
@@ -57,7 +58,7 @@ void VehicleSelectionController::PlayButtonSound() {
 
 void VehicleSelectionController::ShowCoins() {
   if (engine::ui::Label* label = myCoinsTxt.Get())
-    label->SetText(engine::ui::GroupedNumber(RT().Settings().GetInt(stored_keys::kMyCoins, 0)));
+    label->SetText(engine::ui::GroupedNumber(RT().Settings().GetInt(MyGameConstants::MyCoins, 0)));
 }
 
 void VehicleSelectionController::OnActivated() {
@@ -198,7 +199,7 @@ void VehicleSelectionController::BuyTaxi() {
   const CarsStats* stats = Stats(CarNumber);
   if (!stats) return;
   engine::StoredSettings& prefs = RT().Settings();
-  const int coins = prefs.GetInt(stored_keys::kMyCoins, 0);
+  const int coins = prefs.GetInt(MyGameConstants::MyCoins, 0);
   if (coins < stats->Price) {
     Show(NotEnoughCoins, true);
     return;
@@ -207,7 +208,7 @@ void VehicleSelectionController::BuyTaxi() {
   const bool locked = !Unlocked(RT(), CarNumber);
   Show(Buy, locked);
   Show(Rewared_Button, locked);
-  prefs.SetInt(stored_keys::kMyCoins, coins - stats->Price);
+  prefs.SetInt(MyGameConstants::MyCoins, coins - stats->Price);
   ShowCoins();
   Show(btnSelect, true);
   CancelOffer();
@@ -278,7 +279,7 @@ void VehicleSelectionController::WatchVideoForCoins() { PlayButtonSound(); }
 
 void VehicleSelectionController::RewardedVideoAdShown() {
   engine::StoredSettings& prefs = RT().Settings();
-  prefs.SetInt(stored_keys::kMyCoins, prefs.GetInt(stored_keys::kMyCoins, 0) + kRewardedVideoCoins);
+  prefs.SetInt(MyGameConstants::MyCoins, prefs.GetInt(MyGameConstants::MyCoins, 0) + kRewardedVideoCoins);
   ShowCoins();
 }
 

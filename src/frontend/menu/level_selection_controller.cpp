@@ -11,6 +11,7 @@
 #include "platform/ui/number_text.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/ui_tweens.h"
+#include "state/my_game_constants.h"
 #include "state/quantora_calls.h"
 #include "state/stored_keys.h"
 
@@ -44,7 +45,7 @@ void LevelSelectionController::DescribeOperations(engine::Operations<LevelSelect
 }
 
 int LevelSelectionController::Mode(int fallback) const {
-  return RT().Settings().GetInt(stored_keys::kCurrentMode, fallback);
+  return RT().Settings().GetInt(MyGameConstants::CurrentMode, fallback);
 }
 
 void LevelSelectionController::OnFirstFrame() {
@@ -58,7 +59,7 @@ void LevelSelectionController::OnFirstFrame() {
 
 void LevelSelectionController::OnActivated() {
   if (engine::ui::Label* label = myCoinsTxt.Get())
-    label->SetText(engine::ui::GroupedNumber(RT().Settings().GetInt(stored_keys::kMyCoins, 0)));
+    label->SetText(engine::ui::GroupedNumber(RT().Settings().GetInt(MyGameConstants::MyCoins, 0)));
   Show(vehicleSelectionCanvas, false);
   LevelSelectionScroller();
   CheckLockAndUnlock();

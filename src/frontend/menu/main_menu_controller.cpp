@@ -2,11 +2,13 @@
 
 #include "frontend/splash/loading_screen.h"
 #include "frontend/widgets/zelk_utlllity.h"
-#include "mediation/deployment_settings.h"
 #include "platform/media/audio_source.h"
-#include "platform/services/service_hub.h"
+#include "platform/services/device_access.h"
+#include "platform/services/device_services.h"
 #include "platform/ui/label.h"
 #include "platform/ui/number_text.h"
+#include "state/deployment_values.h"
+#include "state/my_game_constants.h"
 #include "state/quantora_calls.h"
 #include "state/stored_keys.h"
 
@@ -20,17 +22,17 @@ void Show(const engine::ObjectRef& object, bool visible) {
 }  // namespace
 
 std::string menu_pages::Address(engine::Runtime& rt, const std::string& key) {
-  const std::string value = quantora::DeploymentSettings::Of(rt).Get(key);
+  const std::string value = DeploymentValues::Get(rt, key);
   return key == kAppId ? ZelkUtlllity::StorePageOf(value) : value;
 }
 
 bool menu_pages::Open(engine::Runtime& rt, const std::string& who, const std::string& key) {
-  if (quantora::DeploymentSettings::Of(rt).Get(key).empty()) {
+  if (DeploymentValues::Get(rt, key).empty()) {
     rt.Log(who + ": no address is configured for " + key);
     return false;
   }
   const std::string address = Address(rt, key);
-  if (address.empty() || !engine::services::ServiceHub::Of(rt).Urls().Open(address)) {
+  if (address.empty() || !engine::services::UrlsOf(rt).Open(address)) {
     rt.Log(who + ": the address of " + key + " was refused");
     return false;
   }
@@ -70,9 +72,9 @@ void MainMenuController::OnFirstFrame() {
   if (prefs.GetInt(stored_keys::kIsFirstTimeUser, 0) != 0) return;
   prefs.SetInt(stored_keys::kIsFirstTimeUser, 1);
   prefs.SetInt(stored_keys::kCurrentTaxi, 1);
-  prefs.SetInt(stored_keys::kMyCoins, kStartingCoins);
+  prefs.SetInt(MyGameConstants::MyCoins, kStartingCoins);
   prefs.SetInt(stored_keys::kCurrentLevel, kFirstLevel);
-  prefs.SetInt(stored_keys::LevelUnlocked(prefs.GetInt(stored_keys::kCurrentMode, 0)), 1);
+  prefs.SetInt(stored_keys::LevelUnlocked(prefs.GetInt(MyGameConstants::CurrentMode, 0)), 1);
   // Activation showed the balance before the seeding; the label must not stay at 0 on the first launch.
   ShowCoins();
 }
@@ -83,7 +85,7 @@ void MainMenuController::PlayButtonSound() {
 
 void MainMenuController::ShowCoins() {
   if (engine::ui::Label* label = myCoinsTxt.Get())
-    label->SetText(engine::ui::GroupedNumber(RT().Settings().GetInt(stored_keys::kMyCoins, 0)));
+    label->SetText(engine::ui::GroupedNumber(RT().Settings().GetInt(MyGameConstants::MyCoins, 0)));
 }
 
 void MainMenuController::PlayButtonClicked() {
@@ -131,7 +133,7 @@ void MainMenuController::GetThousandCoinsButton() {
 
 void MainMenuController::ADToGetThousandCoins() {
   engine::StoredSettings& prefs = RT().Settings();
-  prefs.SetInt(stored_keys::kMyCoins, prefs.GetInt(stored_keys::kMyCoins, 0) + kVideoCoins);
+  prefs.SetInt(MyGameConstants::MyCoins, prefs.GetInt(MyGameConstants::MyCoins, 0) + kVideoCoins);
   ShowCoins();
 }
 

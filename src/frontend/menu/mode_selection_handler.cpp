@@ -6,6 +6,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/number_text.h"
+#include "state/my_game_constants.h"
 #include "state/quantora_calls.h"
 #include "state/stored_keys.h"
 
@@ -33,7 +34,7 @@ void ModeSelectionHandler::DescribeOperations(engine::Operations<ModeSelectionHa
 
 void ModeSelectionHandler::OnActivated() {
   if (engine::ui::Label* label = myCoinsTxt.Get())
-    label->SetText(engine::ui::GroupedNumber(RT().Settings().GetInt(stored_keys::kMyCoins, 0)));
+    label->SetText(engine::ui::GroupedNumber(RT().Settings().GetInt(MyGameConstants::MyCoins, 0)));
   check_modes();
 }
 
@@ -58,14 +59,14 @@ void ModeSelectionHandler::ShowLevelScreens(bool ride, bool parking, bool offroa
 
 void ModeSelectionHandler::RideModeSelected() {
   PlayButtonSound();
-  RT().Settings().SetInt(stored_keys::kCurrentMode, game_mode::kRide);
+  RT().Settings().SetInt(MyGameConstants::CurrentMode, game_mode::kRide);
   StartLoading();
   ShowLevelScreens(true, false, false);
 }
 
 void ModeSelectionHandler::ParkingModeSelected() {
   PlayButtonSound();
-  RT().Settings().SetInt(stored_keys::kCurrentMode, game_mode::kParking);
+  RT().Settings().SetInt(MyGameConstants::CurrentMode, game_mode::kParking);
   StartLoading();
   ShowLevelScreens(false, true, false);
 }
@@ -73,7 +74,7 @@ void ModeSelectionHandler::ParkingModeSelected() {
 void ModeSelectionHandler::OffroadModeSelected() {
   PlayButtonSound();
   StartLoading();
-  RT().Settings().SetInt(stored_keys::kCurrentMode, game_mode::kOffroad);
+  RT().Settings().SetInt(MyGameConstants::CurrentMode, game_mode::kOffroad);
   ShowLevelScreens(false, false, true);
 }
 
@@ -81,7 +82,7 @@ void ModeSelectionHandler::FreeMode() {
   PlayButtonSound();
   Show(LoadingScreen, true);
   // Stored before the load: the gameplay scene reads the mode while it is built. "CurrentLevel" stays as it was.
-  RT().Settings().SetInt(stored_keys::kCurrentMode, game_mode::kFree);
+  RT().Settings().SetInt(MyGameConstants::CurrentMode, game_mode::kFree);
   StartLoading();
   if (RT().Scenes().Has(kGamePlayScene))
     RT().Scenes().Load(kGamePlayScene);

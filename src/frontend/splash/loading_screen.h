@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "mediation/ads_config.h"
 #include "platform/component.h"
 #include "platform/handle.h"
 #include "platform/routine.h"
 #include "platform/runtime.h"
+#include "state/quantora_calls.h"
 
 namespace engine::ui {
 class Slider;

@@ -2,9 +2,10 @@
 
 #include <cctype>
 
-#include "mediation/deployment_settings.h"
 #include "platform/runtime.h"
-#include "platform/services/service_hub.h"
+#include "platform/services/device_access.h"
+#include "platform/services/device_services.h"
+#include "state/deployment_values.h"
 
 namespace taxi {
 
@@ -28,9 +29,8 @@ std::string ZelkUtlllity::StorePageOf(const std::string& appId) {
 
 ZelkUtlllity::PromotedApp ZelkUtlllity::Promoted(engine::Runtime& rt, int n) {
   if (n < 1 || n > kPromotedApps) return {};
-  const quantora::DeploymentSettings& deployment = quantora::DeploymentSettings::Of(rt);
   const std::string key = "crossPromo." + std::to_string(n);
-  return {deployment.Get(key + ".name"), deployment.Get(key + ".page")};
+  return {DeploymentValues::Get(rt, key + ".name"), DeploymentValues::Get(rt, key + ".page")};
 }
 
 bool ZelkUtlllity::Open(engine::Runtime& rt, const std::string& url, const std::string& who) {
@@ -38,7 +38,7 @@ bool ZelkUtlllity::Open(engine::Runtime& rt, const std::string& url, const std::
     rt.Log(who + ": no address is configured");
     return false;
   }
-  if (!engine::services::ServiceHub::Of(rt).Urls().Open(url)) {
+  if (!engine::services::UrlsOf(rt).Open(url)) {
     rt.Log(who + ": the address was refused");
     return false;
   }
@@ -46,7 +46,7 @@ bool ZelkUtlllity::Open(engine::Runtime& rt, const std::string& url, const std::
 }
 
 void ZelkUtlllity::OpenRateUsApp(engine::Runtime& rt) {
-  const std::string appId = quantora::DeploymentSettings::Of(rt).Get("store.appId");
+  const std::string appId = DeploymentValues::Get(rt, "store.appId");
   const std::string url = StorePageOf(appId);
   if (url.empty()) {
     log(rt, appId.empty() ? "no store.appId is configured" : "store.appId is not a store identifier");

@@ -96,10 +96,9 @@ std::optional<std::string> DescribeAdRecord(std::string_view kind, const nlohman
     text += "\"";
   } else if (kind == "url") {
     text = fields.value("address", "");
-  } else if (kind == "log") {
-    // The package's own lines (its requests and decisions) and its callbacks' failures.
+  } else if (kind == "package") {
+    // The package's own lines (its requests and decisions) and its callbacks' failures; the game's log is not listed.
     text = fields.value("text", "");
-    if (text.rfind("Quantora", 0) != 0) return std::nullopt;
   } else {
     return std::nullopt;
   }

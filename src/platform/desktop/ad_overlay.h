@@ -65,8 +65,9 @@ struct InspectorLine {
 };
 
 // The text of a trace record the ad inspector lists (requests, decisions with their reason, the networks' calls
-// and callbacks, analytics events, the package's callbacks and log lines, toasts, opened addresses); nullopt for
-// every other record. At most kMaxLineBytes, cut at a character boundary.
+// and callbacks, analytics events, the package's callbacks and its log lines by their own kind, "package", toasts,
+// opened addresses); nullopt for every other record, the game's `log` lines among them. At most kMaxLineBytes, cut at a
+// character boundary.
 std::optional<std::string> DescribeAdRecord(std::string_view kind, const nlohmann::ordered_json& fields);
 constexpr std::size_t kMaxLineBytes = 240;
 

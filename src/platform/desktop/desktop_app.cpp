@@ -29,7 +29,8 @@
 #include "platform/desktop/sound_settings.h"
 #include "platform/desktop/video_presenter.h"
 #include "platform/graphics/graphics_registry.h"
-#include "platform/headless/script.h"
+#include "platform/launch/run.h"
+#include "platform/launch/script.h"
 #include "platform/runtime.h"
 #include "platform/services/service_hub.h"
 #include "platform/ui/button.h"
@@ -71,8 +72,8 @@ class DesktopSession {
                             : "Progress could not be saved: " + failure.reason;
   }
 
-  headless::RunHooks Hooks() {
-    headless::RunHooks hooks;
+  launch::RunHooks Hooks() {
+    launch::RunHooks hooks;
     hooks.program = kProgram;
     hooks.frameSeconds = [this] { return NextFrameSeconds(); };
     hooks.input = [this](Runtime& rt) { Input(rt); };
@@ -84,7 +85,7 @@ class DesktopSession {
       // configuration keeps a simulation).
       services::ServiceHub::Of(rt).UseSystemParties();
     };
-    hooks.window = [this](Runtime& rt, const headless::ScriptCommand& cmd) { return WindowCommand(rt, cmd); };
+    hooks.window = [this](Runtime& rt, const launch::ScriptCommand& cmd) { return WindowCommand(rt, cmd); };
     hooks.untilQuit = true;
     hooks.discardTrace = true;
     hooks.traced = [this](std::string_view kind, const nlohmann::ordered_json& fields) {
@@ -433,8 +434,8 @@ class DesktopSession {
 
   // The script's window commands: keys and clicks go into SDL's own event queue, so the next frame's input step
   // takes them the way it takes a person's.
-  std::string WindowCommand(Runtime& rt, const headless::ScriptCommand& cmd) {
-    using Kind = headless::ScriptCommand::Kind;
+  std::string WindowCommand(Runtime& rt, const launch::ScriptCommand& cmd) {
+    using Kind = launch::ScriptCommand::Kind;
     if (cmd.kind == Kind::Screenshot) {
       std::string error;
       if (!Screenshot(rt, cmd.path, &error)) return "screenshot " + cmd.path + ": " + error;
@@ -478,7 +479,7 @@ class DesktopSession {
   }
 
   // The visible centre of the button a `click Type.Method` names, in window coordinates from the top left.
-  bool ButtonCentre(Runtime& rt, const headless::ScriptCommand& cmd, float& x, float& y) {
+  bool ButtonCentre(Runtime& rt, const launch::ScriptCommand& cmd, float& x, float& y) {
     ui::Button* button = ui::FindPressable(rt, cmd.target, cmd.argument);
     if (!button) return false;
     int w = 0, h = 0, ww = 1, wh = 1;
@@ -617,7 +618,7 @@ DesktopCommandLine ParseDesktopCommandLine(const std::vector<std::string>& args,
       shared.push_back(arg);
     }
   }
-  headless::CommandLine parsed = headless::ParseCommandLine(shared);
+  launch::CommandLine parsed = launch::ParseCommandLine(shared);
   if (parsed.help) {
     cl.help = true;
     return cl;
@@ -658,7 +659,7 @@ class QuietLibraries {
   int saved_ = -1;
 };
 
-int RunDesktop(const DesktopOptions& options, const headless::GameEntry& game, std::ostream& err,
+int RunDesktop(const DesktopOptions& options, const launch::GameEntry& game, std::ostream& err,
                std::unique_ptr<FrameDrawer> drawer) {
   if (options.screenshot) {
     std::error_code ec;
@@ -666,7 +667,7 @@ int RunDesktop(const DesktopOptions& options, const headless::GameEntry& game, s
     if (parent.empty()) parent = ".";
     if (std::filesystem::is_directory(*options.screenshot, ec) || !std::filesystem::is_directory(parent, ec)) {
       err << kProgram << ": --screenshot " << options.screenshot->string() << ": cannot be written\n";
-      return headless::kExitBadInput;
+      return launch::kExitBadInput;
     }
   }
   SdlLibrary sdl;
@@ -708,8 +709,8 @@ int RunDesktop(const DesktopOptions& options, const headless::GameEntry& game, s
   int code;
   {
     DesktopSession session(options, window, audio, *drawer, err);
-    code = headless::Run(options.run, game, err, session.Hooks());
-    if (session.ScreenshotFailed() && code == headless::kExitOk) code = headless::kExitFailed;
+    code = launch::Run(options.run, game, err, session.Hooks());
+    if (session.ScreenshotFailed() && code == launch::kExitOk) code = launch::kExitFailed;
   }
   drawer.reset();  // its GL objects go while the context is still there
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "platform/desktop/frame_drawer.h"
-#include "platform/headless/runner.h"
+#include "platform/launch/exit_codes.h"
+#include "platform/launch/game_entry.h"
+#include "platform/launch/run_options.h"
 
 namespace engine::desktop {
 
@@ -18,7 +21,7 @@ namespace engine::desktop {
 //        [--script FILE] [--trace FILE] [--screenshot FILE] [--max-seconds S]
 //        [--size WIDTHxHEIGHT] [--fullscreen] [--no-vsync] [--verbose] [--audio-out FILE.wav]
 struct DesktopOptions {
-  headless::RunOptions run;  // --fps is not taken: frames come as fast as the display shows them
+  launch::RunOptions run;  // --fps is not taken: frames come as fast as the display shows them
   std::optional<std::filesystem::path> screenshot;
   int width = 1280;
   int height = 720;
@@ -42,7 +45,7 @@ std::string DesktopUsage();
 // $XDG_DATA_HOME/taxi when that is an absolute path, else $HOME/.local/share/taxi; nullopt without either.
 std::optional<std::filesystem::path> DefaultDataDir(const std::function<const char*(const char*)>& env);
 
-// Exit codes beyond the runner's (ok 0, failed 1, bad input 2, internal 3).
+// Exit codes beyond the launch area's (ok 0, failed 1, bad input 2, internal 3, not saved 6).
 inline constexpr int kExitNoDisplay = 4;  // SDL's video could not start: no display to open a window on
 inline constexpr int kExitNoGl = 5;       // no OpenGL 3.3 core context
 
@@ -53,7 +56,7 @@ double ClampFrameSeconds(double seconds);
 
 // Plays the game in a window. `drawer` draws each frame (a clear to the camera's colour when null). Messages go to
 // `err`; returns the exit code.
-int RunDesktop(const DesktopOptions& options, const headless::GameEntry& game, std::ostream& err,
+int RunDesktop(const DesktopOptions& options, const launch::GameEntry& game, std::ostream& err,
                std::unique_ptr<FrameDrawer> drawer = nullptr);
 
 }  // namespace engine::desktop

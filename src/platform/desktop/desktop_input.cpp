@@ -4,24 +4,10 @@
 #include <cmath>
 
 #include "platform/driving/chase_camera.h"
+#include "platform/launch/game_actions.h"
 #include "platform/runtime.h"
-#include "platform/ui/button.h"
 
 namespace engine::desktop {
-namespace {
-
-constexpr const char* kPauseOperation = "GPUIController.ShowPauseDialog";
-constexpr const char* kResumeOperation = "GPUIController.ResumeGame";
-
-bool Press(Runtime& rt, const char* operation) {
-  ui::Button* button = ui::FindPressable(rt, operation, std::nullopt);
-  if (!button) return false;
-  bool clicked = false;
-  rt.Dispatch(button, "key press", [&] { clicked = button->Click(); });
-  return clicked;
-}
-
-}  // namespace
 
 int DrivingInput::Index(Action action) {
   switch (action) {
@@ -90,12 +76,9 @@ void DrivingInput::Apply(Runtime& rt) {
   input.horn = input.horn || hornKey_ || hornButton_;
 }
 
-bool PressPauseOrResume(Runtime& rt) { return Press(rt, kResumeOperation) || Press(rt, kPauseOperation); }
+bool PressPauseOrResume(Runtime& rt) { return launch::ResumeGame(rt) || launch::PauseGame(rt); }
 
-bool PressPause(Runtime& rt) {
-  if (ui::FindPressable(rt, kResumeOperation, std::nullopt)) return false;  // already paused
-  return Press(rt, kPauseOperation);
-}
+bool PressPause(Runtime& rt) { return launch::PauseGame(rt); }
 
 bool NextCameraView(Runtime& rt) {
   ChaseCamera* camera = rt.FindFirstActive<ChaseCamera>();

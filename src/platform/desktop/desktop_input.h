@@ -36,10 +36,10 @@ class DrivingInput {
   bool reset_ = false, resetFromPad_ = false;
 };
 
-// Escape and the gamepad's Start: presses the pause dialog's resume button when the dialog is up, else the pause
-// button; false when neither is pressable.
+// Escape and the gamepad's Start: the game's registered resume, else its pause (launch::GameActions); false when
+// neither acted or the game registered none.
 bool PressPauseOrResume(Runtime& rt);
-// The pause button alone (focus loss pauses a level being played); false when there is none to press.
+// The game's pause alone (focus loss pauses a level being played); false when it did not act or none is registered.
 bool PressPause(Runtime& rt);
 // The first active chase camera's next view; false without one.
 bool NextCameraView(Runtime& rt);

@@ -22,6 +22,8 @@
 #include "platform/driving/on_screen_controls.h"
 #include "platform/driving/player_vehicle_controller.h"
 #include "platform/graphics/graphics_registry.h"
+#include "platform/launch/game_actions.h"
+#include "platform/launch/run.h"
 #include "platform/runtime.h"
 #include "platform/scene_object.h"
 #include "platform/services/service_hub.h"
@@ -99,8 +101,6 @@ namespace {
 
 constexpr const char* kProgram = "taxi-web";
 constexpr const char* kCanvas = "#game";
-constexpr const char* kPauseOperation = "GPUIController.ShowPauseDialog";
-constexpr const char* kResumeOperation = "GPUIController.ResumeGame";
 // The mouse is one more finger.
 constexpr int kMouseId = -1;
 // Mouse events this soon after a touch are the browser's stand-ins for it.
@@ -124,14 +124,6 @@ services::Orientation PageOrientation(int width, int height) {
              : services::Orientation::LandscapeLeft;
 }
 
-bool PressOperation(Runtime& rt, const char* operation) {
-  ui::Button* button = ui::FindPressable(rt, operation, std::nullopt);
-  if (!button) return false;
-  bool clicked = false;
-  rt.Dispatch(button, "key press", [&] { clicked = button->Click(); });
-  return clicked;
-}
-
 std::optional<OnScreenDrivingControls::Control> HeldControlForKey(std::string_view code) {
   using Control = OnScreenDrivingControls::Control;
   if (code == "KeyW" || code == "ArrowUp") return Control::Throttle;
@@ -149,8 +141,8 @@ class WebSession {
   WebSession(desktop::FrameDrawer& drawer, std::ostream& err) : drawer_(drawer), err_(err) { current = this; }
   ~WebSession() { current = nullptr; }
 
-  headless::RunHooks Hooks() {
-    headless::RunHooks hooks;
+  launch::RunHooks Hooks() {
+    launch::RunHooks hooks;
     hooks.program = kProgram;
     hooks.frameSeconds = [this] { return NextFrameSeconds(); };
     hooks.started = [this](Runtime& rt) { Start(rt); };
@@ -295,7 +287,7 @@ class WebSession {
 
   void Act(Runtime& rt, Action action) {
     if (action == Action::Pause) {
-      if (!PressOperation(rt, kResumeOperation)) PressOperation(rt, kPauseOperation);
+      if (!launch::ResumeGame(rt)) launch::PauseGame(rt);
       return;
     }
     if (ChaseCamera* camera = rt.FindFirstActive<ChaseCamera>())
@@ -309,7 +301,7 @@ class WebSession {
     audio_.SetMuted(!focused);
     if (focused) return;
     screen_.ReleaseAll();
-    if (!ui::FindPressable(rt, kResumeOperation, std::nullopt)) PressOperation(rt, kPauseOperation);
+    launch::PauseGame(rt);
     // A phone's browser may end a hidden page without another word: what is stored goes to lasting storage now.
     rt.Settings().Save();
     TaxiPersist();
@@ -470,7 +462,7 @@ class WebSession {
 
 }  // namespace
 
-int RunWeb(const headless::RunOptions& options, const headless::GameEntry& game, std::ostream& err,
+int RunWeb(const launch::RunOptions& options, const launch::GameEntry& game, std::ostream& err,
            std::unique_ptr<desktop::FrameDrawer> drawer) {
   EmscriptenWebGLContextAttributes attributes;
   emscripten_webgl_init_context_attributes(&attributes);
@@ -492,7 +484,7 @@ int RunWeb(const headless::RunOptions& options, const headless::GameEntry& game,
   {
     WebSession session(*drawer, err);
     session.Listen();
-    code = headless::Run(options, game, err, session.Hooks());
+    code = launch::Run(options, game, err, session.Hooks());
   }
   drawer.reset();
   emscripten_webgl_destroy_context(context);

@@ -4,7 +4,8 @@
 #include <memory>
 
 #include "platform/desktop/frame_drawer.h"
-#include "platform/headless/runner.h"
+#include "platform/launch/game_entry.h"
+#include "platform/launch/run_options.h"
 
 namespace engine::web {
 
@@ -21,7 +22,7 @@ inline constexpr int kExitNoGl = 5;  // no WebGL 2 context on the page's canvas
 // runner's loop waits for the next one between frames. The stored settings and every other file in the data
 // folder are copied to the browser's lasting storage after each save. Messages go to `err`; returns the exit code
 // (only once the page is closed or the game quits).
-int RunWeb(const headless::RunOptions& options, const headless::GameEntry& game, std::ostream& err,
+int RunWeb(const launch::RunOptions& options, const launch::GameEntry& game, std::ostream& err,
            std::unique_ptr<desktop::FrameDrawer> drawer);
 
 }  // namespace engine::web

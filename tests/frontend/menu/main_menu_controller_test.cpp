@@ -176,6 +176,7 @@ TEST_P(OutsideLinks, AnEmptyOrUnopenableAddressIsLoggedByKeyAndOpensNothing) {
     SCOPED_TRACE(v.value);
     setenv(c.environment, v.value, 1);
     engine::Runtime fresh(Options(trace_));  // deployment settings are read once per runtime
+    taxi::ComposeDeploymentValues(fresh);
     fresh.Scenes().Register("Menu",
                             [](engine::Runtime& rt) { rt.CreateObject("M").AddComponent<MainMenuController>(); });
     fresh.Scenes().Load("Menu");

@@ -10,14 +10,17 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "presentation/hud_fixture.h"
+#include "scenes/package_composition.h"
 
 namespace taxitest {
 
-// A runtime with a trace, a "GamePlay" scene that notes the stored mode and level it was built with, and helpers
-// for the menu tests. The menu scene itself is each test's own.
+// A runtime with a trace and the deployment's values as the composition gives them, a "GamePlay" scene that notes
+// the stored mode and level it was built with, and helpers for the menu tests. The menu scene itself is each test's
+// own.
 class MenuTest : public ::testing::Test {
  protected:
   MenuTest() : rt_(Options(trace_)) {
+    taxi::ComposeDeploymentValues(rt_);
     rt_.Scenes().Register("GamePlay", [this](engine::Runtime& rt) {
       builtMode_.push_back(rt.Settings().GetInt("CurrentMode", -1));
       builtLevel_.push_back(rt.Settings().GetInt("CurrentLevel", -1));

@@ -21,14 +21,16 @@
 #include "platform/ui/image.h"
 #include "platform/ui/ui_rect.h"
 #include "presentation/hud_fixture.h"
+#include "scenes/package_composition.h"
 
 namespace taxitest {
 namespace {
 
-// A runtime with a trace, and the deployment settings of content/deployment.json unless a test writes its own.
+// A runtime with a trace, and the deployment settings of content/deployment.json unless a test writes its own,
+// given to the game as the composition gives them.
 class Widgets : public ::testing::Test {
  public:
-  Widgets() : rt_(Options(trace_)) {}
+  Widgets() : rt_(Options(trace_)) { taxi::ComposeDeploymentValues(rt_); }
   ~Widgets() override { unsetenv("TAXI_DEPLOYMENT_FILE"); }
 
   static engine::Runtime::Options Options(Recorder& trace) {
@@ -163,6 +165,7 @@ TEST_F(RateWidget, WithoutAStoreIdentifierNothingOpens) {
     o.trace = &trace;
     UseDeployment(deployment);
     engine::Runtime rt(std::move(o));
+    taxi::ComposeDeploymentValues(rt);
     taxi::ZelkUtlllity::OpenRateUsApp(rt);
     EXPECT_EQ(trace.Count("url"), 0) << deployment;
     EXPECT_TRUE(trace.Logged("Zelk Plugin::")) << deployment;
@@ -274,6 +277,7 @@ TEST_F(PromoCards, AnAppWithoutAConfiguredNameOpensItsPageWithoutAnEvent) {
   Recorder trace;
   o.trace = &trace;
   engine::Runtime rt(std::move(o));
+  taxi::ComposeDeploymentValues(rt);
   engine::SceneObject& card = rt.CreateObject("Card");
   card.AddComponent<engine::ui::Image>("2");
   auto& cards = rt.CreateObject("Strip").AddComponent<taxi::CrossPromoCards>();

@@ -279,7 +279,11 @@ TEST(AdInspectorRecords, ListsRequestsDecisionsCallbacksAndEventsOnly) {
       {"callback", {{"name", "rewardedAdCompleted"}}, "rewardedAdCompleted"},
       {"toast", {{"text", "Rewarded Videos are Not Available."}}, "\"Rewarded Videos are Not Available.\""},
       {"url", {{"address", "https://example.org/app"}}, "https://example.org/app"},
-      {"log", {{"text", "Quantora: Trying to show ad for GamePlay"}}, "Quantora: Trying to show ad for GamePlay"},
+      // The package's lines come by their own kind, whatever their text; the game's log is not listed, even a line
+      // that reads like the package's.
+      {"package", {{"text", "Quantora: Trying to show ad for GamePlay"}}, "Quantora: Trying to show ad for GamePlay"},
+      {"package", {{"text", "Exception: no network"}}, "Exception: no network"},
+      {"log", {{"text", "Quantora: Trying to show ad for GamePlay"}}, std::nullopt},
       {"log", {{"text", "GPUIController: no store page address is configured"}}, std::nullopt},
       {"scene", {{"name", "MainMenu"}, {"how", "activate"}}, std::nullopt},
       {"pref", {{"key", "MyCoins"}, {"value", 100}}, std::nullopt},
@@ -291,7 +295,7 @@ TEST(AdInspectorRecords, ListsRequestsDecisionsCallbacksAndEventsOnly) {
 TEST(AdInspectorRecords, ALongLineIsCutOnACharacterBoundary) {
   std::string text = "Quantora: ";
   while (text.size() < 400) text += "\xc3\xa9";  // two bytes each
-  const std::optional<std::string> line = DescribeAdRecord("log", {{"text", text}});
+  const std::optional<std::string> line = DescribeAdRecord("package", {{"text", text}});
   ASSERT_TRUE(line);
   EXPECT_LE(line->size(), engine::desktop::kMaxLineBytes);
   EXPECT_EQ(line->substr(line->size() - 3), "...");

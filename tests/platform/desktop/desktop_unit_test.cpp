@@ -8,6 +8,8 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "platform/desktop/sound_settings.h"
 #include "platform/desktop/video_presenter.h"
 #include "platform/driving/on_screen_controls.h"
+#include "platform/launch/game_actions.h"
 #include "platform/media/audio_clip.h"
 #include "platform/runtime.h"
 #include "platform/scene_object.h"
@@ -189,64 +192,70 @@ TEST(DrivingInput, TheHornIsHeldByTheKeyOrTheShoulderAndLetGoWithFocus) {
   EXPECT_FALSE(rt.Input().horn);
 }
 
-// ---- pause and resume by the buttons' bindings ----
+// ---- pause and resume by the game's registered actions ----
 
-// Stands in for the game's pause controller: its type name and operations are what the bindings name.
-class PauseController : public engine::ComponentOf<PauseController> {
- public:
-  static constexpr const char* kTypeName = "GPUIController";
-  static void DescribeOperations(engine::Operations<PauseController>& ops) {
-    ops.Add("ShowPauseDialog", &PauseController::Show).Add("ResumeGame", &PauseController::Resume);
-  }
-  void Show() {
-    ++shown;
-    pauseButton->SetActive(false);
-    dialog->SetActive(true);
-  }
-  void Resume() {
-    ++resumed;
-    dialog->SetActive(false);
-    pauseButton->SetActive(true);
-  }
-  engine::SceneObject* pauseButton = nullptr;
-  engine::SceneObject* dialog = nullptr;
-  int shown = 0, resumed = 0;
-};
-
+// The game's actions as a recorder: which ran, in order, and whether each acts.
 class PauseKeys : public ::testing::Test {
  protected:
-  void SetUp() override {
-    controller_ = &rt_.CreateObject("GPUI").AddComponent<PauseController>();
-    engine::SceneObject& pause = rt_.CreateObject("PauseButton");
-    pause.AddComponent<engine::ui::Button>().AddBinding(*controller_, "ShowPauseDialog");
-    engine::SceneObject& dialog = rt_.CreateObject("PauseDialog", nullptr, false);
-    engine::SceneObject& resume = rt_.CreateObject("Resume", &dialog);
-    resume.AddComponent<engine::ui::Button>().AddBinding(*controller_, "ResumeGame");
-    controller_->pauseButton = &pause;
-    controller_->dialog = &dialog;
+  void Register(bool pauseActs, bool resumeActs) {
+    engine::launch::GameActions actions;
+    actions.pause = [this, pauseActs](engine::Runtime&) {
+      calls_.push_back("pause");
+      return pauseActs;
+    };
+    actions.resume = [this, resumeActs](engine::Runtime&) {
+      calls_.push_back("resume");
+      return resumeActs;
+    };
+    engine::launch::RegisterGameActions(rt_, std::move(actions));
   }
   engine::Runtime rt_;
-  PauseController* controller_ = nullptr;
+  std::vector<std::string> calls_;
 };
 
-TEST_F(PauseKeys, EscapePausesThenResumes) {
-  EXPECT_TRUE(engine::desktop::PressPauseOrResume(rt_));
-  EXPECT_EQ(controller_->shown, 1);
-  EXPECT_EQ(controller_->resumed, 0);
-  EXPECT_TRUE(engine::desktop::PressPauseOrResume(rt_));
-  EXPECT_EQ(controller_->shown, 1);
-  EXPECT_EQ(controller_->resumed, 1);
+TEST_F(PauseKeys, EscapeResumesAPausedGameElsePausesIt) {
+  struct Case {
+    bool pauseActs, resumeActs;
+    bool pressed;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {true, true, true, {"resume"}},             // paused: resumed, no pause after it
+      {true, false, true, {"resume", "pause"}},   // playing: paused
+      {false, false, false, {"resume", "pause"}}  // nothing to pause or resume
+  };
+  for (const Case& c : cases) {
+    calls_.clear();
+    Register(c.pauseActs, c.resumeActs);
+    EXPECT_EQ(engine::desktop::PressPauseOrResume(rt_), c.pressed);
+    EXPECT_EQ(calls_, c.calls);
+  }
 }
 
-TEST_F(PauseKeys, FocusLossPausesOnlyAGameNotPausedAlready) {
-  EXPECT_TRUE(engine::desktop::PressPause(rt_));
-  EXPECT_FALSE(engine::desktop::PressPause(rt_));  // the dialog is up: no second pause, no resume
-  EXPECT_EQ(controller_->shown, 1);
-  EXPECT_EQ(controller_->resumed, 0);
+TEST_F(PauseKeys, FocusLossCallsOnlyThePause) {
+  Register(false, true);
+  EXPECT_FALSE(engine::desktop::PressPause(rt_)) << "the game said it had nothing to pause";
+  EXPECT_EQ(calls_, std::vector<std::string>{"pause"});
 }
 
-TEST(PauseKeysWithoutButtons, NothingToPress) {
+TEST_F(PauseKeys, AThrowingActionIsLoggedAndCountsAsNotActing) {
+  engine::launch::GameActions actions;
+  actions.resume = [](engine::Runtime&) -> bool { throw std::runtime_error("resume broke"); };
+  actions.pause = [this](engine::Runtime&) {
+    calls_.push_back("pause");
+    return true;
+  };
+  engine::launch::RegisterGameActions(rt_, std::move(actions));
+  EXPECT_TRUE(engine::desktop::PressPauseOrResume(rt_)) << "the pause still runs";
+  EXPECT_EQ(calls_, std::vector<std::string>{"pause"});
+}
+
+TEST(PauseKeysWithoutActions, NothingIsCalledAndNothingBreaks) {
   engine::Runtime rt;
+  EXPECT_FALSE(engine::desktop::PressPauseOrResume(rt));
+  EXPECT_FALSE(engine::desktop::PressPause(rt));
+  // Registered but empty: the same.
+  engine::launch::RegisterGameActions(rt, {});
   EXPECT_FALSE(engine::desktop::PressPauseOrResume(rt));
   EXPECT_FALSE(engine::desktop::PressPause(rt));
   EXPECT_FALSE(engine::desktop::NextCameraView(rt));

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "mediation/package_commands.h"
-#include "platform/headless/runner.h"
-#include "platform/headless/script.h"
+#include "platform/launch/run.h"
+#include "platform/launch/script.h"
 #include "platform/render/font_atlas.h"
 #include "platform/runtime.h"
 #include "platform/scene_object.h"
@@ -202,25 +202,25 @@ TEST_P(ScreenLayout, KeepsTextInItsBoxButtonsApartAndAdsOffThemAt1280x720And800x
   args.push_back((kRoot / "docs/screens" / walk.script).string());
   const fs::path cwd = fs::current_path();
   fs::current_path(kRoot);  // the walks name their files from the repository's root
-  engine::headless::CommandLine cl = engine::headless::ParseCommandLine(args);
+  engine::launch::CommandLine cl = engine::launch::ParseCommandLine(args);
   ASSERT_TRUE(cl.error.empty()) << cl.error;
 
   std::vector<std::string> problems;
   ScreenChecker checker(atlas, problems);
-  engine::headless::RunHooks hooks;
+  engine::launch::RunHooks hooks;
   hooks.discardTrace = true;
-  hooks.window = [&](engine::Runtime& rt, const engine::headless::ScriptCommand& cmd) -> std::string {
-    if (cmd.kind != engine::headless::ScriptCommand::Kind::Screenshot) return "a screen walk only takes screenshots";
+  hooks.window = [&](engine::Runtime& rt, const engine::launch::ScriptCommand& cmd) -> std::string {
+    if (cmd.kind != engine::launch::ScriptCommand::Kind::Screenshot) return "a screen walk only takes screenshots";
     for (ui::Vec2 size : {ui::Vec2{1280, 720}, ui::Vec2{800, 480}}) checker.Check(rt, cmd.path, size);
     return "";
   };
-  engine::headless::GameEntry game{taxi::RegisterGameScenes, taxi::kFirstScene, quantora::RunPackageCommand,
-                                   taxi::RunGameCommand};
+  engine::launch::GameEntry game{taxi::RegisterGameScenes, taxi::kFirstScene, quantora::RunPackageCommand,
+                                 taxi::RunGameCommand};
   std::ostringstream err;
-  const int code = engine::headless::Run(cl.options, game, err, hooks);
+  const int code = engine::launch::Run(cl.options, game, err, hooks);
   fs::current_path(cwd);
 
-  ASSERT_EQ(code, engine::headless::kExitOk) << err.str();
+  ASSERT_EQ(code, engine::launch::kExitOk) << err.str();
   EXPECT_GT(checker.Screens(), 0) << walk.script << " reached no screen";
   EXPECT_GT(checker.Labels(), 0) << walk.script << " showed no text";
   std::string all;

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/runner.h"
-#include "platform/headless/script.h"
+#include "platform/launch/run.h"
+#include "platform/launch/script.h"
 #include "platform/runtime.h"
 
-namespace engine::headless {
+namespace engine::launch {
 namespace {
 
 namespace fs = std::filesystem;
@@ -49,7 +49,7 @@ class RunnerHooks : public ::testing::Test {
     std::ostringstream err;
     const GameEntry game{
         [](SceneManager& scenes) { scenes.Register("Empty", [](Runtime& rt) { rt.CreateObject("A"); }); }, "Empty"};
-    const int code = engine::headless::Run(options, game, err, hooks_);
+    const int code = engine::launch::Run(options, game, err, hooks_);
     errors_ = err.str();
     std::ifstream in(dir_ / "trace.jsonl");
     for (std::string line; std::getline(in, line);) records_.push_back(nlohmann::json::parse(line));
@@ -141,4 +141,4 @@ TEST_F(RunnerHooks, WindowCommandsFailARunWithoutAWindow) {
 }
 
 }  // namespace
-}  // namespace engine::headless
+}  // namespace engine::launch

@@ -1,10 +1,10 @@
 #include <nlohmann/json.hpp>
 
-#include "platform/headless/trace_writer.h"
+#include "platform/launch/trace_writer.h"
 
 #include <cmath>
 
-namespace engine::headless {
+namespace engine::launch {
 
 void TraceWriter::Record(std::string_view kind, nlohmann::ordered_json fields) {
   if (closed_) return;
@@ -35,4 +35,4 @@ void TraceWriter::Close() {
   closed_ = true;
 }
 
-}  // namespace engine::headless
+}  // namespace engine::launch

@@ -1,4 +1,4 @@
-#include "platform/headless/autopilot_drive.h"
+#include "platform/driving_commands/autopilot_drive.h"
 
 #include <sstream>
 
@@ -6,9 +6,9 @@
 #include "platform/physics/vehicle_body.h"
 #include "platform/scene_object.h"
 
-namespace engine::headless {
+namespace engine {
 
-PendingCommand::Progress AutopilotDrive::Poll(Runtime&) {
+launch::PendingCommand::Progress AutopilotDrive::Poll(Runtime&) {
   Autopilot* pilot = pilot_.Get();
   if (!pilot) return {Status::Failed, "the car's autopilot is gone"};
   switch (pilot->CurrentState()) {
@@ -34,18 +34,20 @@ void AutopilotDrive::Abandon(Runtime&) {
   if (Autopilot* pilot = pilot_.Get()) pilot->Cancel();
 }
 
-GameCommandResult StartAutopilotDrive(SceneObject& car, std::shared_ptr<const RoadNetwork> network, const Vec3& centre,
-                                      const Vec3& boxSize, const Quat& boxRotation) {
-  if (!car.ActiveInHierarchy()) return GameCommandResult::Failed("\"" + car.Name() + "\" is not active");
-  if (!car.GetComponent<VehicleBody>()) return GameCommandResult::Failed("\"" + car.Name() + "\" has no VehicleBody");
+launch::GameCommandResult StartAutopilotDrive(SceneObject& car, std::shared_ptr<const RoadNetwork> network,
+                                              const Vec3& centre, const Vec3& boxSize, const Quat& boxRotation) {
+  if (!car.ActiveInHierarchy()) return launch::GameCommandResult::Failed("\"" + car.Name() + "\" is not active");
+  if (!car.GetComponent<VehicleBody>())
+    return launch::GameCommandResult::Failed("\"" + car.Name() + "\" has no VehicleBody");
   if (!car.GetComponent<PlayerVehicleController>())
-    return GameCommandResult::Failed("\"" + car.Name() + "\" has no PlayerVehicleController to drive with");
+    return launch::GameCommandResult::Failed("\"" + car.Name() + "\" has no PlayerVehicleController to drive with");
   Autopilot* pilot = car.GetComponent<Autopilot>();
   if (!pilot) pilot = &car.AddComponent<Autopilot>();
   pilot->SetRoadNetwork(std::move(network));
   pilot->DriveTo(centre, boxSize, boxRotation);
-  if (pilot->CurrentState() == Autopilot::State::Failed) return GameCommandResult::Failed(pilot->FailureReason());
-  return GameCommandResult::Pending(std::make_unique<AutopilotDrive>(*pilot));
+  if (pilot->CurrentState() == Autopilot::State::Failed)
+    return launch::GameCommandResult::Failed(pilot->FailureReason());
+  return launch::GameCommandResult::Pending(std::make_unique<AutopilotDrive>(*pilot));
 }
 
-}  // namespace engine::headless
+}  // namespace engine

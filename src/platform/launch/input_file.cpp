@@ -1,4 +1,4 @@
-#include "platform/headless/input_file.h"
+#include "platform/launch/input_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 
 #include "platform/json_depth.h"
 
-namespace engine::headless {
+namespace engine::launch {
 namespace {
 
 // Reads until end of file, or until more than `maxBytes` have arrived. False with `error` on a read error.
@@ -101,4 +101,4 @@ std::optional<nlohmann::json> ParseConfig(const std::string& text, std::string& 
   return value;
 }
 
-}  // namespace engine::headless
+}  // namespace engine::launch

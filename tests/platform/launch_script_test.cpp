@@ -1,8 +1,8 @@
-#include "platform/headless/script.h"
+#include "platform/launch/script.h"
 
 #include <gtest/gtest.h>
 
-namespace engine::headless {
+namespace engine::launch {
 namespace {
 
 std::vector<ScriptCommand> Parse(const std::string& text) {
@@ -233,4 +233,4 @@ TEST(HeadlessScript, WindowCommandsKeepTheirKeyPointButtonAndFile) {
 }
 
 }  // namespace
-}  // namespace engine::headless
+}  // namespace engine::launch

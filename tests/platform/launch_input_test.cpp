@@ -1,4 +1,4 @@
-#include "platform/headless/input_file.h"
+#include "platform/launch/input_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-namespace engine::headless {
+namespace engine::launch {
 namespace {
 
 namespace fs = std::filesystem;
@@ -99,4 +99,4 @@ TEST(Excerpt, CutsLongTextBeforeAUtf8SequenceAndMarksTheCut) {
 }
 
 }  // namespace
-}  // namespace engine::headless
+}  // namespace engine::launch

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-namespace engine::headless {
+namespace engine::launch {
 
 // One line of a runner script.
 struct ScriptCommand {
@@ -78,4 +78,4 @@ inline constexpr double kMaxPixel = 100'000.0;
 // The longest script line, in bytes.
 inline constexpr std::size_t kMaxScriptLineBytes = 4096;
 
-}  // namespace engine::headless
+}  // namespace engine::launch

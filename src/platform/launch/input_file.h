@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace engine::headless {
+namespace engine::launch {
 
 // Bounds on what the runner reads, so that a huge or hostile input is refused quickly and in little memory.
 inline constexpr std::size_t kMaxScriptBytes = 1 << 20;  // a script file
@@ -26,4 +26,4 @@ std::string Excerpt(std::string_view text, std::size_t maxBytes = kMaxEchoBytes)
 // Parses the --config text: a JSON object nested at most kMaxConfigDepth deep.
 std::optional<nlohmann::json> ParseConfig(const std::string& text, std::string& error);
 
-}  // namespace engine::headless
+}  // namespace engine::launch

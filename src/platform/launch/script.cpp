@@ -1,14 +1,14 @@
-#include "platform/headless/script.h"
+#include "platform/launch/script.h"
 
 #include "platform/compat/charconv.h"
-#include "platform/headless/input_file.h"
+#include "platform/launch/input_file.h"
 
 #include <charconv>
 #include <cmath>
 #include <iomanip>
 #include <sstream>
 
-namespace engine::headless {
+namespace engine::launch {
 namespace {
 
 // Splits a line into tokens; a quoted stretch joins the token it belongs to.
@@ -260,4 +260,4 @@ std::variant<std::vector<ScriptCommand>, ScriptError> ParseScript(const std::str
   return commands;
 }
 
-}  // namespace engine::headless
+}  // namespace engine::launch

@@ -9,7 +9,7 @@
 
 #include "platform/trace.h"
 
-namespace engine::headless {
+namespace engine::launch {
 
 // Writes trace records as JSON Lines: {"t": real seconds (3 decimals), "f": frame, "kind": ..., fields...}.
 // Keeps the records of the current frame so the runner can match `until` against them. Records reach the file only
@@ -42,4 +42,4 @@ class TraceWriter : public TraceSink {
   std::string pending_;  // written lines not yet handed to `out_`
 };
 
-}  // namespace engine::headless
+}  // namespace engine::launch
