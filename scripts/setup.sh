@@ -8,7 +8,7 @@ PACKAGES="cmake ninja-build g++ pkg-config libsqlite3-dev nlohmann-json3-dev lib
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
   libsdl2-dev libepoxy-dev libstb-dev xvfb xauth libgl1-mesa-dri fonts-dejavu-core fonts-roboto-unhinted librsvg2-bin
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-  emscripten chromium dpkg-dev"
+  emscripten chromium dpkg-dev python3"
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Builds everything from scratch with AddressSanitizer and UndefinedBehaviorSanitizer, once with g++ and once with
 # clang++, and runs every test under each; then the engine's and the package's tests under ThreadSanitizer. Any
-# sanitizer report fails the run. Then checks the formatting.
+# sanitizer report or compiler warning fails the run. Then checks the layers and the formatting.
 set -eu
+# The layer check on this tree (docs/layers.md) fails the run at 1 (the default); at 0 it runs and reports only.
+ENFORCE_LAYER_CHECK=${ENFORCE_LAYER_CHECK:-1}
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -13,13 +15,23 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 BuildAndTest() {
   rm -rf "$1"
   start=$(date +%s)
-  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAXI_SANITIZE=ON -DCMAKE_CXX_COMPILER="$2"
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAXI_SANITIZE=ON -DTAXI_WARNINGS_AS_ERRORS=ON \
+    -DCMAKE_CXX_COMPILER="$2"
   cmake --build "$1" -j "$jobs"
   ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 600
   echo "$2: built and tested in $(($(date +%s) - start)) s"
 }
 
 BuildAndTest build/sanitize g++
+
+# The includes and the target graph of build/sanitize against docs/layers.md; the check's own test ran in ctest.
+layers=0
+python3 scripts/check-layers.py --build build/sanitize || layers=$?
+if [ "$layers" -ne 0 ]; then
+  # Exit code 2 is a table or tree the check cannot read: never let through.
+  if [ "$ENFORCE_LAYER_CHECK" = 1 ] || [ "$layers" -eq 2 ]; then exit "$layers"; fi
+  echo "layers: the check above failed; not enforced (ENFORCE_LAYER_CHECK=0)" >&2
+fi
 BuildAndTest build/sanitize-clang clang++
 
 # The game in the browser: the web build (kept between runs in build/web-deps and build/web-obj, so only what
@@ -48,7 +60,8 @@ echo "web: built and tested in $(($(date +%s) - start)) s"
 # threads, and only the hand-over queue may carry that work to the main thread.
 start=$(date +%s)
 rm -rf build/tsan
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAXI_SANITIZE_THREAD=ON -DTAXI_BUILD_BENCH=OFF
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAXI_SANITIZE_THREAD=ON -DTAXI_BUILD_BENCH=OFF \
+  -DTAXI_WARNINGS_AS_ERRORS=ON
 targets=""
 for t in platform_tests mediation_tests analytics_tests; do
   if cmake --build build/tsan --target help | grep -q "^$t:"; then targets="$targets $t"; fi

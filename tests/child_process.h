@@ -65,8 +65,7 @@ inline pid_t Start(const std::vector<std::string>& argv, const Streams& streams,
     posix_spawn_file_actions_addopen(&actions, 1, streams.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, streams.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, args.at(0).c_str(), &actions, nullptr, cargv.data(),
-                               env ? cenv.data() : environ);
+  const int rc = ::posix_spawn(&pid, args.at(0).c_str(), &actions, nullptr, cargv.data(), env ? cenv.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     if (error) *error = "cannot start " + args.at(0) + ": " + std::strerror(rc);

@@ -58,7 +58,7 @@ class StartingCutScene : public engine::ComponentOf<StartingCutScene> {
   engine::Routine OnDelayedReach();
   engine::Routine DelayedSkipCutScene();
 
-  // "CurrentMode" 3 uses the offroad map camera; anything else the city one.
+  // The map camera of the stored mode (its minimap camera trait): offroad's for offroad, the city's for any other.
   engine::ObjectRef MapCameraOfMode() const;
   // Moves and turns the cut-scene camera to station `index` over `seconds`.
   void CameraStep(std::size_t index, double seconds);

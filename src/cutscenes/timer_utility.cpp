@@ -17,7 +17,10 @@ std::string TimerUtility::SecToMin(float numSec, double frameSeconds) {
   if (!(t > 0)) t = 0;
   const long long m = static_cast<long long>(t / 60);
   const long long s = static_cast<long long>(std::fmod(t, 60.0));
-  const auto two = [](long long v) { return (v <= 9 ? "0" : "") + std::to_string(v); };
+  const auto two = [](long long v) {
+    std::string text = v <= 9 ? "0" : "";
+    return text += std::to_string(v);
+  };
   return two(m) + " : " + two(s);
 }
 

@@ -107,8 +107,8 @@ struct Root {
 inline constexpr std::size_t kMaxDocumentBytes = 1 << 20;
 inline constexpr int kMaxDocumentDepth = 16;
 
-// The stated range of each whole-number key (README: remote values). A value outside it is refused on its own: the
-// rest of the document is read, and the key keeps the last good value (RefusedValue).
+// The stated range of each whole-number key (docs/deployment.md: remote values). A value outside it is refused on its
+// own: the rest of the document is read, and the key keeps the last good value (RefusedValue).
 struct IntRange {
   const char* key;
   int AdType::*field;

@@ -128,7 +128,7 @@ void InterestitialsManager::TraceRefusal(const InterestitialDecision& d, const c
   const Quantora* q = Quantora::Instance();
   std::string network, unit;
   if (q && d.record && d.record->Inter) {
-    network = d.networkA ? "A" : "B";
+    network = std::string(d.networkA ? "A" : "B");
     unit = d.networkA       ? q->NetworkAInterID
            : d.doubleAdPath ? q->NetworkBInterestitialUnitIDWithoutNetworkA
                             : q->NetworkBInterestitialUnitID;

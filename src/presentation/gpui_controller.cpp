@@ -103,7 +103,7 @@ void GPUIController::OnActivated() {
 
 void GPUIController::OnFirstFrame() {
   engine::StoredSettings& prefs = RT().Settings();
-  if (StoredModeTraits(prefs).freeModePanel) {
+  if (StoredModeTraits(prefs).play == ModePlay::FreeDrive) {
     if (PlayerVehicleSource* manager = vmc()) manager->Free_modeVehicle();
     SwitchCamera(DriveCamera, true);
   }

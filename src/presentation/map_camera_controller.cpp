@@ -62,7 +62,7 @@ engine::SceneObject* MapCameraController::FollowedTaxi() const {
   if (hasTargetSet) return target.Get();
   // Free mode announces no vehicle, so there the corner view follows the vehicle manager's taxi, or its map would
   // show nothing but the ground off the city.
-  if (!StoredModeTraits(RT().Settings()).freeModePanel) return nullptr;
+  if (StoredModeTraits(RT().Settings()).play != ModePlay::FreeDrive) return nullptr;
   GPUIController* hud = GPUIController::instance();
   PlayerVehicleSource* vehicles = hud ? hud->vmc() : nullptr;
   return vehicles ? vehicles->CurrentTaxi() : nullptr;

@@ -42,14 +42,13 @@ void GameManagerController::OnFirstFrame() {
       game->LogTheEvent.Add(this, &GameManagerController::EventLog);
     }
     StartRoutine(Delayed_LevelStart());
-  } else if (mode.freeModePanel) {
+  } else if (mode.play == ModePlay::FreeDrive) {
     currentVehicle = prefs.GetInt(stored_keys::kCurrentTaxi, 0);
     quantora_calls::LogEvent("Free_Mode: Started");
-    if (hud) ShowObject(hud->FreeMode, true);
-  } else if (!mode.miniMapAtStart) {
-    // Parking levels start on their own.
-    if (hud) ShowObject(hud->MiniMap, false);
   }
+  // The mode's own HUD pieces; parking levels start on their own, with no call to the bootstrap.
+  if (hud && mode.freeModePanel) ShowObject(hud->FreeMode, true);
+  if (hud && !mode.miniMapAtStart) ShowObject(hud->MiniMap, false);
 }
 
 engine::Routine GameManagerController::Delayed_LevelStart() {

@@ -123,7 +123,7 @@ void VehicleManagerController::InstantiateVehicle(engine::SceneObject& taxi) {
   }
   auto* chase = RT().FindFirstActive<engine::ChaseCamera>();
 
-  if (StoredModeTraits(RT().Settings()).freeModePanel) {
+  if (StoredModeTraits(RT().Settings()).play == ModePlay::FreeDrive) {
     if (miniMap) miniMap->SetTarget(&copy);
     if (engine::SceneObject* start = VehiclePosition.Get())
       ride::PlaceAt(copy, start->WorldPosition(), start->WorldRotation());

@@ -39,7 +39,7 @@ struct ModeTraits {
   bool freezeTaxiOnPause = false;
   // HUD pieces.
   bool miniMapAtStart = true;   // the minimap stays up when the mode's level starts
-  bool freeModePanel = false;   // the free-mode panel and the free-mode ad loader; the manager's free vehicle
+  bool freeModePanel = false;   // the free-mode panel and the free-mode ad loader
   ModeSun sun = ModeSun::None;  // the directional light the day-night cycle drives
   MiniMapCamera miniMapCamera = MiniMapCamera::City;
   // Analytics events of the result dialogs ("Level Success", "Level Fail").

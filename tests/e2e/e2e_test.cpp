@@ -520,8 +520,11 @@ TEST_P(RideFare, AFreshInstallPlaysLevelOneFromTheCallToThePayoutAndMovesOn) {
   const nlohmann::json* arrived = Find(records, "hub", "event", "ReachedDestination");
   ASSERT_NE(arrived, nullptr);
   int roadCoins = 0;
-  for (const auto* write : coins)
-    if (write < arrived) EXPECT_EQ((*write)["value"], ++roadCoins) << "a road coin counts one";
+  for (const auto* write : coins) {
+    if (write < arrived) {
+      EXPECT_EQ((*write)["value"], ++roadCoins) << "a road coin counts one";
+    }
+  }
   EXPECT_EQ((*coins.back())["value"], roadCoins + 100);
 
   // Next level: stored, the scene loads again and plays level 2.

@@ -108,7 +108,7 @@ struct RangeCase {
   const char* record;  // where the package reads the key
   const char* format;
   const char* key;
-  double lowest, highest;  // the stated range (README: remote values)
+  double lowest, highest;  // the stated range (docs/deployment.md: remote values)
 };
 
 // Each whole-number key at both ends of its range is taken; one past either end is refused with a log line, the

@@ -59,9 +59,10 @@ class Monitor : public RuntimeTest {
     for (const auto& r : trace_.records) {
       if (r["kind"] != "hub" || r["event"] == "customerType") continue;
       std::string e = r["event"];
-      if (!r["args"].empty())
-        e += ":" +
-             (r["args"][0].is_boolean() ? std::string(r["args"][0] ? "on" : "off") : r["args"][0].get<std::string>());
+      if (!r["args"].empty()) {
+        e += ":";
+        e += r["args"][0].is_boolean() ? std::string(r["args"][0] ? "on" : "off") : r["args"][0].get<std::string>();
+      }
       out.push_back(e);
     }
     return out;

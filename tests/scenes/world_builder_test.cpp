@@ -266,8 +266,12 @@ TEST(CityWorld, KeepsItsTrafficPoolRoundTheTaxi) {
     ASSERT_NE(body, nullptr);
     EXPECT_TRUE(body->IsKinematic());
     const bool near = Vec3::Distance(car->WorldPosition(), taxi.WorldPosition()) < 80;
-    if (near) EXPECT_TRUE(body->Enabled()) << "near the taxi it can be touched";
-    if (Vec3::Distance(car->WorldPosition(), taxi.WorldPosition()) > 90) EXPECT_FALSE(body->Enabled());
+    if (near) {
+      EXPECT_TRUE(body->Enabled()) << "near the taxi it can be touched";
+    }
+    if (Vec3::Distance(car->WorldPosition(), taxi.WorldPosition()) > 90) {
+      EXPECT_FALSE(body->Enabled());
+    }
     simulated += body->Enabled();
   }
   EXPECT_EQ(shown, static_cast<int>(world.poolCars.size())) << "the pool is full";
@@ -281,7 +285,9 @@ TEST(CityWorld, KeepsItsTrafficPoolRoundTheTaxi) {
     engine::SceneObject* o = lamp.object.Get();
     ASSERT_NE(o, nullptr);
     const float d = Vec3::Distance(o->WorldPosition(), taxi.WorldPosition());
-    if (d > 170) EXPECT_FALSE(o->ActiveSelf());
+    if (d > 170) {
+      EXPECT_FALSE(o->ActiveSelf());
+    }
     if (d > 150 || !o->ActiveSelf()) continue;
     ++lit;
     const auto light = system->flow->LightOf(lamp.lane);
@@ -307,8 +313,9 @@ TEST(CityWorld, KeepsItsTrafficPoolRoundTheTaxi) {
     if (!w.active) continue;
     const Vec3 at = system->people->Position(w);
     EXPECT_LT(Vec3::Distance(figure->WorldPosition(), at + Vec3{0, 0.15f, 0}), 1e-3f);
-    if (!system->people->Ways()[w.way].crossing)
+    if (!system->people->Ways()[w.way].crossing) {
       EXPECT_GT(world.roads->Nearest({at.x, 0, at.z}).distance, 6.0f) << "on the pavement, not in the road";
+    }
     auto* anim = figure->GetComponent<engine::media::Animation>();
     ASSERT_NE(anim, nullptr);
     walking += anim->IsPlaying("Walk");

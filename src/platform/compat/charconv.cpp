@@ -42,8 +42,8 @@ std::to_chars_result CLibraryToChars(char* first, char* last, float value) {
   const int n = static_cast<int>(digits.size());
 
   std::string scientific = digits.substr(0, 1);
-  if (n > 1) scientific += "." + digits.substr(1);
-  char exp[8];
+  if (n > 1) scientific.append(".").append(digits, 1);
+  char exp[16];  // "e", the sign and up to ten digits of an int
   std::snprintf(exp, sizeof exp, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
   scientific += exp;
 

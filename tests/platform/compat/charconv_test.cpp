@@ -97,7 +97,9 @@ TEST(CLibraryNumberReading, AcceptsAndRefusesWhatTheStandardLibraryDoes) {
     const auto b = std::from_chars(text, end, standard);
     EXPECT_EQ(a.ec, b.ec);
     EXPECT_EQ(a.ptr - text, b.ptr - text);
-    if (b.ec == std::errc{} && !std::isnan(standard)) EXPECT_EQ(ours, standard);
+    if (b.ec == std::errc{} && !std::isnan(standard)) {
+      EXPECT_EQ(ours, standard);
+    }
   }
 }
 

@@ -55,7 +55,9 @@ TEST(Gearbox, WithinAGearTheEngineSpeedRisesWithTheRoadSpeed) {
   int gear = 0;
   for (float kmh = 3.5f; kmh <= 140; kmh += 0.5f) {
     const auto state = VehicleSound::EngineFor(kmh, 1, 140, 30, 900, 6000, 5);
-    if (state.gear == gear) EXPECT_GE(state.rpm, last) << kmh << " km/h";
+    if (state.gear == gear) {
+      EXPECT_GE(state.rpm, last) << kmh << " km/h";
+    }
     EXPECT_GE(state.gear, gear) << kmh << " km/h";
     EXPECT_LE(state.rpm, 6000);
     gear = state.gear;

@@ -29,6 +29,7 @@ inline Bytes Join(std::initializer_list<Bytes> parts) {
 // A box with a 32-bit size (or `size` when given, to write a wrong one).
 inline Bytes Box(const char* type, const Bytes& payload, std::int64_t size = -1) {
   Bytes b;
+  b.reserve(8 + payload.size());  // in one piece: g++ 12 misreads the growth of a small vector as an overflow
   Put32(b, size >= 0 ? static_cast<std::uint64_t>(size) : payload.size() + 8);
   b.insert(b.end(), type, type + 4);
   b.insert(b.end(), payload.begin(), payload.end());
@@ -37,6 +38,7 @@ inline Bytes Box(const char* type, const Bytes& payload, std::int64_t size = -1)
 // A box with the 64-bit size form.
 inline Bytes Box64(const char* type, const Bytes& payload) {
   Bytes b;
+  b.reserve(16 + payload.size());
   Put32(b, 1);
   b.insert(b.end(), type, type + 4);
   Put64(b, payload.size() + 16);
