@@ -7,10 +7,11 @@
 namespace engine {
 
 ComponentRefBase::ComponentRefBase(const Component* component) {
-  if (component) {
+  // Not yet on an object, or freed (its slot may name another component already): an empty handle.
+  if (component && component->runtime_ && !component->dead_) {
     index = component->slot_;
-    generation = component->generation_;
-    runtime = component->runtime_ ? component->runtime_->Id() : 0;
+    generation = component->runtime_->componentSlots_[component->slot_].generation;
+    runtime = component->runtime_->Id();
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/block_pool.h"
 #include "platform/handle.h"
 #include "platform/operation.h"
 #include "platform/routine.h"
@@ -167,22 +168,22 @@ class Component {
   bool CanStartRoutine() const;
   RoutineHandle StartKept(Routine routine, std::shared_ptr<void> keepAlive);
 
+  // Small, so that a type's components pack the cache lines the frame walks read (its handle's generation and its
+  // creation order live in the runtime's slot table, its flags in bits).
   SceneObject* object_ = nullptr;
   Runtime* runtime_ = nullptr;
   std::uint32_t slot_ = 0;
-  std::uint32_t generation_ = 0;
-  std::uint64_t sequence_ = 0;  // creation order among all components
-  bool enabled_ = true;
-  bool created_ = false;
-  bool activated_ = false;
-  bool firstFrameDone_ = false;
-  bool firstFrameQueued_ = false;
-  bool destroyPending_ = false;
-  bool dead_ = false;
-  bool ownerDestroyed_ = false;     // its object (or an ancestor) was destroyed
-  bool destroyCalled_ = false;      // its destruction call has run (or it was never created and needs none)
-  std::uint32_t routineCount_ = 0;  // timed routines it owns that have not finished
-  std::uint32_t callCount_ = 0;     // delayed calls it owns that are pending
+  bool enabled_ : 1 = true;
+  bool created_ : 1 = false;
+  bool activated_ : 1 = false;
+  bool firstFrameDone_ : 1 = false;
+  bool firstFrameQueued_ : 1 = false;
+  bool destroyPending_ : 1 = false;
+  bool dead_ : 1 = false;
+  bool ownerDestroyed_ : 1 = false;  // its object (or an ancestor) was destroyed
+  bool destroyCalled_ : 1 = false;   // its destruction call has run (or it was never created and needs none)
+  std::uint32_t routineCount_ = 0;   // timed routines it owns that have not finished
+  std::uint32_t callCount_ = 0;      // delayed calls it owns that are pending
 };
 
 // Gives a component class its type record, its copy and its name. `Derived` declares
@@ -207,6 +208,20 @@ class ComponentOf : public Base {
   const ComponentType& Type() const override { return StaticType(); }
   std::unique_ptr<Component> Clone() const override {
     return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+  }
+
+  // Each type's components come from a pool of their own, so that a walk over them in creation order reads memory
+  // in order. A type derived further (a different size) uses the general heap, as do types too large to pool.
+  static void* operator new(std::size_t size) {
+    BlockPool* pool = PoolFor<Derived>();
+    return pool && size == sizeof(Derived) ? pool->Allocate() : ::operator new(size);
+  }
+  static void operator delete(void* block, std::size_t size) noexcept {
+    BlockPool* pool = PoolFor<Derived>();
+    if (pool && size == sizeof(Derived))
+      pool->Free(block);
+    else
+      ::operator delete(block);
   }
 
  private:

@@ -197,8 +197,7 @@ SceneObject& Runtime::CreateObject(std::string name, SceneObject* parent, bool a
   slot.object.reset(new SceneObject(*this, std::move(name)));
   SceneObject& object = *slot.object;
   object.slot_ = index;
-  object.generation_ = slot.generation;
-  object.sequence_ = nextSequence_++;
+  slot.sequence = nextSequence_++;
   object.activeSelf_ = active;
   if (parent) {
     object.parent_ = parent;
@@ -209,7 +208,7 @@ SceneObject& Runtime::CreateObject(std::string name, SceneObject* parent, bool a
   }
   object.activeInHierarchy_ = active && (!parent || parent->activeInHierarchy_);
   objects_.push_back(&object);
-  if (buildDepth_ > 0 && (!parent || parent->sequence_ < buildStartSequence_)) builtRoots_.emplace_back(&object);
+  if (buildDepth_ > 0 && (!parent || SequenceOf(*parent) < buildStartSequence_)) builtRoots_.emplace_back(&object);
   return object;
 }
 
@@ -225,8 +224,7 @@ void Runtime::RegisterComponent(SceneObject& object, Component& component) {
   ComponentSlot& slot = componentSlots_[index];
   slot.component = &component;
   component.slot_ = index;
-  component.generation_ = slot.generation;
-  component.sequence_ = nextSequence_++;
+  slot.sequence = nextSequence_++;
   components_.push_back(&component);
   if (PhysicsStepCalls* calls = component.AsPhysicsStepCalls()) physicsWalk_.push_back({&component, &object, calls});
   if (FrameCalls* calls = component.AsFrameCalls()) frameWalk_.push_back({&component, &object, calls});
@@ -268,8 +266,9 @@ Component* Runtime::FirstActiveIn(const std::vector<TypeList*>& lists) const {
   Component* best = nullptr;
   for (const TypeList* list : lists)
     for (Component* c : list->components) {
-      if (best && c->sequence_ > best->sequence_) break;
-      if (c->dead_ || c->IsDestroyed() || !c->enabled_ || !c->object_->activeInHierarchy_) continue;
+      if (c->dead_) continue;  // its slot may be another's already
+      if (best && SequenceOf(*c) > SequenceOf(*best)) break;
+      if (c->IsDestroyed() || !c->enabled_ || !c->object_->activeInHierarchy_) continue;
       best = c;
       break;
     }
@@ -287,7 +286,8 @@ void Runtime::ReleaseComponentSlot(Component& component) {
 
 void Runtime::CollectActive(SceneObject& root, std::vector<SceneObject*>& out) const {
   if (!root.ActiveInHierarchy() || root.destroyPending_) return;
-  std::vector<SceneObject*> stack{&root};
+  std::vector<SceneObject*>& stack = walkStack_;
+  stack.assign(1, &root);
   while (!stack.empty()) {
     SceneObject* o = stack.back();
     stack.pop_back();
@@ -351,7 +351,8 @@ void Runtime::Destroy(SceneObject& object) {
 }
 
 void Runtime::MarkDestroyed(SceneObject& object) {
-  for (std::vector<SceneObject*> stack{&object}; !stack.empty();) {
+  std::vector<SceneObject*>& stack = walkStack_;
+  for (stack.assign(1, &object); !stack.empty();) {
     SceneObject* o = stack.back();
     stack.pop_back();
     o->destroyPending_ = true;
@@ -366,19 +367,16 @@ void Runtime::Destroy(Component& component) {
   componentDestroyQueue_.emplace_back(&component);
 }
 
-namespace {
-
-void CollectSubtree(SceneObject& top, std::vector<SceneObject*>& out) {
+void Runtime::CollectSubtree(SceneObject& top, std::vector<SceneObject*>& out) const {
   out.clear();
-  for (std::vector<SceneObject*> stack{&top}; !stack.empty();) {
+  std::vector<SceneObject*>& stack = walkStack_;
+  for (stack.assign(1, &top); !stack.empty();) {
     SceneObject* o = stack.back();
     stack.pop_back();
     out.push_back(o);
     for (auto it = o->Children().rbegin(); it != o->Children().rend(); ++it) stack.push_back(*it);
   }
 }
-
-}  // namespace
 
 void Runtime::DestroyNow(SceneObject& root) {
   // The deactivation and destruction calls may create objects under the dying subtree, move objects into it or add
@@ -530,8 +528,8 @@ void Runtime::EndBuild() {
 }
 
 SceneObject& Runtime::Copy(const SceneObject& original, SceneObject* parent) {
-  std::map<std::uint64_t, ObjectRef> objectMap;
-  std::map<std::uint64_t, ComponentRefBase> componentMap;
+  std::map<const SceneObject*, ObjectRef> objectMap;
+  std::map<const Component*, ComponentRefBase> componentMap;
   // A copy placed inside its own original is built aside first, so the walk never meets what it creates.
   bool insideOriginal = false;
   for (const SceneObject* p = parent; p && !insideOriginal; p = p->parent_) insideOriginal = p == &original;
@@ -541,24 +539,29 @@ SceneObject& Runtime::Copy(const SceneObject& original, SceneObject* parent) {
   --holdDepth_;
 
   struct Remapper : RefVisitor {
-    std::map<std::uint64_t, ObjectRef>* objects;
-    std::map<std::uint64_t, ComponentRefBase>* components;
+    std::map<const SceneObject*, ObjectRef>* objects;
+    std::map<const Component*, ComponentRefBase>* components;
     void Visit(ObjectRef& ref) override {
       if (SceneObject* target = ref.Get()) {
-        auto it = objects->find(target->sequence_);
+        auto it = objects->find(target);
         if (it != objects->end()) ref = it->second;
       }
     }
     void Visit(ComponentRefBase& ref) override {
       if (Component* target = ref.GetComponent()) {
-        auto it = components->find(target->sequence_);
+        auto it = components->find(target);
         if (it != components->end()) ref = it->second;
       }
     }
   } remapper;
   remapper.objects = &objectMap;
   remapper.components = &componentMap;
-  for (auto& [seq, ref] : componentMap)
+  // In the originals' creation order, as a copy has always visited them.
+  std::vector<std::pair<std::uint64_t, ComponentRefBase>> copies;
+  copies.reserve(componentMap.size());
+  for (const auto& [original, ref] : componentMap) copies.emplace_back(original->runtime_->SequenceOf(*original), ref);
+  std::sort(copies.begin(), copies.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (const auto& [sequence, ref] : copies)
     if (Component* c = ref.GetComponent()) c->VisitRefs(remapper);
 
   if (!Building() && copy.ActiveInHierarchy()) ActivateTree(copy);
@@ -566,19 +569,19 @@ SceneObject& Runtime::Copy(const SceneObject& original, SceneObject* parent) {
 }
 
 SceneObject& Runtime::CopyTree(const SceneObject& original, SceneObject* parent,
-                               std::map<std::uint64_t, ObjectRef>& objects,
-                               std::map<std::uint64_t, ComponentRefBase>& components) {
+                               std::map<const SceneObject*, ObjectRef>& objects,
+                               std::map<const Component*, ComponentRefBase>& components) {
   SceneObject& copy = CreateObject(original.name_, parent, original.activeSelf_);
   copy.tag_ = original.runtime_ == this ? original.tag_ : TagNumber(original.Tag());
   copy.layer_ = original.layer_;
   copy.SetLocal(original.transform_);
-  objects[original.sequence_] = ObjectRef(&copy);
+  objects[&original] = ObjectRef(&copy);
   for (const auto& c : original.components_) {
     if (c->IsDestroyed()) continue;
     std::unique_ptr<Component> clone = c->Clone();
     Component& ref = *clone;
     copy.Attach(std::move(clone));
-    components[c->sequence_] = ComponentRefBase(&ref);
+    components[c.get()] = ComponentRefBase(&ref);
   }
   std::vector<const SceneObject*> children(original.children_.begin(), original.children_.end());
   for (const SceneObject* child : children)
@@ -691,19 +694,31 @@ template <class Entry, class Fn>
 void Runtime::RunWalk(std::vector<Entry>& walk, const char* callback, Fn&& fn) {
   // By index with the count fixed at the start: components added meanwhile wait for the next walk, and nothing is
   // removed from the list before the end of the frame.
+  // Each call is dispatched as Dispatch would (the frame calls it at depth 0, so each is outermost and its progress
+  // is committed after it), but the depth is raised once for the walk: counting it up and down around every call
+  // made a chain through memory that cost more than the call.
   const std::size_t count = walk.size();
+  ++dispatchDepth_;
   for (std::size_t i = 0; i < count; ++i) {
-    // The components and objects are scattered on the heap; fetching the next ones early hides most of the wait.
-    if (i + 2 < count) {
-      __builtin_prefetch(walk[i + 2].component);
-      __builtin_prefetch(walk[i + 2].object);
+    // Pools keep a world built in one go in walk order; records reused after frees are not, and fetching the next
+    // ones early hides most of their wait.
+    if (i + 8 < count) {
+      __builtin_prefetch(walk[i + 8].component);
+      __builtin_prefetch(walk[i + 8].object);
     }
     const Entry entry = walk[i];
     Component* c = entry.component;
     if (c->dead_ || !c->activated_ || c->destroyPending_ || !c->firstFrameDone_) continue;
     if (!entry.object->activeInHierarchy_ || entry.object->destroyPending_) continue;
-    Dispatch(c, callback, [&] { fn(*entry.calls); });
+    auto call = [&] { fn(*entry.calls); };
+    Guarded(c, callback, call);
+    if (settings_->HasUncommittedProgress()) {
+      --dispatchDepth_;
+      CommitProgress();
+      ++dispatchDepth_;
+    }
   }
+  --dispatchDepth_;
 }
 
 void Runtime::ReportCallbackError(const Component* c, std::string_view callback, const char* what) {

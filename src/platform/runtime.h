@@ -226,16 +226,7 @@ class Runtime {
   template <class F>
   bool Dispatch(const Component* owner, std::string_view callback, F&& f) {
     ++dispatchDepth_;
-    bool ok = true;
-    try {
-      f();
-    } catch (const std::exception& e) {
-      ok = false;
-      ReportCallbackError(owner, callback, e.what());
-    } catch (...) {
-      ok = false;
-      ReportCallbackError(owner, callback, "unknown error");
-    }
+    const bool ok = Guarded(owner, callback, f);
     if (--dispatchDepth_ == 0 && settings_->HasUncommittedProgress()) CommitProgress();
     return ok;
   }
@@ -290,15 +281,22 @@ class Runtime {
   friend class SceneObject;
   friend class Component;
   friend class SceneManager;
+  friend class ObjectRef;
+  friend class ComponentRefBase;
 
+  // What an object's handle and creation order need, kept here rather than in its record.
   struct ObjectSlot {
     std::uint32_t generation = 1;
+    std::uint64_t sequence = 0;  // creation order of the object in it (among objects and components)
     std::unique_ptr<SceneObject> object;
   };
+  std::uint64_t SequenceOf(const SceneObject& object) const { return objectSlots_[object.slot_].sequence; }
   struct ComponentSlot {
     std::uint32_t generation = 1;
+    std::uint64_t sequence = 0;  // creation order of the component in it (among objects and components)
     Component* component = nullptr;
   };
+  std::uint64_t SequenceOf(const Component& component) const { return componentSlots_[component.slot_].sequence; }
 
   void RegisterComponent(SceneObject& object, Component& component);
   const std::vector<TypeList*>& TypesMatching(std::type_index query, bool (*test)(Component&)) const;
@@ -313,6 +311,8 @@ class Runtime {
   void ActivateComponent(Component& component);
   void DeactivateComponent(Component& component);
   void CollectActive(SceneObject& root, std::vector<SceneObject*>& out) const;
+  // Every object of the subtree, depth first.
+  void CollectSubtree(SceneObject& top, std::vector<SceneObject*>& out) const;
   void MarkDestroyed(SceneObject& object);
   void DestroyNow(SceneObject& object);
   void DestroyPending();
@@ -328,8 +328,22 @@ class Runtime {
   template <class Entry, class Fn>
   void RunWalk(std::vector<Entry>& walk, const char* callback, Fn&& fn);
   void ReportCallbackError(const Component* c, std::string_view callback, const char* what);
-  SceneObject& CopyTree(const SceneObject& original, SceneObject* parent, std::map<std::uint64_t, ObjectRef>& objects,
-                        std::map<std::uint64_t, ComponentRefBase>& components);
+  // Dispatch's guard alone, without its depth count and commit (the frame walks hold those around the whole walk).
+  template <class F>
+  bool Guarded(const Component* owner, std::string_view callback, F& f) {
+    try {
+      f();
+      return true;
+    } catch (const std::exception& e) {
+      ReportCallbackError(owner, callback, e.what());
+    } catch (...) {
+      ReportCallbackError(owner, callback, "unknown error");
+    }
+    return false;
+  }
+  SceneObject& CopyTree(const SceneObject& original, SceneObject* parent,
+                        std::map<const SceneObject*, ObjectRef>& objects,
+                        std::map<const Component*, ComponentRefBase>& components);
   void ReleaseComponentSlot(Component& component);
 
   std::uint32_t id_ = 0;
@@ -365,6 +379,9 @@ class Runtime {
   std::vector<std::unique_ptr<Component>> releasedComponents_;
   bool needsCompact_ = false;
   std::vector<SceneObject*> objects_;  // live objects in creation order
+  // The stack of the tree walks that run no game code, kept so that a despawn or an unload does not allocate one
+  // per object.
+  mutable std::vector<SceneObject*> walkStack_;
   std::vector<ComponentRefBase> firstFrameQueue_;
   std::vector<ObjectRef> destroyQueue_;
   std::vector<ComponentRefBase> componentDestroyQueue_;

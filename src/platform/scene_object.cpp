@@ -4,11 +4,21 @@
 #include "platform/runtime.h"
 
 namespace engine {
+namespace {
+
+// Never destroyed: objects of a runtime that outlives static destruction still have a pool to go back to.
+BlockPool& ObjectPool() {
+  static BlockPool* const pool = new BlockPool(sizeof(SceneObject), 64);
+  return *pool;
+}
+
+}  // namespace
 
 ObjectRef::ObjectRef(const SceneObject* object) {
-  if (object) {
+  // A freed object's slot may name another object already: its handle is empty, as the old one reads.
+  if (object && !object->dead_) {
     index = object->slot_;
-    generation = object->generation_;
+    generation = object->runtime_->objectSlots_[object->slot_].generation;
     runtime = object->runtime_->Id();
   }
 }
@@ -20,6 +30,17 @@ SceneObject* ObjectRef::Get() const {
 }
 
 SceneObject::~SceneObject() = default;
+
+void* SceneObject::operator new(std::size_t size) {
+  return size == sizeof(SceneObject) ? ObjectPool().Allocate() : ::operator new(size);
+}
+
+void SceneObject::operator delete(void* block, std::size_t size) noexcept {
+  if (size == sizeof(SceneObject))
+    ObjectPool().Free(block);
+  else
+    ::operator delete(block);
+}
 
 const std::string& SceneObject::Tag() const { return runtime_->TagText(tag_); }
 
@@ -148,12 +169,10 @@ void SceneObject::UpdateWorld() const {
   if (parent_) {
     parent_->UpdateWorld();
     worldRotation_ = parent_->worldRotation_ * transform_.localRotation;
-    worldScale_ = Vec3::Scale(parent_->worldScale_, transform_.localScale);
-    worldPosition_ =
-        parent_->worldPosition_ + parent_->worldRotation_ * Vec3::Scale(parent_->worldScale_, transform_.localPosition);
+    worldPosition_ = parent_->worldPosition_ +
+                     parent_->worldRotation_ * Vec3::Scale(parent_->WorldScale(), transform_.localPosition);
   } else {
     worldRotation_ = transform_.localRotation;
-    worldScale_ = transform_.localScale;
     worldPosition_ = transform_.localPosition;
   }
   worldStale_ = false;
@@ -187,8 +206,16 @@ Quat SceneObject::WorldRotation() const {
 }
 
 Vec3 SceneObject::WorldScale() const {
-  UpdateWorld();
-  return worldScale_;
+  // The product of the local scales from the root down, in the order a cached value was built in.
+  if (!parent_) return transform_.localScale;
+  const SceneObject* chain[32];
+  std::size_t depth = 0;
+  for (const SceneObject* o = this; o && depth < std::size(chain); o = o->parent_) chain[depth++] = o;
+  const SceneObject* top = chain[depth - 1];
+  Vec3 scale = top->parent_ ? top->parent_->WorldScale() : top->transform_.localScale;
+  for (std::size_t i = depth - (top->parent_ ? 0 : 1); i-- > 0;)
+    scale = Vec3::Scale(scale, chain[i]->transform_.localScale);
+  return scale;
 }
 
 void SceneObject::SetWorldPosition(const Vec3& position) {

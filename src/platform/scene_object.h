@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/block_pool.h"
 #include "platform/component.h"
 #include "platform/handle.h"
 #include "platform/math.h"
@@ -27,6 +28,9 @@ class SceneObject {
   SceneObject(const SceneObject&) = delete;
   SceneObject& operator=(const SceneObject&) = delete;
   ~SceneObject();
+  // Objects come from one pool, so that a scene's objects lie side by side in the order they were made.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
 
   const std::string& Name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
@@ -147,7 +151,9 @@ class SceneObject {
   void NoteVersionRead() const;
   void UpdateWorld() const;
 
-  // What every frame reads comes first, so that a walk touches as few cache lines per object as it can.
+  // What every frame reads comes first: the flags the walks test and the local placement share the record's first
+  // cache line, and the record is three lines in all (the pool aligns it to one). Its handle's generation and its
+  // creation order live in the runtime's slot table, and its world scale is derived when asked, to keep it so.
   Runtime* runtime_;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
@@ -162,13 +168,10 @@ class SceneObject {
   std::vector<SceneObject*> children_;
   mutable Vec3 worldPosition_;
   mutable Quat worldRotation_;
-  mutable Vec3 worldScale_{1, 1, 1};
   int layer_ = 0;
   int scene_ = 0;  // id of the scene it belongs to; persistent objects have their own id
-  std::vector<std::unique_ptr<Component>> components_;
   std::uint32_t slot_ = 0;
-  std::uint32_t generation_ = 0;
-  std::uint64_t sequence_ = 0;
+  std::vector<std::unique_ptr<Component>> components_;
   std::string name_;
 };
 

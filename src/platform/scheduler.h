@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/block_pool.h"
 #include "platform/handle.h"
 #include "platform/routine.h"
 
@@ -19,6 +20,17 @@ class Runtime;
 // Bookkeeping of one started routine, shared by its nested routines.
 struct RoutineState {
   enum class Wait { None, Scaled, Real, Frame, Until };
+
+  // From a pool, so that the frame's scan of every routine reads them in the order they were started.
+  static void* operator new(std::size_t size) {
+    return size == sizeof(RoutineState) ? PoolFor<RoutineState>()->Allocate() : ::operator new(size);
+  }
+  static void operator delete(void* block, std::size_t size) noexcept {
+    if (size == sizeof(RoutineState))
+      PoolFor<RoutineState>()->Free(block);
+    else
+      ::operator delete(block);
+  }
 
   std::uint64_t id = 0;
   ComponentRefBase owner;

@@ -37,7 +37,16 @@ AudioClip::AudioClip(std::string name, int channels, int sampleRate, std::vector
       samples_(std::move(samples)) {
   samples_.resize(samples_.size() - samples_.size() % static_cast<std::size_t>(channels_));
   frames_ = static_cast<std::int64_t>(samples_.size() / static_cast<std::size_t>(channels_));
+  decoded_.store(true, std::memory_order_release);
 }
+
+AudioClip::AudioClip(FromFile, std::filesystem::path file, std::string name, int channels, int sampleRate,
+                     std::int64_t frames)
+    : name_(std::move(name)),
+      channels_(channels < 1 ? 1 : channels),
+      sampleRate_(sampleRate < 1 ? 1 : sampleRate),
+      frames_(frames),
+      file_(std::move(file)) {}
 
 std::shared_ptr<const AudioClip> AudioClip::LoadFile(const std::filesystem::path& file, std::string name,
                                                      std::string* error) {
@@ -47,14 +56,24 @@ std::shared_ptr<const AudioClip> AudioClip::LoadFile(const std::filesystem::path
     if (error) *error = sf_strerror(nullptr);
     return nullptr;
   }
-  std::vector<float> samples;
-  if (info.frames > 0 && info.channels > 0) {
-    samples.resize(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
-    const sf_count_t read = sf_readf_float(sf, samples.data(), info.frames);
-    samples.resize(static_cast<std::size_t>(read < 0 ? 0 : read) * static_cast<std::size_t>(info.channels));
-  }
   sf_close(sf);
-  return std::make_shared<const AudioClip>(std::move(name), info.channels, info.samplerate, std::move(samples));
+  const std::int64_t frames = info.frames > 0 && info.channels > 0 ? info.frames : 0;
+  return std::shared_ptr<const AudioClip>(
+      new AudioClip(FromFile{}, file, std::move(name), info.channels, info.samplerate, frames));
+}
+
+void AudioClip::Decode() const {
+  std::lock_guard lock(decodeMutex_);
+  if (decoded_.load(std::memory_order_relaxed)) return;
+  std::vector<float> samples(static_cast<std::size_t>(frames_) * static_cast<std::size_t>(channels_), 0.0f);
+  SF_INFO info{};
+  if (SNDFILE* sf = frames_ > 0 ? sf_open(file_.c_str(), SFM_READ, &info) : nullptr) {
+    // The file as its header described it when loaded; one changed since plays what still fits, the rest silent.
+    if (info.channels == channels_) sf_readf_float(sf, samples.data(), frames_);
+    sf_close(sf);
+  }
+  samples_ = std::move(samples);
+  decoded_.store(true, std::memory_order_release);
 }
 
 std::shared_ptr<const AudioClip> LoadAudioClip(Runtime& rt, const std::string& name) {

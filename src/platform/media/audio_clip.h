@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,14 +14,16 @@ class Runtime;
 
 namespace engine::media {
 
-// A decoded sound: interleaved float PCM in [-1, 1], with its channel count and sample rate. Immutable once made and
-// shared by every source that plays it; the desktop mixer reads the samples, the headless build only the length.
+// A sound: interleaved float PCM in [-1, 1], with its channel count and sample rate. Immutable once made and shared by
+// every source that plays it; the desktop mixer reads the samples, the headless build only the length, so a clip read
+// from a file is decoded when its samples are first asked for (from any thread), not when it is loaded.
 class AudioClip {
  public:
   // `samples` holds frames x channels values, frame by frame. Channels and rate below 1 count as 1.
   AudioClip(std::string name, int channels, int sampleRate, std::vector<float> samples);
 
-  // Decodes a WAV, Ogg Vorbis or FLAC file (libsndfile). nullptr and `error` set when it cannot.
+  // A WAV, Ogg Vorbis or FLAC file (libsndfile), its header read now. nullptr and `error` set when it cannot be
+  // opened. Its length is the header's; samples that cannot be decoded later play as silence.
   static std::shared_ptr<const AudioClip> LoadFile(const std::filesystem::path& file, std::string name,
                                                    std::string* error = nullptr);
 
@@ -30,14 +34,25 @@ class AudioClip {
   std::int64_t Frames() const { return frames_; }
   // Seconds: frames / sample rate.
   double Length() const { return static_cast<double>(frames_) / sampleRate_; }
-  const std::vector<float>& Samples() const { return samples_; }
+  // Frames() x Channels() values. Thread-safe; the first call of a clip read from a file decodes it.
+  const std::vector<float>& Samples() const {
+    if (!decoded_.load(std::memory_order_acquire)) Decode();
+    return samples_;
+  }
 
  private:
+  struct FromFile {};
+  AudioClip(FromFile, std::filesystem::path file, std::string name, int channels, int sampleRate, std::int64_t frames);
+  void Decode() const;
+
   std::string name_;
   int channels_;
   int sampleRate_;
   std::int64_t frames_;
-  std::vector<float> samples_;
+  std::filesystem::path file_;  // decoded from on first use; empty for a clip made from samples
+  mutable std::mutex decodeMutex_;
+  mutable std::atomic<bool> decoded_{false};
+  mutable std::vector<float> samples_;
 };
 
 // The runtime's clip of content name `name` (a path inside the content folder, with or without its .wav, .ogg or

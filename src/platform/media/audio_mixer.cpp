@@ -140,6 +140,10 @@ MixFrame CollectMix(Runtime& rt) {
     frame.listener.volume = listener->Volume();
   }
   frame.voices = CollectVoices(rt);
+  // A clip is decoded when first played, here on the main thread, so that the mixing thread (the sound device's
+  // callback) never waits for a decode.
+  for (const SoundingVoice& v : frame.voices)
+    if (v.clip) v.clip->Samples();
   return frame;
 }
 
