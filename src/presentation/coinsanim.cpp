@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/tweens.h"
+#include "platform/ui/number_text.h"
 #include "presentation/sound_controller.h"
 #include "state/my_game_constants.h"
 #include "state/quantora_calls.h"
@@ -28,6 +30,7 @@ void coinsanim::OnCreated() {
 
 void coinsanim::OnActivated() {
   rewardDoubled = false;
+  ShowBalance(RT().Settings().GetInt(MyGameConstants::MyCoins, 0), false);
   StartRoutine(coinsCounter());
 }
 
@@ -60,11 +63,25 @@ engine::Routine coinsanim::coinsCounter() {
   engine::StoredSettings& prefs = RT().Settings();
   prefs.SetInt(MyGameConstants::MyCoins, prefs.GetInt(MyGameConstants::MyCoins, 0) + 100);
   count = prefs.GetInt(MyGameConstants::MyCoins, 0);
+  const int before = count - 100;
   for (int i = 0; i <= 100; ++i) {
     if (SoundController* sound = SoundController::instance()) sound->PlayCoinSound();
-    if (engine::ui::Label* label = txt.Get()) label->SetText(std::to_string(i));
+    if (engine::ui::Label* label = txt.Get()) label->SetText(engine::ui::GroupedNumber(i));
+    ShowBalance(before + i, i > 0 && i % 10 == 0);
     co_await engine::WaitSeconds{0.05};
   }
+}
+
+void coinsanim::ShowBalance(int coins, bool pulse) {
+  engine::ui::Label* label = balanceTxt.Get();
+  if (!label) return;
+  label->SetText(engine::ui::GroupedNumber(coins));
+  if (!pulse) return;
+  // Each pulse starts from rest, so that quick pulses never leave the label grown.
+  engine::SceneObject& o = label->Object();
+  RT().TweenSystem().KillTarget(o);
+  o.SetLocalScale({1, 1, 1});
+  RT().TweenSystem().Scale(o, 1.18f, 0.06).SetLoops(2, engine::LoopType::Yoyo).SetTarget(o);
 }
 
 }  // namespace taxi

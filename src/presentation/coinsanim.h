@@ -7,7 +7,8 @@
 namespace taxi {
 
 // The coin counter of the level complete dialog, on the counter's label: each run pays 100 coins into the stored
-// balance and counts the label from 0 to 100.
+// balance and counts the label from 0 to 100, and the dialog's balance label up with it, from the balance before the
+// payout to the balance after, with a pulse every ten coins.
 class coinsanim : public engine::ComponentOf<coinsanim> {
  public:
   static constexpr const char* kTypeName = "coinsanim";
@@ -16,9 +17,10 @@ class coinsanim : public engine::ComponentOf<coinsanim> {
   // The newest counter still alive; nullptr when there is none.
   static coinsanim* instance();
 
-  engine::Ref<engine::ui::Label> txt;  // the label on the same object
-  int count = 0;                       // the balance as last read by this counter
-  bool rewardDoubled = false;          // this payout has had its one doubling run
+  engine::Ref<engine::ui::Label> txt;         // the label on the same object
+  engine::Ref<engine::ui::Label> balanceTxt;  // the dialog's balance; may be empty
+  int count = 0;                              // the balance as last read by this counter
+  bool rewardDoubled = false;                 // this payout has had its one doubling run
 
   // The doubling run of this payout (the rewarded-video callback): once per payout, later calls pay nothing.
   void Show_Coins();
@@ -27,12 +29,18 @@ class coinsanim : public engine::ComponentOf<coinsanim> {
   // Waits 0.5 s of game time, pays 100 coins, then counts 0..100 at 0.05 s a step.
   engine::Routine coinsCounter();
 
-  void VisitRefs(engine::RefVisitor& v) override { v.Visit(txt); }
+  void VisitRefs(engine::RefVisitor& v) override {
+    v.Visit(txt);
+    v.Visit(balanceTxt);
+  }
 
  protected:
   void OnCreated() override;
   void OnActivated() override;
   void OnDestroyed() override;
+
+ private:
+  void ShowBalance(int coins, bool pulse);
 };
 
 }  // namespace taxi

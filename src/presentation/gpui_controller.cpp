@@ -8,9 +8,11 @@
 #include "platform/services/device_services.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "platform/ui/number_text.h"
 #include "presentation/camera_switch.h"
 #include "presentation/coinsanim.h"
 #include "presentation/day_night_manager.h"
+#include "presentation/star_enabler.h"
 #include "state/game_delegates.h"
 #include "state/mode_traits.h"
 #include "state/my_game_constants.h"
@@ -196,7 +198,8 @@ void GPUIController::ChangeCamera() {
 void GPUIController::WriteCoinLabel(int coins) {
   engine::SceneObject* bar = coinBar.Get();
   engine::SceneObject* holder = bar ? bar->Child(0) : nullptr;
-  if (auto* label = holder ? holder->GetComponent<engine::ui::Label>() : nullptr) label->SetText(std::to_string(coins));
+  if (auto* label = holder ? holder->GetComponent<engine::ui::Label>() : nullptr)
+    label->SetText(engine::ui::GroupedNumber(coins));
 }
 
 void GPUIController::ShowCoinBar() {
@@ -231,6 +234,9 @@ void GPUIController::ShowCompleteDialog() {
   const int level = prefs.GetInt(stored_keys::kCurrentLevel, 1);
   // The flag of the card after this level's: the next level opens in level selection.
   prefs.SetInt(mode.LevelUnlockedKey(level), 1);
+  // The level cards show the best a level has earned; a later win never takes stars away.
+  if (prefs.GetInt(stored_keys::LevelStars(mode.mode, level), 0) < StarEnabler::kStars)
+    prefs.SetInt(stored_keys::LevelStars(mode.mode, level), StarEnabler::kStars);
   Show(levelCompleteDialog, true);
   if (mode.logsLevelSuccess)
     if (GameDelegates* game = GameDelegates::Instance()) game->LogTheEvent("Level Success");

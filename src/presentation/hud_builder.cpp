@@ -22,6 +22,7 @@
 #include "presentation/camera_shake.h"
 #include "presentation/coinsanim.h"
 #include "presentation/day_night_manager.h"
+#include "presentation/driving_controls_toggle.h"
 #include "presentation/gpui_controller.h"
 #include "presentation/hud_readouts.h"
 #include "presentation/map_camera_controller.h"
@@ -154,7 +155,14 @@ void BuildCompleteDialog(engine::Runtime& rt, SceneObject& root, GPUIController&
   SceneObject& counter = AddBox(rt, dialog, "CoinsCounter", {0.5f, 0.5f}, {260, 80}, true, {40, 20});
   auto& coins = counter.AddComponent<engine::ui::Label>("0", 52);
   coins.SetColor(engine::ui::ThemeOf(rt).ColorOr("coin", engine::Color::White()));
-  counter.AddComponent<coinsanim>();
+  auto& counting = counter.AddComponent<coinsanim>();
+  // The balance the fare is counted into, where the HUD's stands, bright over the dimmed level.
+  engine::ui::Label& balance = AddLabel(rt, dialog, "Balance", "0", {1, 1}, {250, 76}, 42, {-30, -160});
+  balance.Object().AddComponent<engine::ui::Image>("", engine::ui::ThemeOf(rt).ColorOf("chip")).SetLook("chip");
+  balance.SetColor(engine::ui::ThemeOf(rt).ColorOr("coin", engine::Color::White()));
+  balance.SetAlignment(engine::ui::TextAlignment::Right);
+  engine::ui::AddIcon(rt, balance.Object(), "CoinIcon", "coin", {0.05f, 0.5f}, {60, 60});
+  counting.balanceTxt = &balance;
 
   hud.doubleRewardButton = &MakeButton(rt, dialog, "DoubleButton", "Double Reward", {0.5f, 0.5f}, {460, 100}, &hud,
                                        "DoubleRewardButton", "primary", {0, -105});
@@ -346,6 +354,15 @@ HudParts BuildHud(engine::Runtime& rt, SceneObject* parent, const HudOptions& op
   DrivingControl(rt, controls, "Brake", "S / Down", "pedal_brake", {0.83f, 0.06f}, {230, 170});
   DrivingControl(rt, controls, "Left", "A / Left", "arrow_left", {0.03f, 0.06f}, {180, 180});
   DrivingControl(rt, controls, "Right", "D / Right", "arrow_right", {0.17f, 0.06f}, {180, 180});
+  // The switch that hides the pedals and arrows for a player on the keys, at the left under the minimap.
+  auto& toggle = controls.AddComponent<DrivingControlsToggle>();
+  for (const char* name : {"Throttle", "Brake", "Left", "Right"})
+    toggle.controls.emplace_back(controls.FindChild(name));
+  engine::ui::Button& hideControls = engine::ui::AddIconButton(rt, controls, "ControlsButton", "pedals", {0, 0.5f}, 96);
+  hideControls.Object().GetComponent<engine::ui::UiRect>()->SetAnchoredPosition({30, -40});
+  hideControls.Object().GetComponent<engine::ui::Image>()->SetColor(kControlColor);
+  hideControls.Object().GetComponent<engine::ui::Image>()->SetLook("chip");
+  hideControls.AddBinding(toggle, "Toggle");
   HudIconButton(rt, controls, "CameraButton", "camera", "C", {1, 1}, {-160, -30}, hud, "ChangeCamera");
   HudIconButton(rt, controls, "PauseButton", "pause", "Esc", {1, 1}, {-30, -30}, hud, "ShowPauseDialog");
   // Bound by AddDrivingControls to the on-screen controls' reset, like the pedals to their holds.
@@ -394,6 +411,18 @@ HudParts BuildHud(engine::Runtime& rt, SceneObject* parent, const HudOptions& op
   offroadController->maxX = offroadController->maxZ = 100000;
   parts.miniMapView->SetCamera(
       (offroad ? parts.offroadMapCamera : parts.mapCamera)->GetComponent<engine::graphics::Camera>());
+  // The district's name on a chip just under the map's frame; hidden with the map.
+  SceneObject& mapLabels = Layer(rt, mini, "MiniMapLabels", kBarLayer, true);
+  mapLabels.GetComponent<engine::ui::ScreenLayer>()->SetFollowsSafeArea(false);  // placed by the map's viewport
+  engine::ui::Label& district =
+      AddLabel(rt, mapLabels, "District", "", {kMiniMapViewport[0] + kMiniMapViewport[2] / 2, kMiniMapViewport[1]},
+               {230, 40}, 24, {0, -14});
+  district.Object().GetComponent<engine::ui::UiRect>()->SetPivot({0.5f, 1});  // centred, hanging below the frame
+  district.Object().AddComponent<engine::ui::Image>("", kControlColor).SetLook("chip");
+  district.SetColor(engine::Color::White());
+  district.Object().SetActive(false);
+  for (SceneObject* camera : {parts.mapCamera, parts.offroadMapCamera})
+    camera->GetComponent<MapCameraController>()->districtLabel = &district;
 
   parts.cutsceneParent = &rt.CreateObject("CutsceneParent", &root, false);
   hud.CutsceneParent = parts.cutsceneParent;

@@ -1,6 +1,8 @@
 #include "presentation/map_camera_controller.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "platform/graphics/camera.h"
 #include "platform/stored_settings.h"
@@ -46,36 +48,57 @@ void MapCameraController::updateCameraParameters(float posX, float posY, float p
   }
 }
 
+std::string MapCameraController::DistrictName(float x, float z) const {
+  for (const District& d : districts) {
+    if (x < d.minX || x > d.maxX || z < d.minZ || z > d.maxZ) continue;
+    std::string name = d.name;
+    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    return name;
+  }
+  return "";
+}
+
+engine::SceneObject* MapCameraController::FollowedTaxi() const {
+  if (hasTargetSet) return target.Get();
+  // Free mode announces no vehicle, so there the corner view follows the vehicle manager's taxi, or its map would
+  // show nothing but the ground off the city.
+  if (StoredModeTraits(RT().Settings()).play != ModePlay::FreeDrive) return nullptr;
+  GPUIController* hud = GPUIController::instance();
+  PlayerVehicleSource* vehicles = hud ? hud->vmc() : nullptr;
+  return vehicles ? vehicles->CurrentTaxi() : nullptr;
+}
+
 void MapCameraController::OnLateFrame() {
-  if (touchOn) {
-    isZoom = true;
+  isZoom = touchOn;
+  if (isZoom)
     updateCameraParameters(fullViewX, 1017, fullViewZ, fullViewSize, 0, 0, 1, 1);
-  } else {
-    isZoom = false;
+  else
     updateCameraParameters(-1050, 1017, -912, camSize, 0.026f, 0.63f, 0.16f, 0.18f);
+  // A taxi that is gone leaves the corner view where the line above put it.
+  engine::SceneObject* taxi = FollowedTaxi();
+  float yaw = 0;
+  if (taxi && !isZoom) {
+    engine::Vec3 at = taxi->WorldPosition();
+    at.y += 350;
+    at.x = std::max(std::min(at.x, maxX), minX);
+    at.z = std::max(std::min(at.z, maxZ), minZ);
+    Object().SetWorldPosition(at);
+    const engine::Vec3 f = taxi->Forward();
+    // A taxi on its nose or its back has no heading: the map keeps its last turn rather than spin.
+    if (turnsWithTaxi && (std::fabs(f.x) > 1e-4f || std::fabs(f.z) > 1e-4f))
+      yaw = std::atan2(f.x, f.z) * 180.0f / std::numbers::pi_v<float>;
+    else if (turnsWithTaxi)
+      yaw = lastYaw_;
   }
-  // A taxi that is gone leaves the corner view where the line above put it. Free mode announces no vehicle, so there
-  // the corner view follows the vehicle manager's taxi, or its map would show nothing but the ground off the city.
-  engine::SceneObject* taxi = target.Get();
-  if (!hasTargetSet && StoredModeTraits(RT().Settings()).play == ModePlay::FreeDrive) {
-    GPUIController* hud = GPUIController::instance();
-    PlayerVehicleSource* vehicles = hud ? hud->vmc() : nullptr;
-    taxi = vehicles ? vehicles->CurrentTaxi() : nullptr;
-    if (taxi && !isZoom) {
-      engine::Vec3 at = taxi->WorldPosition();
-      at.y += 350;
-      at.x = std::max(std::min(at.x, maxX), minX);
-      at.z = std::max(std::min(at.z, maxZ), minZ);
-      Object().SetWorldPosition(at);
-    }
-    return;
+  lastYaw_ = yaw;
+  Object().SetWorldRotation(engine::Quat::FromEuler({90, yaw, 0}));
+  if (engine::ui::Label* label = districtLabel.Get()) {
+    // The chip belongs under the corner window; the whole city held full-screen has no one district.
+    const std::string name = taxi && !isZoom ? DistrictName(taxi->WorldPosition().x, taxi->WorldPosition().z) : "";
+    if (label->Text() != name) label->SetText(name);
+    // An empty chip reads as a fault: the label's object shows only with a name on it.
+    if (label->Object().ActiveSelf() != !name.empty()) label->Object().SetActive(!name.empty());
   }
-  if (!hasTargetSet || isZoom || !taxi) return;
-  engine::Vec3 at = taxi->WorldPosition();
-  at.y += 350;
-  at.x = std::max(std::min(at.x, maxX), minX);
-  at.z = std::max(std::min(at.z, maxZ), minZ);
-  Object().SetWorldPosition(at);
 }
 
 }  // namespace taxi

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/runtime.h"
+#include "platform/ui/label.h"
 
 namespace taxi {
 
-// Drives the minimap's top-down camera: a corner window that follows the taxi within the city's bounds, and while
-// the player holds the map a fixed full-screen view of the whole city. Works late in the frame, after movement.
+// Drives the minimap's top-down camera: a corner window that follows the taxi within the city's bounds, turned so
+// that the taxi's heading points up, and while the player holds the map a fixed full-screen view of the whole city
+// with north up. Names the district the taxi is in on the map's label. Works late in the frame, after movement.
 class MapCameraController : public engine::ComponentOf<MapCameraController>, public engine::LateFrameCalls {
  public:
   static constexpr const char* kTypeName = "MapCameraController";
@@ -19,6 +24,21 @@ class MapCameraController : public engine::ComponentOf<MapCameraController>, pub
   float minX = -937, maxX = 27, minZ = -152, maxZ = 753;
   // The full-screen view while the map is held: its centre (x, z, world metres) and orthographic size.
   float fullViewX = -409, fullViewZ = -40.4f, fullViewSize = 930;
+  bool turnsWithTaxi = true;  // false: the corner view keeps north (+z) up
+
+  // A named part of the chapter (world metres). Districts may nest: the first listed that holds a point names it.
+  struct District {
+    std::string name;
+    float minX = 0, maxX = 0, minZ = 0, maxZ = 0;
+  };
+  std::vector<District> districts;
+  engine::Ref<engine::ui::Label> districtLabel;  // shows DistrictName(); may be empty
+
+  // The name of the first district holding (x, z), as a player reads it ("industrial" -> "Industrial"); "" when
+  // none does.
+  std::string DistrictName(float x, float z) const;
+  // The taxi the corner view follows now: the announced one, or in free mode the vehicle manager's; null for none.
+  engine::SceneObject* FollowedTaxi() const;
 
   // Fits both views to a chapter's map area (world metres): the corner view follows the taxi within it, the full
   // view shows all of it on a 16:9 screen. The chapter's world document is the one place the area is given.
@@ -31,11 +51,17 @@ class MapCameraController : public engine::ComponentOf<MapCameraController>, pub
                               float rectWidth, float rectHeight);
   void VehicleSet(engine::ObjectRef vehicleGO);
 
-  void VisitRefs(engine::RefVisitor& v) override { v.Visit(target); }
+  void VisitRefs(engine::RefVisitor& v) override {
+    v.Visit(target);
+    v.Visit(districtLabel);
+  }
 
  protected:
   void OnFirstFrame() override;
   void OnLateFrame() override;
+
+ private:
+  float lastYaw_ = 0;
 };
 
 }  // namespace taxi

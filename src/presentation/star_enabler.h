@@ -9,6 +9,8 @@ namespace taxi {
 class StarEnabler : public engine::ComponentOf<StarEnabler> {
  public:
   static constexpr const char* kTypeName = "StarEnabler";
+  // Stars a won level earns: the dialog lights all three.
+  static constexpr int kStars = 3;
 
   engine::ObjectRef Star1, Star2, Star3;  // hidden at start
   float time = 0.5f;                      // seconds of game time before the first star

@@ -1,6 +1,7 @@
 #include "ride/coin_handler.h"
 
 #include "platform/stored_settings.h"
+#include "platform/ui/number_text.h"
 #include "state/my_game_constants.h"
 #include "state/stored_keys.h"
 
@@ -8,7 +9,7 @@ namespace taxi {
 
 void CoinHandler::OnFrame() {
   if (engine::ui::Label* label = Coin.Get())
-    label->SetText(std::to_string(RT().Settings().GetInt(MyGameConstants::MyCoins, 0)));
+    label->SetText(engine::ui::GroupedNumber(RT().Settings().GetInt(MyGameConstants::MyCoins, 0)));
 }
 
 }  // namespace taxi

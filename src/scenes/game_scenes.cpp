@@ -180,6 +180,9 @@ void BuildGamePlayScene(engine::Runtime& rt) {
     mapController->ShowArea(world.map->minX, world.map->maxX, world.map->minZ, world.map->maxZ);
   else if (offroadMap)
     ClampToRoads(hud.offroadMapCamera, world.roads.get());
+  if (mapController)
+    for (const WorldDoc::District& d : world.districts)
+      mapController->districts.push_back({d.name, d.area.minX, d.area.maxX, d.area.minZ, d.area.maxZ});
 
   // Free mode's start pose comes with its tasks (below).
   ride_builder::VehicleOptions vehicleOptions;

@@ -9,6 +9,7 @@
 #include "frontend/menu/menu_manager_controller.h"
 #include "frontend/menu/mode_selection_handler.h"
 #include "frontend/splash/loading_screen.h"
+#include "frontend/widgets/backdrop_motion.h"
 #include "platform/media/audio_source.h"
 #include "platform/runtime.h"
 #include "platform/ui/button.h"
@@ -93,11 +94,35 @@ SceneObject& LoadingPicture(engine::Runtime& rt, SceneObject& screen) {
   return picture;
 }
 
-// The menus' picture behind everything, over the ad bands too.
+// The menus' picture behind everything, over the ad bands too, drifting slowly, with cars' lights driving along its
+// road: two lanes, the near one to the left.
 void Backdrop(engine::Runtime& rt, SceneObject& screen) {
   SceneObject& backdrop = AddFill(rt, screen, "Backdrop");
   backdrop.GetComponent<engine::ui::UiRect>()->SetOutsideSafeArea(true);
   backdrop.AddComponent<engine::ui::Image>("ui/menu_backdrop", engine::Color::White());
+  SceneObject& traffic = AddFill(rt, screen, "Traffic");
+  traffic.GetComponent<engine::ui::UiRect>()->SetOutsideSafeArea(true);
+  auto& motion = screen.AddComponent<BackdropMotion>();
+  motion.picture = &backdrop;
+  struct Lane {
+    float y, speed, front;  // front: the x anchor of the headlights on the car, 0..1
+  };
+  constexpr Lane kLanes[] = {{0.105f, 0.045f, 0.92f}, {0.035f, -0.06f, 0.08f}};
+  constexpr float kStarts[] = {0.05f, 0.42f, 0.77f};
+  int n = 0;
+  for (const Lane& lane : kLanes)
+    for (float start : kStarts) {
+      const float x = lane.speed > 0 ? start : 1 - start;
+      SceneObject& car = AddBox(rt, traffic, "Car" + std::to_string(++n), {x, lane.y}, {96, 26});
+      car.AddComponent<engine::ui::Image>("", engine::Color{0.05f, 0.06f, 0.09f, 0.9f}).SetRaycastTarget(false);
+      AddBox(rt, car, "Headlight", {lane.front, 0.5f}, {16, 12})
+          .AddComponent<engine::ui::Image>("", engine::Color{1, 0.93f, 0.62f, 1})
+          .SetRaycastTarget(false);
+      AddBox(rt, car, "Taillight", {1 - lane.front, 0.5f}, {12, 10})
+          .AddComponent<engine::ui::Image>("", engine::Color{0.95f, 0.18f, 0.16f, 1})
+          .SetRaycastTarget(false);
+      motion.cars.push_back({&car, lane.speed});
+    }
 }
 
 // Back at the bottom left, clear of the row of cards and of the play button.
@@ -207,8 +232,9 @@ ModeSelectionHandler& BuildModeScreen(engine::Runtime& rt, engine::Ref<engine::m
   return modes;
 }
 
+// `pictures` names the mode's card pictures: "ui/levels/<pictures>_<level>".
 LevelSelectionController& BuildLevelScreen(engine::Runtime& rt, const char* name, const std::string& title,
-                                           engine::Ref<engine::media::AudioSource> click) {
+                                           const char* pictures, engine::Ref<engine::media::AudioSource> click) {
   SceneObject& screen = Layer(rt, name, kScreenLayer, false);
   Backdrop(rt, screen);
   auto& levels = screen.AddComponent<LevelSelectionController>();
@@ -242,9 +268,19 @@ LevelSelectionController& BuildLevelScreen(engine::Runtime& rt, const char* name
     button.AddBinding(levels, "SelectButtonClicked", level);
     // Level 1 is open from the start; the others open with their flags.
     button.SetInteractable(card == 0);
-    engine::ui::AddTitle(rt, object, "Number", std::to_string(level), {0.5f, 0.62f}, {220, 170}, 130);
-    Text(rt, object, "Label", "Level " + std::to_string(level), {0.5f, 0.88f}, {280, 70}, 40);
+    // The level's picture (its streets, start, coins and fare, drawn from its data), its number on a badge over
+    // the picture's corner, and the stars it has earned.
+    SceneObject& picture = AddBox(rt, object, "Picture", {0.5f, 0.58f}, {280, 175});
+    picture.AddComponent<engine::ui::Image>("ui/levels/" + std::string(pictures) + "_" + std::to_string(level));
+    Text(rt, object, "Label", "Level " + std::to_string(level), {0.5f, 0.9f}, {280, 60}, 36);
+    SceneObject& badge = engine::ui::AddPanel(rt, object, "Badge", {0.16f, 0.74f}, {84, 84}, "chip");
+    engine::ui::AddTitle(rt, badge, "Number", std::to_string(level), {0.5f, 0.5f}, {76, 76}, 54);
+    SceneObject& stars = AddBox(rt, object, "Stars", {0.5f, 0.2f}, {240, 70});
+    for (int star = 0; star < 3; ++star)
+      engine::ui::AddIcon(rt, stars, "Star" + std::to_string(star + 1), "star_empty",
+                          {0.17f + 0.33f * static_cast<float>(star), 0.5f}, star == 1 ? Vec2{66, 66} : Vec2{56, 56});
     levels.levelCards.emplace_back(&object);
+    levels.levelStars.emplace_back(&stars);
     if (card == 0) {
       levels.AdLevelCards.emplace_back();
       continue;
@@ -289,9 +325,9 @@ MainMenuParts BuildMainMenu(engine::Runtime& rt) {
   MainMenuController& menu = BuildMainScreen(rt, click);
   const GarageScreen garage = BuildGarage(rt);
   ModeSelectionHandler& modes = BuildModeScreen(rt, click);
-  LevelSelectionController& ride = BuildLevelScreen(rt, "RideMode_Selection", "Taxi Rides", click);
-  LevelSelectionController& parking = BuildLevelScreen(rt, "ParkingMode_Selection", "Parking", click);
-  LevelSelectionController& offroad = BuildLevelScreen(rt, "Offroad_Levels_selection", "Offroad", click);
+  LevelSelectionController& ride = BuildLevelScreen(rt, "RideMode_Selection", "Taxi Rides", "ride", click);
+  LevelSelectionController& parking = BuildLevelScreen(rt, "ParkingMode_Selection", "Parking", "parking", click);
+  LevelSelectionController& offroad = BuildLevelScreen(rt, "Offroad_Levels_selection", "Offroad", "offroad", click);
 
   menu.vehicleSelectionCanvas = garage.screen;
   if (garage.controller) {

@@ -10,6 +10,8 @@ std::string LevelUnlocked(int mode, int card) {
   return kLevelUnlockedPrefix + std::to_string(mode) + std::to_string(card);
 }
 
+std::string LevelStars(int mode, int level) { return kLevelStarsPrefix + std::to_string(mode) + std::to_string(level); }
+
 std::string UnlockMode(int mode) { return kUnlockModePrefix + std::to_string(mode); }
 
 std::string UnlockedTaxis(int vehicle) { return kUnlockedTaxisPrefix + std::to_string(vehicle); }
@@ -22,7 +24,7 @@ bool IsProgressKey(std::string_view key) {
       MyGameConstants::MyCoins,     kIsFirstTimeUser};
   for (std::string_view exact : exactKeys)
     if (key == exact) return true;
-  for (std::string_view prefix : {kLevelUnlockedPrefix, kUnlockModePrefix, kUnlockedTaxisPrefix})
+  for (std::string_view prefix : {kLevelUnlockedPrefix, kUnlockModePrefix, kUnlockedTaxisPrefix, kLevelStarsPrefix})
     if (key.starts_with(prefix)) return true;
   return false;
 }

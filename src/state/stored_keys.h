@@ -39,6 +39,9 @@ inline constexpr const char* kRateDialogShow = "rateDialoug_show";
 inline constexpr const char* kFirstTimeTone = "FirstTimeTone";
 inline constexpr const char* kTutorialFirstTime = "TutorialFirstTime";
 
+// Choices of the player.
+inline constexpr const char* kHideDrivingControls = "HideDrivingControls";  // 1: the on-screen pedals hidden
+
 // Advertising and analytics package.
 inline constexpr const char* kSdkSessionNumber = "SDKsessionNumber";
 inline constexpr const char* kEnableNoInternetCheck = "EnableNoInternetCheck";
@@ -49,6 +52,7 @@ inline constexpr const char* kUserHasReviewed = "userhasreviewed";
 inline constexpr const char* kLevelUnlockedPrefix = "LevelUnlocked";
 inline constexpr const char* kUnlockModePrefix = "Unlock_Mode";
 inline constexpr const char* kUnlockedTaxisPrefix = "Unlocked_Taxis";
+inline constexpr const char* kLevelStarsPrefix = "LevelStars";
 inline constexpr const char* kTaxiPrefix = "Taxi";
 inline constexpr const char* kStrengthSuffix = "Strength";
 
@@ -64,6 +68,8 @@ std::string LevelUnlocked(int mode);
 std::string LevelUnlocked(int mode, int card);
 // Unlock flag of a game mode.
 std::string UnlockMode(int mode);
+// Stars earned on level `level` (1-based) of `mode`: the most its complete dialogs have shown, 0 before the first win.
+std::string LevelStars(int mode, int level);
 // Ownership flag of 0-based vehicle `vehicle`.
 std::string UnlockedTaxis(int vehicle);
 // Collision limit of 0-based vehicle `vehicle` ("Taxi2Strength").

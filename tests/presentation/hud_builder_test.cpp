@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/driving/chase_camera.h"
+#include "platform/driving/on_screen_controls.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/mini_map.h"
 #include "platform/media/audio_listener.h"
@@ -63,6 +64,35 @@ TEST_F(HudBuilder, EveryButtonIsBoundToItsHudOperationUnderAStableName) {
   EXPECT_EQ(Caption("DriveCanvas/Right"), "D / Right");
   EXPECT_EQ(Caption("DriveCanvas/ResetButton"), "R");
   EXPECT_EQ(Caption("DriveCanvas/CameraButton"), "C");
+}
+
+// A desktop player on the keys hides the pedals and arrows once; every later level opens with them hidden, the keys
+// (and a script's controls) still drive, and the same button brings them back.
+TEST_F(HudBuilder, TheControlsSwitchHidesOnlyThePedalsAndArrowsKeepsTheChoiceAndTheKeysStillDrive) {
+  Start();
+  auto drive = [&] { return Hud()->Object().FindChild("DriveCanvas"); };
+  drive()->SetActive(true);
+  taxi::AddDrivingControls(parts_);
+  const char* kPictures[] = {"Throttle", "Brake", "Left", "Right"};
+  const char* kKept[] = {"ResetButton", "CameraButton", "PauseButton", "ControlsButton"};
+  auto toggle = [&] {
+    engine::ui::Button* b = engine::ui::FindPressable(rt_, "DrivingControlsToggle.Toggle", std::nullopt);
+    return b && b->Click();
+  };
+  ASSERT_TRUE(toggle());
+  EXPECT_EQ(rt_.Settings().GetInt("HideDrivingControls", 0), 1);
+  for (const char* name : kPictures) EXPECT_FALSE(drive()->FindChild(name)->ActiveSelf()) << name;
+  for (const char* name : kKept) EXPECT_TRUE(drive()->FindChild(name)->ActiveSelf()) << name;
+  auto* controls = drive()->GetComponent<engine::OnScreenDrivingControls>();
+  EXPECT_TRUE(controls->SetHeld(engine::OnScreenDrivingControls::Control::Throttle, true)) << "the keys still drive";
+  controls->SetHeld(engine::OnScreenDrivingControls::Control::Throttle, false);
+
+  Start();  // the next level
+  drive()->SetActive(true);
+  for (const char* name : kPictures) EXPECT_FALSE(drive()->FindChild(name)->ActiveSelf()) << "kept: " << name;
+  ASSERT_TRUE(toggle());
+  EXPECT_EQ(rt_.Settings().GetInt("HideDrivingControls", 1), 0);
+  for (const char* name : kPictures) EXPECT_TRUE(drive()->FindChild(name)->ActiveSelf()) << name;
 }
 
 TEST_F(HudBuilder, OnlyTheOpenDialogsButtonsCanBePressed) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/graphics/camera.h"
+#include "platform/ui/label.h"
 #include "presentation/hud_fixture.h"
 
 namespace taxitest {
@@ -121,6 +122,56 @@ TEST_F(MapCamera, AChaptersMapAreaSetsTheClampsAndTheFullView) {
   Announce();
   rt_.Frame(kFrame);
   ExpectAt({260, 350, -1290}, "the corner view stops at the area's edges");
+}
+
+// The corner view turns so that the taxi's heading points up the map (the taxi's marker then always points up);
+// the full view and a map set not to turn keep north up.
+TEST_F(MapCamera, TheCornerViewTurnsWithTheTaxiAndTheFullViewKeepsNorthUp) {
+  Announce();
+  for (float yaw : {0.0f, 90.0f, 180.0f, -135.0f, 30.0f}) {
+    Taxi()->SetWorldRotation(engine::Quat::FromEuler({0, yaw, 0}));
+    rt_.Frame(kFrame);
+    const engine::Vec3 up = camera_->Up(), heading = Taxi()->Forward();
+    EXPECT_NEAR(up.x, heading.x, 1e-3) << yaw;
+    EXPECT_NEAR(up.z, heading.z, 1e-3) << yaw;
+    EXPECT_NEAR(Cam().Forward().y, -1, 1e-4) << "still straight down at " << yaw;
+  }
+  controller_->MapTouchStart(true);
+  rt_.Frame(kFrame);
+  EXPECT_NEAR(camera_->Up().z, 1, 1e-3) << "the whole city north up";
+  controller_->MapTouchStart(false);
+  controller_->turnsWithTaxi = false;
+  rt_.Frame(kFrame);
+  EXPECT_NEAR(camera_->Up().z, 1, 1e-3) << "a map set not to turn";
+}
+
+TEST_F(MapCamera, TheMapsLabelNamesTheInnermostDistrictListedFirstAndHidesOutsideThemAll) {
+  // Nested as in the city: the small districts first, the one round them last.
+  controller_->districts = {
+      {"downtown", -900, 0, -100, 700}, {"park", -900, 0, 750, 1600}, {"residential", -2700, 200, -150, 1650}};
+  engine::ui::Label& label = *controller_->districtLabel;
+  Announce();
+  struct Case {
+    engine::Vec3 at;
+    const char* name;
+  };
+  for (const Case& c : {Case{{-500, 0, 300}, "Downtown"}, Case{{-500, 0, 1000}, "Park"},
+                        Case{{-2000, 0, 300}, "Residential"}, Case{{0, 0, 700}, "Downtown"}}) {
+    Taxi()->SetWorldPosition(c.at);
+    rt_.Frame(kFrame);
+    EXPECT_EQ(label.Text(), c.name);
+    EXPECT_TRUE(label.Object().ActiveInHierarchy()) << c.name;
+  }
+  controller_->MapTouchStart(true);
+  rt_.Frame(kFrame);
+  EXPECT_FALSE(label.Object().ActiveSelf()) << "not over the whole city held full-screen";
+  controller_->MapTouchStart(false);
+  rt_.Frame(kFrame);
+  EXPECT_TRUE(label.Object().ActiveSelf());
+  Taxi()->SetWorldPosition({5000, 0, 300});
+  rt_.Frame(kFrame);
+  EXPECT_EQ(label.Text(), "");
+  EXPECT_FALSE(label.Object().ActiveSelf()) << "no empty chip outside every district";
 }
 
 TEST_F(MapCamera, ATaxiDestroyedAfterItWasAnnouncedLeavesTheCornerView) {

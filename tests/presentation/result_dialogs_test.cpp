@@ -12,6 +12,7 @@
 #include "presentation/hud_fixture.h"
 #include "presentation/sound_controller.h"
 #include "presentation/star_enabler.h"
+#include "state/stored_keys.h"
 
 namespace taxitest {
 namespace {
@@ -39,6 +40,7 @@ class ResultDialogs : public HudScene {
   }
   coinsanim* Counter() { return Hud()->levelCompleteDialog->GetComponentInChildren<coinsanim>(true); }
   std::string CounterText() { return Counter()->Object().GetComponent<engine::ui::Label>()->Text(); }
+  std::string BalanceText() { return Counter()->balanceTxt->Text(); }
   int Coins() { return rt_.Settings().GetInt("MyCoins", 0); }
 
   int level_ = 3;
@@ -66,6 +68,9 @@ TEST_P(CompleteDialog, StoresTheNextCardsUnlockFlagUnderItsModeAndLevel) {
   Hud()->ShowCompleteDialog();
   EXPECT_TRUE(Hud()->islevelcomplete);
   EXPECT_EQ(rt_.Settings().GetInt(c.unlockKey, 0), 1) << c.unlockKey;
+  const std::string stars = "LevelStars" + std::to_string(c.mode) + std::to_string(c.level);
+  EXPECT_EQ(rt_.Settings().GetInt(stars, 0), 3) << "the stars the dialog lights, for the level cards";
+  EXPECT_TRUE(taxi::stored_keys::IsProgressKey(stars)) << "earned progress reaches the disk at once";
   EXPECT_EQ(rt_.Settings().GetInt("Reload", -1), 0) << "the next entry reloads once";
   EXPECT_TRUE(Shown(Hud()->levelCompleteDialog));
   EXPECT_FALSE(Shown(Hud()->MiniMap));
@@ -206,8 +211,15 @@ TEST_F(ResultDialogs, OpeningTheDialogPaysOnceAndCountsTheLabelToAHundredWithACo
   Run(0.06);
   EXPECT_EQ(Coins(), 140);
   EXPECT_EQ(CounterText(), "0");
-  Run(5.2);
+  EXPECT_EQ(BalanceText(), "40") << "the balance counts up from where it stood";
+  Run(2.5);
+  const int midway = std::stoi(BalanceText());
+  EXPECT_GT(midway, 40);
+  EXPECT_LT(midway, 140);
+  EXPECT_EQ(midway - 40, std::stoi(CounterText())) << "the balance rises with the fare";
+  Run(2.7);
   EXPECT_EQ(CounterText(), "100");
+  EXPECT_EQ(BalanceText(), "140");
   EXPECT_EQ(Coins(), 140) << "one run pays once";
   EXPECT_EQ(trace_.Count("audio", "clip", "tick"), 101);
 }

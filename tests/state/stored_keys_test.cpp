@@ -35,6 +35,7 @@ TEST(StoredKeys, CompositeKeysConcatenatePlainNumbers) {
       {keys::UnlockedTaxis(12), "Unlocked_Taxis12"},
       {keys::TaxiStrength(2), "Taxi2Strength"},
       {keys::TaxiStrength(10), "Taxi10Strength"},
+      {keys::LevelStars(taxi::game_mode::kParking, 10), "LevelStars110"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.built, c.expected);
 }

@@ -95,7 +95,7 @@ SceneObject& StatBar(engine::Runtime& rt, SceneObject& parent, const std::string
   return bar;
 }
 
-void BuildTaxi(engine::Runtime& rt, SceneObject& row, const GarageTaxi& data, std::size_t index,
+void BuildTaxi(engine::Runtime& rt, SceneObject& row, const GarageTaxi& data, std::size_t index, float degreesPerSecond,
                VehicleSelectionController& garage) {
   const std::string n = std::to_string(index + 1);
   SceneObject& taxi = rt.CreateObject("Taxi_" + n, &row);
@@ -108,6 +108,10 @@ void BuildTaxi(engine::Runtime& rt, SceneObject& row, const GarageTaxi& data, st
   stats.Strength = data.strength;
   stats.Fuel = data.fuel;
   stats.Price = data.price;
+  // Its turntable turns it (with the plate) while it is the one shown; the garage switches it on.
+  auto& turning = taxi.AddComponent<AutoRotation>();
+  turning.degreesPerSecond = degreesPerSecond;
+  turning.SetEnabled(false);
   const std::string mesh = "meshes/taxi_" + n;
   if (ContentHas(rt, mesh + ".glb") || ContentHas(rt, mesh + ".gltf")) {
     SceneObject& body = rt.CreateObject("Body", &taxi);
@@ -152,7 +156,8 @@ GarageScreen BuildGarage(engine::Runtime& rt) {
   light.AddComponent<engine::graphics::DirectionalLight>(engine::Color{1, 0.97f, 0.92f, 1}, 1.1f);
 
   SceneObject& row = rt.CreateObject("Cars", &screen);
-  for (std::size_t i = 0; i < doc.taxis.size(); ++i) BuildTaxi(rt, row, doc.taxis[i], i, garage);
+  for (std::size_t i = 0; i < doc.taxis.size(); ++i)
+    BuildTaxi(rt, row, doc.taxis[i], i, doc.rotationDegreesPerSecond, garage);
 
   // The showroom round the row of taxis: a floor under all of them and a wall behind, lit by the garage's light.
   if (!doc.taxis.empty()) {
@@ -171,7 +176,6 @@ GarageScreen BuildGarage(engine::Runtime& rt) {
 
   SceneObject& rig = rt.CreateObject("CarRotatorCam", &screen);
   if (!doc.taxis.empty()) rig.SetWorldPosition(doc.taxis.front().position);
-  rig.AddComponent<AutoRotation>().degreesPerSecond = doc.rotationDegreesPerSecond;
   SceneObject& cameraObject = rt.CreateObject("GarageCamera", &rig);
   cameraObject.SetLocalPosition(doc.cameraOffset);
   cameraObject.LookAt(rig.WorldPosition() + engine::Vec3{0, 0.6f, 0});

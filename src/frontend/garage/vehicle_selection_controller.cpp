@@ -1,6 +1,5 @@
 #include "frontend/garage/vehicle_selection_controller.h"
 
-#include <cstdlib>
 #include <utility>
 
 #include "frontend/garage/auto_rotation.h"
@@ -8,6 +7,7 @@
 #include "frontend/widgets/zelk_utlllity.h"
 #include "platform/graphics/camera.h"
 #include "platform/ui/image.h"
+#include "platform/ui/number_text.h"
 #include "platform/ui/ui_tweens.h"
 #include "state/my_game_constants.h"
 #include "state/quantora_calls.h"
@@ -44,17 +44,7 @@ bool VehicleSelectionController::Unlocked(engine::Runtime& rt, int n) {
   return rt.Settings().GetInt(stored_keys::UnlockedTaxis(n), n == 0 ? 1 : 0) == 1;
 }
 
-std::string VehicleSelectionController::FormatN0(int value) {
-  // Through the magnitude as a wider type, so that the smallest int keeps its digits.
-  const long long magnitude = std::llabs(static_cast<long long>(value));
-  const std::string digits = std::to_string(magnitude);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return value < 0 ? "-" + out : out;
-}
+std::string VehicleSelectionController::FormatN0(int value) { return engine::ui::GroupedNumber(value); }
 
 CarsStats* VehicleSelectionController::Stats(int i) const {
   if (i < 0 || static_cast<std::size_t>(i) >= Cars.size()) return nullptr;
@@ -68,7 +58,7 @@ void VehicleSelectionController::PlayButtonSound() {
 
 void VehicleSelectionController::ShowCoins() {
   if (engine::ui::Label* label = myCoinsTxt.Get())
-    label->SetText(std::to_string(RT().Settings().GetInt(MyGameConstants::MyCoins, 0)));
+    label->SetText(engine::ui::GroupedNumber(RT().Settings().GetInt(MyGameConstants::MyCoins, 0)));
 }
 
 void VehicleSelectionController::OnActivated() {
@@ -112,14 +102,17 @@ void VehicleSelectionController::StartTween(int i) {
 
   engine::SceneObject* rig = CarRotatorCam.Get();
   engine::SceneObject* car = Cars[static_cast<std::size_t>(i)].Get();
+  // The taxis turn on their turntables, not the camera round them: a camera that kept its heading while gliding
+  // along the row would look down the row and show the taxis one over another.
+  for (const engine::ObjectRef& each : Cars)
+    if (engine::SceneObject* o = each.Get())
+      if (AutoRotation* turning = o->GetComponent<AutoRotation>()) turning->SetEnabled(false);
   if (rig) {
-    AutoRotation* rotation = rig->GetComponent<AutoRotation>();
-    if (rotation) rotation->SetEnabled(false);
     if (auto* camera = rig->GetComponentInChildren<engine::graphics::Camera>(true))
       camera->SetFieldOfView(static_cast<float>(stats.FOV));
-    // Only the newest glide may switch the rotation back on.
+    // Only the newest glide may start a turntable.
     rigMove_.Kill();
-    engine::Ref<AutoRotation> turning(rotation);
+    engine::Ref<AutoRotation> turning(car->GetComponent<AutoRotation>());
     rigMove_ =
         RT().TweenSystem().Move(*rig, car->WorldPosition(), kRigMoveSeconds).SetIndependent().OnComplete([turning] {
           if (AutoRotation* r = turning.Get()) r->SetEnabled(true);
@@ -131,7 +124,7 @@ void VehicleSelectionController::StartTween(int i) {
 void VehicleSelectionController::ManageStats() {
   const CarsStats* stats = Stats(CarNumber);
   if (!stats) return;
-  if (engine::ui::Label* label = taxiCoinsTxt.Get()) label->SetText(std::to_string(stats->Price));
+  if (engine::ui::Label* label = taxiCoinsTxt.Get()) label->SetText(FormatN0(stats->Price));
   const std::pair<const engine::ObjectRef*, float> bars[] = {
       {&acceleration, stats->Acceleration}, {&controls, stats->Control}, {&strength, stats->Strength}};
   for (const auto& [bar, fill] : bars) {

@@ -15,7 +15,8 @@ namespace taxi {
 
 class CarsStats;
 
-// The garage screen of the menu scene: steps through the taxis in a row with the camera rig gliding between them,
+// The garage screen of the menu scene: steps through the taxis in a row with the camera rig gliding between them
+// (the shown taxi turning on its turntable once the glide is over),
 // shows each taxi's stats and price, buys a locked taxi with coins or unlocks it by a rewarded video, and stores the
 // chosen taxi before handing over to the mode screen. Every showing opens on taxi 0.
 class VehicleSelectionController : public engine::ComponentOf<VehicleSelectionController> {
@@ -33,11 +34,11 @@ class VehicleSelectionController : public engine::ComponentOf<VehicleSelectionCo
 
   engine::ObjectRef Buy;             // its first child holds the price label
   engine::ObjectRef NotEnoughCoins;  // shown when the balance is below the price
-  engine::ObjectRef CarRotatorCam;   // the camera rig: an AutoRotation on it, a camera below it
+  engine::ObjectRef CarRotatorCam;   // the camera rig gliding along the row, a camera below it
   engine::ObjectRef mainMenuCanvas;
   engine::ObjectRef ModeSelectionCanvas;
   std::vector<engine::ObjectRef> PlaneHighLighter;  // one per taxi
-  std::vector<engine::ObjectRef> Cars;              // each with CarsStats
+  std::vector<engine::ObjectRef> Cars;              // each with CarsStats and the AutoRotation of its turntable
   engine::ObjectRef btnSelect;
   engine::Ref<engine::ui::ScreenLayer> screenLayer;
   engine::ObjectRef Rewared_Button;

@@ -6,7 +6,9 @@
 #include "platform/runtime.h"
 #include "platform/tweens.h"
 #include "platform/ui/button.h"
+#include "platform/ui/image.h"
 #include "platform/ui/label.h"
+#include "platform/ui/number_text.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/ui_tweens.h"
 #include "state/my_game_constants.h"
@@ -57,10 +59,25 @@ void LevelSelectionController::OnFirstFrame() {
 
 void LevelSelectionController::OnActivated() {
   if (engine::ui::Label* label = myCoinsTxt.Get())
-    label->SetText(std::to_string(RT().Settings().GetInt(MyGameConstants::MyCoins, 0)));
+    label->SetText(engine::ui::GroupedNumber(RT().Settings().GetInt(MyGameConstants::MyCoins, 0)));
   Show(vehicleSelectionCanvas, false);
   LevelSelectionScroller();
   CheckLockAndUnlock();
+  ShowStars();
+}
+
+void LevelSelectionController::ShowStars() {
+  const engine::StoredSettings& prefs = RT().Settings();
+  const int mode = Mode(0);
+  for (std::size_t card = 0; card < levelStars.size(); ++card) {
+    engine::SceneObject* row = levelStars[card].Get();
+    if (!row) continue;
+    const int earned = prefs.GetInt(stored_keys::LevelStars(mode, static_cast<int>(card) + 1), 0);
+    for (std::size_t star = 0; star < row->ChildCount(); ++star) {
+      auto* image = row->Child(star) ? row->Child(star)->GetComponent<engine::ui::Image>() : nullptr;
+      if (image) image->SetSprite(static_cast<int>(star) < earned ? "ui/star" : "ui/star_empty");
+    }
+  }
 }
 
 void LevelSelectionController::PlayButtonSound() {
@@ -157,6 +174,7 @@ void LevelSelectionController::VisitRefs(engine::RefVisitor& v) {
   v.Visit(scrollRect);
   v.Visit(levelCards);
   v.Visit(AdLevelCards);
+  v.Visit(levelStars);
   v.Visit(loadingScreen);
   v.Visit(btnLeft);
   v.Visit(btnRight);

@@ -38,6 +38,9 @@ class LevelSelectionController : public engine::ComponentOf<LevelSelectionContro
   engine::Vec3 positionLeft, positionMain, positionRight;  // not read here
   std::vector<engine::ObjectRef> levelCards;               // each carries a Button; index 0 is level 1
   std::vector<engine::ObjectRef> AdLevelCards;
+  // Per card, a row whose three children are the star pictures: lit ("ui/star") for each star the level has earned
+  // in "LevelStars" + mode + level, the rest "ui/star_empty".
+  std::vector<engine::ObjectRef> levelStars;
   engine::ObjectRef loadingScreen;
   engine::ObjectRef btnLeft, btnRight;
   engine::ObjectRef btnSelect, btnSelect_Disabled, iconLock;
@@ -54,6 +57,8 @@ class LevelSelectionController : public engine::ComponentOf<LevelSelectionContro
   void LevelSelectionScroller();
   void CheckLockAndUnlock();
   void CheckButtonUnlock();
+  // Lights each card's stars from the stored progress of the mode shown.
+  void ShowStars();
   void AdWatchVideoToUnlockLevel();
   void showIntersitial();
   void showbanner();

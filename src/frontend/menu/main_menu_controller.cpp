@@ -6,6 +6,7 @@
 #include "platform/services/device_access.h"
 #include "platform/services/device_services.h"
 #include "platform/ui/label.h"
+#include "platform/ui/number_text.h"
 #include "state/deployment_values.h"
 #include "state/my_game_constants.h"
 #include "state/quantora_calls.h"
@@ -84,7 +85,7 @@ void MainMenuController::PlayButtonSound() {
 
 void MainMenuController::ShowCoins() {
   if (engine::ui::Label* label = myCoinsTxt.Get())
-    label->SetText(std::to_string(RT().Settings().GetInt(MyGameConstants::MyCoins, 0)));
+    label->SetText(engine::ui::GroupedNumber(RT().Settings().GetInt(MyGameConstants::MyCoins, 0)));
 }
 
 void MainMenuController::PlayButtonClicked() {

@@ -5,6 +5,7 @@
 #include "platform/runtime.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "platform/ui/number_text.h"
 #include "state/my_game_constants.h"
 #include "state/quantora_calls.h"
 #include "state/stored_keys.h"
@@ -33,7 +34,7 @@ void ModeSelectionHandler::DescribeOperations(engine::Operations<ModeSelectionHa
 
 void ModeSelectionHandler::OnActivated() {
   if (engine::ui::Label* label = myCoinsTxt.Get())
-    label->SetText(std::to_string(RT().Settings().GetInt(MyGameConstants::MyCoins, 0)));
+    label->SetText(engine::ui::GroupedNumber(RT().Settings().GetInt(MyGameConstants::MyCoins, 0)));
   check_modes();
 }
 

@@ -167,6 +167,21 @@ void UiRenderer::TurnedSprite(const Sprite& sprite, ui::Vec2 c, float size, floa
   batch_.Triangle(tl, br, bl);
 }
 
+namespace {
+
+// A marker beyond the map is drawn on its edge (inset by `inset`), on the line from the map's centre towards it, so
+// that a far destination still shows which way to drive.
+ui::Vec2 OnMapEdge(ui::Vec2 p, const Rect& view, float inset) {
+  const ui::Vec2 c = view.Center();
+  const float halfW = std::max(view.width * 0.5f - inset, 1.0f), halfH = std::max(view.height * 0.5f - inset, 1.0f);
+  const float dx = p.x - c.x, dy = p.y - c.y;
+  const float k = std::max(std::fabs(dx) / halfW, std::fabs(dy) / halfH);
+  if (!(k > 1)) return p;
+  return {c.x + dx / k, c.y + dy / k};
+}
+
+}  // namespace
+
 void UiRenderer::DrawMiniMap(Runtime& rt) {
   const graphics::MiniMap* map = rt.FindFirstActive<graphics::MiniMap>();
   const graphics::Camera* camera = map ? map->MapCamera() : nullptr;
@@ -192,7 +207,7 @@ void UiRenderer::DrawMiniMap(Runtime& rt) {
   for (const graphics::MiniMapItem* item : map->Items()) {
     const Sprite& icon = item->Icon().empty() ? dot : LoadSprite(rt, item->Icon());
     const float size = item->IconSize() * pixels;
-    const ui::Vec2 p = onMap(item->Object().WorldPosition());
+    const ui::Vec2 p = OnMapEdge(onMap(item->Object().WorldPosition()), view, size * 0.5f);
     if (icon.texture)
       TurnedSprite(icon, p, size, 0, item->IconColor());
     else

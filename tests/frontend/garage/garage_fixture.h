@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "frontend/garage/auto_rotation.h"
 #include "frontend/garage/cars_stats.h"
 #include "frontend/garage/garage_builder.h"
 #include "frontend/garage/vehicle_selection_controller.h"
@@ -73,6 +74,8 @@ class GarageScene : public ::testing::Test {
   std::string BuyLabel() { return G().Buy->Child(0)->GetComponent<engine::ui::Label>()->Text(); }
   int Coins() { return rt_.Settings().GetInt("MyCoins", 0); }
   bool Owned(int taxi) { return taxi::VehicleSelectionController::Unlocked(rt_, taxi); }
+  // Whether taxi `n`'s turntable is turning it.
+  bool Turning(int n) { return G().Cars[static_cast<std::size_t>(n)]->GetComponent<taxi::AutoRotation>()->Enabled(); }
   // Steps right until taxi `n` is shown.
   void StepTo(int n) {
     while (G().CarNumber < n) ASSERT_TRUE(Press("RightArrowButton"));

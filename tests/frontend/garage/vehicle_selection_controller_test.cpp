@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "frontend/garage/auto_rotation.h"
 #include "frontend/garage/garage_fixture.h"
@@ -70,12 +74,14 @@ TEST_F(GarageScene, OneCoinShortShowsTheNotEnoughPanelAndStoresNothing) {
   EXPECT_FALSE(Shown(G().NotEnoughCoins));
 }
 
-TEST_F(GarageScene, TheBuyLabelGroupsDigitsAndThePriceLabelDoesNot) {
+TEST_F(GarageScene, ThePriceAndTheBuyLabelAndTheBalanceWriteNumbersTheSameWay) {
+  rt_.Settings().SetInt("MyCoins", 1234567);
   Open();
   StepTo(4);
   ASSERT_EQ(Price(4), 12500);
   EXPECT_EQ(BuyLabel(), "BUY 12,500");
-  EXPECT_EQ(G().taxiCoinsTxt->Text(), "12500");
+  EXPECT_EQ(G().taxiCoinsTxt->Text(), "12,500");
+  EXPECT_EQ(G().myCoinsTxt->Text(), "1,234,567");
 }
 
 TEST_F(GarageScene, OpensOnTaxiZeroAfterTaxiFiveWasChosenAndSelectThenStoresZero) {
@@ -118,38 +124,91 @@ TEST_F(GarageScene, BackLoadsTheMenuSceneAndShowsTheMainMenu) {
   EXPECT_TRUE(menuCanvas_->ActiveSelf());
 }
 
-TEST_F(GarageScene, ShowingATaxiGlidesTheRigThereWithItsFieldOfViewAndFillsTheBars) {
+TEST_F(GarageScene, ShowingATaxiGlidesTheRigThereWithItsFieldOfViewAndThenTurnsItsTurntable) {
   Open();
   Run(2);
+  EXPECT_TRUE(Turning(0)) << "the first taxi turns once the opening glide is over";
   StepTo(3);
   engine::SceneObject& rig = *G().CarRotatorCam;
-  auto* rotation = rig.GetComponent<taxi::AutoRotation>();
   const auto& stats = *G().Cars[3]->GetComponent<taxi::CarsStats>();
-  EXPECT_FALSE(rotation->Enabled());
+  for (int n = 0; n < 8; ++n) EXPECT_FALSE(Turning(n)) << "no turntable turns during a glide: " << n;
   EXPECT_FLOAT_EQ(rig.GetComponentInChildren<engine::graphics::Camera>(true)->FieldOfView(),
                   static_cast<float>(stats.FOV));
   Run(0.8);
-  EXPECT_FALSE(rotation->Enabled());
+  EXPECT_FALSE(Turning(3));
   const engine::Vec3 target = G().Cars[3]->WorldPosition();
   EXPECT_GT((rig.WorldPosition() - target).Length(), 0.1f);
   Run(0.8);
-  EXPECT_TRUE(rotation->Enabled());
+  EXPECT_TRUE(Turning(3));
   EXPECT_LT((rig.WorldPosition() - target).Length(), 1e-3f);
+  const engine::Quat before = G().Cars[3]->WorldRotation();
+  Run(1);
+  EXPECT_NE(G().Cars[3]->WorldRotation(), before) << "the shown taxi turns";
+  EXPECT_EQ(rig.WorldRotation(), engine::Quat{}) << "the camera keeps facing the row";
   const std::pair<engine::ObjectRef, float> bars[] = {
       {G().acceleration, stats.Acceleration}, {G().controls, stats.Control}, {G().strength, stats.Strength}};
   for (const auto& [bar, fill] : bars) EXPECT_FLOAT_EQ(bar->GetComponent<engine::ui::Image>()->FillAmount(), fill);
 }
 
-TEST_F(GarageScene, AQuickSecondStepKeepsTheRotationOffUntilTheLastGlideEnds) {
+TEST_F(GarageScene, AQuickSecondStepKeepsTheTurntablesStillUntilTheLastGlideEnds) {
   Open();
   ASSERT_TRUE(Press("RightArrowButton"));
   Run(1.0);
   ASSERT_TRUE(Press("RightArrowButton"));
   Run(0.7);  // the first glide would have ended here
-  EXPECT_FALSE(G().CarRotatorCam->GetComponent<taxi::AutoRotation>()->Enabled());
+  EXPECT_FALSE(Turning(1));
+  EXPECT_FALSE(Turning(2));
   Run(1.0);
-  EXPECT_TRUE(G().CarRotatorCam->GetComponent<taxi::AutoRotation>()->Enabled());
+  EXPECT_TRUE(Turning(2));
+  EXPECT_FALSE(Turning(1));
   EXPECT_LT((G().CarRotatorCam->WorldPosition() - G().Cars[2]->WorldPosition()).Length(), 1e-3f);
+}
+
+// Where a taxi with its turntable lies on the garage camera's picture: the box round its corners as fractions of
+// the viewport, or nothing when it is behind the camera or off the picture.
+std::optional<std::array<float, 4>> OnPicture(const engine::graphics::Camera& camera, const engine::SceneObject& car) {
+  std::array<float, 4> box{2, 2, -2, -2};  // min x, min y, max x, max y
+  for (float x : {-1.8f, 1.8f})
+    for (float y : {-0.3f, 1.7f})
+      for (float z : {-3.0f, 3.0f}) {
+        const engine::Vec3 p =
+            camera.WorldToViewport(car.WorldPosition() + car.WorldRotation() * engine::Vec3{x, y, z});
+        if (p.z <= 0) return std::nullopt;
+        box = {std::min(box[0], p.x), std::min(box[1], p.y), std::max(box[2], p.x), std::max(box[3], p.y)};
+      }
+  if (box[2] < 0 || box[0] > 1 || box[3] < 0 || box[1] > 1) return std::nullopt;
+  return box;
+}
+
+// A player who watched the turntable for a while and then swipes fast, both ways, never sees one taxi over another.
+TEST_F(GarageScene, AFastRunOfSwipesAfterAWhileOnTheTurntableNeverShowsTwoTaxisOverlapping) {
+  Open();
+  const auto& camera = *G().CarRotatorCam->GetComponentInChildren<engine::graphics::Camera>(true);
+  auto expectApart = [&](const std::string& when) {
+    std::vector<std::array<float, 4>> seen;
+    for (const engine::ObjectRef& car : G().Cars)
+      if (auto box = OnPicture(camera, *car)) seen.push_back(*box);
+    for (std::size_t a = 0; a < seen.size(); ++a)
+      for (std::size_t b = a + 1; b < seen.size(); ++b) {
+        const bool overlap =
+            seen[a][0] < seen[b][2] && seen[b][0] < seen[a][2] && seen[a][1] < seen[b][3] && seen[b][1] < seen[a][3];
+        ASSERT_FALSE(overlap) << when;
+      }
+  };
+  Run(8);  // a turntable at 12 degrees a second has turned the better part of a right angle
+  for (int press = 0; press < 6; ++press) {
+    ASSERT_TRUE(Press(press < 4 ? "RightArrowButton" : "LeftArrowButton"));
+    for (int frame = 0; frame < 6; ++frame) {
+      rt_.Frame(kFrame);
+      expectApart("press " + std::to_string(press) + " frame " + std::to_string(frame));
+    }
+  }
+  for (int frame = 0; frame < 120; ++frame) {
+    rt_.Frame(kFrame);
+    expectApart("settling, frame " + std::to_string(frame));
+  }
+  EXPECT_TRUE(OnPicture(camera, *G().Cars[static_cast<std::size_t>(G().CarNumber)]).has_value())
+      << "the taxi shown is on the picture";
 }
 
 TEST_F(GarageScene, TheLayerIsAnOverlayWhileShownAndDrawsThroughTheCameraWhenHidden) {

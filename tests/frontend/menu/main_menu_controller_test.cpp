@@ -70,7 +70,7 @@ TEST_F(MainMenu, ALaterLaunchChangesNoneOfTheSeededValues) {
   EXPECT_EQ(Pref("LevelUnlocked0"), 0);
   for (std::size_t i = writesBefore; i < trace_.records.size(); ++i)
     EXPECT_NE(trace_.records[i]["kind"], "pref") << trace_.records[i].dump();
-  EXPECT_EQ(Balance(), "2350");
+  EXPECT_EQ(Balance(), "2,350");
 }
 
 TEST_F(MainMenu, CreationSetsTheTimeScaleBackToOne) {
@@ -86,7 +86,7 @@ TEST_F(MainMenu, WithAdsOffEveryPressOfTheCoinsButtonPaysAThousandAtOnce) {
   EXPECT_EQ(Pref("MyCoins"), 1100);
   PressCoins();
   EXPECT_EQ(Pref("MyCoins"), 2100);
-  EXPECT_EQ(Balance(), "2100");
+  EXPECT_EQ(Balance(), "2,100");
 }
 
 TEST_F(MainMenu, ACompletedVideoPaysExactlyAThousandOnceAndAFailedOneNothing) {
@@ -100,7 +100,7 @@ TEST_F(MainMenu, ACompletedVideoPaysExactlyAThousandOnceAndAFailedOneNothing) {
   rt_.Settings().SetInt("MyCoins", 105);
   gate.rewards.back()();
   EXPECT_EQ(Pref("MyCoins"), 1105);
-  EXPECT_EQ(Balance(), "1105");
+  EXPECT_EQ(Balance(), "1,105");
 
   // A video that fails or is closed early never calls back: nothing is paid.
   PressCoins();

@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "frontend/menu/level_selection_controller.h"
 #include "frontend/menu/main_menu_controller.h"
 #include "frontend/menu/mode_selection_handler.h"
 #include "frontend/splash/loading_screen.h"
+#include "frontend/widgets/backdrop_motion.h"
 #include "menu_fixture.h"
+#include "platform/ui/image.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/ui_rect.h"
 #include "scenes/package_scenes.h"
 
 namespace taxitest {
@@ -76,6 +82,79 @@ TEST_F(MenuScene, TheModeScreenLeadsToEachLevelScreenWithTenCards) {
     ASSERT_TRUE(Press("LevelSelectionController.BackButtonClicked"));
     EXPECT_FALSE(Active(c.screen));
   }
+}
+
+// Each card shows as many lit stars as its level has earned in the mode shown, and that mode's picture of the level
+// (a picture the content has, not a blank box).
+TEST_F(MenuScene, TheCardsShowTheStarsStoredForTheirModeAndTheirLevelsPicture) {
+  rt_.Settings().SetInt("LevelStars01", 3);  // ride level 1
+  rt_.Settings().SetInt("LevelStars02", 1);  // ride level 2: a best of one star
+  rt_.Settings().SetInt("LevelStars11", 2);  // parking level 1 is another mode's
+  Open();
+  struct Case {
+    const char* op;
+    const char* screen;
+    const char* pictures;
+    int lit[3];  // stars lit on levels 1 to 3
+  };
+  for (const Case& c : {Case{"RideModeSelected", "RideMode_Selection", "ride", {3, 1, 0}},
+                        Case{"ParkingModeSelected", "ParkingMode_Selection", "parking", {2, 0, 0}}}) {
+    SCOPED_TRACE(c.screen);
+    rt_.FindByPath("ModeSelectionCanvas")->SetActive(true);
+    ASSERT_TRUE(Press(std::string("ModeSelectionHandler.") + c.op));
+    Frames(1);
+    for (int level = 1; level <= 3; ++level) {
+      const std::string card = std::string(c.screen) + "/Scroll/Content/Card_" + std::to_string(level);
+      for (int star = 1; star <= 3; ++star) {
+        engine::SceneObject* o = rt_.FindByPath(card + "/Stars/Star" + std::to_string(star));
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->GetComponent<engine::ui::Image>()->Sprite(),
+                  star <= c.lit[level - 1] ? "ui/star" : "ui/star_empty")
+            << "level " << level << " star " << star;
+      }
+      const std::string picture = rt_.FindByPath(card + "/Picture")->GetComponent<engine::ui::Image>()->Sprite();
+      EXPECT_EQ(picture, std::string("ui/levels/") + c.pictures + "_" + std::to_string(level));
+      EXPECT_TRUE(std::filesystem::is_regular_file(rt_.Content().Dir() / (picture + ".png"))) << picture;
+    }
+    ASSERT_TRUE(Press("LevelSelectionController.BackButtonClicked"));
+  }
+}
+
+// Behind every menu the city lives: its cars drive on (paused time included) and come back round, and the drifting
+// picture never shows an edge.
+TEST_F(MenuScene, TheBackdropsCarsDriveOnRealTimeAndTheDriftingPictureAlwaysCoversTheScreen) {
+  Open();
+  rt_.SetTimeScale(0);
+  auto* motion = rt_.FindByPath("MainMenuCanvas")->GetComponent<taxi::BackdropMotion>();
+  ASSERT_NE(motion, nullptr);
+  ASSERT_EQ(motion->cars.size(), 6u);
+  auto anchorX = [](const taxi::BackdropMotion::Car& car) {
+    return car.object->GetComponent<engine::ui::UiRect>()->AnchorMin().x;
+  };
+  std::vector<float> before;
+  for (const auto& car : motion->cars) before.push_back(anchorX(car));
+  Run(1);
+  for (std::size_t i = 0; i < motion->cars.size(); ++i) {
+    const float moved = anchorX(motion->cars[i]) - before[i];
+    EXPECT_NEAR(moved, motion->cars[i].speed, 0.01f) << "car " << i << " drives a second's way in a second";
+  }
+  const engine::ui::Vec2 screen{1280, 720};
+  bool drifted = false;
+  const float startX = motion->picture->GetComponent<engine::ui::UiRect>()->ScreenRect(screen).x;
+  for (double t = 0; t <= 130; t += 0.7) {
+    motion->Place(t);
+    const engine::ui::Rect r = motion->picture->GetComponent<engine::ui::UiRect>()->ScreenRect(screen);
+    ASSERT_LE(r.x, 0) << t;
+    ASSERT_LE(r.y, 0) << t;
+    ASSERT_GE(r.x + r.width, screen.x) << t;
+    ASSERT_GE(r.y + r.height, screen.y) << t;
+    drifted = drifted || std::abs(r.x - startX) > 10;
+    for (const auto& car : motion->cars) {
+      ASSERT_GE(anchorX(car), -0.1f - 1e-4f) << t;
+      ASSERT_LE(anchorX(car), 1.1f + 1e-4f) << t;
+    }
+  }
+  EXPECT_TRUE(drifted) << "the picture moves";
 }
 
 TEST_F(MenuScene, ACardLoadsGamePlayWithItsLevel) {

@@ -148,7 +148,7 @@ TEST_F(ModeScreen, WithAdsOnTheModeOpensOnlyWhenTheVideoIsWatched) {
 TEST_F(ModeScreen, ActivationShowsTheStoredBalance) {
   rt_.Settings().SetInt("MyCoins", 4321);
   Open();
-  EXPECT_EQ(Modes().myCoinsTxt->Text(), "4321");
+  EXPECT_EQ(Modes().myCoinsTxt->Text(), "4,321") << "grouped as every balance on the screens";
 }
 
 }  // namespace

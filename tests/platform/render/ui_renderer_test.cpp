@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -513,12 +514,12 @@ class MiniMapDrawing : public UiDrawing {
   }
 };
 
-TEST_F(MiniMapDrawing, ItemsSitWhereTheyLieUnderTheMapCameraAndNoneSpillsOutOfItsWindow) {
+TEST_F(MiniMapDrawing, ItemsSitWhereTheyLieUnderTheMapCameraAFarOneOnItsEdgeAndNoneSpillsOutOfItsWindow) {
   Map();
   rt.Frame(1.0 / 60);  // items list themselves once active
   Item("middle", {0, 0, 0}, Color{1, 0, 0, 1});
   Item("north", {0, 0, 25}, Color{0, 0, 1, 1});     // half way to the top edge
-  Item("outside", {0, 0, 200}, Color{0, 1, 0, 1});  // off the map: clipped
+  Item("outside", {0, 0, 200}, Color{0, 1, 0, 1});  // off the map: on its top edge, towards it
   rt.Frame(1.0 / 60);
   glClear(GL_COLOR_BUFFER_BIT);
   Draw();
@@ -527,10 +528,17 @@ TEST_F(MiniMapDrawing, ItemsSitWhereTheyLieUnderTheMapCameraAndNoneSpillsOutOfIt
   EXPECT_LT(At(80, 60).g, 80);
   EXPECT_GT(At(80, 90).b, 200);
   EXPECT_LT(At(80, 90).r, 80);
-  int green = 0;
+  int greenInside = 0, greenOutside = 0, greenOffTheLine = 0;
   for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) green += At(x, y).g > 200 && At(x, y).r < 80 ? 1 : 0;
-  EXPECT_EQ(green, 0);
+    for (int x = 0; x < kWidth; ++x) {
+      if (!(At(x, y).g > 200 && At(x, y).r < 80)) continue;
+      (x < 160 && y < 120 ? greenInside : greenOutside) += 1;
+      // On the line north from the middle, at the top of the window.
+      greenOffTheLine += std::abs(x - 80) > 6 || y < 100 ? 1 : 0;
+    }
+  EXPECT_GT(greenInside, 0);
+  EXPECT_EQ(greenOutside, 0);
+  EXPECT_EQ(greenOffTheLine, 0);
 }
 
 }  // namespace
