@@ -67,16 +67,32 @@ engine::Routine coinsanim::coinsCounter() {
   for (int i = 0; i <= 100; ++i) {
     if (SoundController* sound = SoundController::instance()) sound->PlayCoinSound();
     if (engine::ui::Label* label = txt.Get()) label->SetText(engine::ui::GroupedNumber(i));
-    ShowBalance(before + i, i > 0 && i % 10 == 0);
+    // A coin leaves five steps before each tenth, so that it lands as the tenth is counted. Without the flight the
+    // balance pulses on the tenth itself.
+    CoinFlight* coins = flight.Get();
+    ShowBalance(before + i, !coins && i > 0 && i % 10 == 0);
+    if (coins && i % 10 == 5) {
+      engine::Ref<coinsanim> self(this);
+      coins->Launch([self] {
+        if (coinsanim* counter = self.Get(); counter && !counter->IsDestroyed()) counter->Pulse();
+      });
+    }
     co_await engine::WaitSeconds{0.05};
   }
+  // The count is done: nothing is left in the air.
+  if (CoinFlight* coins = flight.Get()) coins->LandAll();
 }
 
 void coinsanim::ShowBalance(int coins, bool pulse) {
   engine::ui::Label* label = balanceTxt.Get();
   if (!label) return;
   label->SetText(engine::ui::GroupedNumber(coins));
-  if (!pulse) return;
+  if (pulse) Pulse();
+}
+
+void coinsanim::Pulse() {
+  engine::ui::Label* label = balanceTxt.Get();
+  if (!label) return;
   // Each pulse starts from rest, so that quick pulses never leave the label grown.
   engine::SceneObject& o = label->Object();
   RT().TweenSystem().KillTarget(o);

@@ -3,12 +3,13 @@
 #include "platform/routine.h"
 #include "platform/runtime.h"
 #include "platform/ui/label.h"
+#include "presentation/coin_flight.h"
 
 namespace taxi {
 
 // The coin counter of the level complete dialog, on the counter's label: each run pays 100 coins into the stored
 // balance and counts the label from 0 to 100, and the dialog's balance label up with it, from the balance before the
-// payout to the balance after, with a pulse every ten coins.
+// payout to the balance after; every ten coins a coin flies from the counter to the balance, which pulses as it lands.
 class coinsanim : public engine::ComponentOf<coinsanim> {
  public:
   static constexpr const char* kTypeName = "coinsanim";
@@ -19,6 +20,7 @@ class coinsanim : public engine::ComponentOf<coinsanim> {
 
   engine::Ref<engine::ui::Label> txt;         // the label on the same object
   engine::Ref<engine::ui::Label> balanceTxt;  // the dialog's balance; may be empty
+  engine::Ref<CoinFlight> flight;             // the coins flown to the balance; may be empty
   int count = 0;                              // the balance as last read by this counter
   bool rewardDoubled = false;                 // this payout has had its one doubling run
 
@@ -32,6 +34,7 @@ class coinsanim : public engine::ComponentOf<coinsanim> {
   void VisitRefs(engine::RefVisitor& v) override {
     v.Visit(txt);
     v.Visit(balanceTxt);
+    v.Visit(flight);
   }
 
  protected:
@@ -41,6 +44,7 @@ class coinsanim : public engine::ComponentOf<coinsanim> {
 
  private:
   void ShowBalance(int coins, bool pulse);
+  void Pulse();
 };
 
 }  // namespace taxi

@@ -161,8 +161,12 @@ void BuildCompleteDialog(engine::Runtime& rt, SceneObject& root, GPUIController&
   balance.Object().AddComponent<engine::ui::Image>("", engine::ui::ThemeOf(rt).ColorOf("chip")).SetLook("chip");
   balance.SetColor(engine::ui::ThemeOf(rt).ColorOr("coin", engine::Color::White()));
   balance.SetAlignment(engine::ui::TextAlignment::Right);
-  engine::ui::AddIcon(rt, balance.Object(), "CoinIcon", "coin", {0.05f, 0.5f}, {60, 60});
+  SceneObject& balanceCoin = engine::ui::AddIcon(rt, balance.Object(), "CoinIcon", "coin", {0.05f, 0.5f}, {60, 60});
   counting.balanceTxt = &balance;
+  auto& flight = counter.AddComponent<CoinFlight>();
+  flight.from = &counter;
+  flight.to = &balanceCoin;
+  counting.flight = &flight;
 
   hud.doubleRewardButton = &MakeButton(rt, dialog, "DoubleButton", "Double Reward", {0.5f, 0.5f}, {460, 100}, &hud,
                                        "DoubleRewardButton", "primary", {0, -105});
@@ -171,6 +175,11 @@ void BuildCompleteDialog(engine::Runtime& rt, SceneObject& root, GPUIController&
   MakeButton(rt, dialog, "MenuButton", "Main Menu", {0.5f, 0.5f}, {290, 100}, &hud, "GotoMainMenu", "secondary",
              {0, -250});
   MakeButton(rt, dialog, "NextButton", "Next", {0.5f, 0.5f}, {290, 100}, &hud, "NextLevel", "primary", {310, -250});
+  // Made last, so that the flying coins pass over every other part of the dialog.
+  for (int i = 0; i < CoinFlight::kPoolSize; ++i) {
+    flight.coins[i] =
+        &engine::ui::AddIcon(rt, dialog, "FlyingCoin" + std::to_string(i + 1), "coin", {0.5f, 0.5f}, {56, 56}, false);
+  }
 }
 
 void BuildFailDialog(engine::Runtime& rt, SceneObject& root, GPUIController& hud) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +9,8 @@
 #include "platform/media/audio_clip.h"
 #include "platform/media/audio_source.h"
 #include "platform/ui/label.h"
+#include "platform/ui/ui_rect.h"
+#include "presentation/coin_flight.h"
 #include "presentation/coinsanim.h"
 #include "presentation/gpui_controller.h"
 #include "presentation/hud_fixture.h"
@@ -222,6 +226,89 @@ TEST_F(ResultDialogs, OpeningTheDialogPaysOnceAndCountsTheLabelToAHundredWithACo
   EXPECT_EQ(BalanceText(), "140");
   EXPECT_EQ(Coins(), 140) << "one run pays once";
   EXPECT_EQ(trace_.Count("audio", "clip", "tick"), 101);
+}
+
+// The flying coins of the payout: where each lands, how many are in the air, how often the balance pulsed.
+class CoinFlights : public ResultDialogs {
+ protected:
+  static constexpr engine::ui::Vec2 kScreen{1280, 720};
+  taxi::CoinFlight* Flight() { return Counter()->flight.Get(); }
+  engine::ui::Vec2 CentreOf(const engine::SceneObject& o) {
+    return o.GetComponent<engine::ui::UiRect>()->ScreenRect(kScreen).Center();
+  }
+  int CoinsShown() {
+    int n = 0;
+    for (engine::ObjectRef& c : Flight()->coins) n += c->ActiveInHierarchy() ? 1 : 0;
+    return n;
+  }
+  // Steps frame by frame, noting every coin that lands (where it stood on its last drawn frame's end value) and
+  // every pulse the balance starts.
+  void Watch(double seconds) {
+    std::array<bool, taxi::CoinFlight::kPoolSize> was{};
+    for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) {
+      const float scaleBefore = Counter()->balanceTxt->Object().Local().localScale.x;
+      rt_.Frame(kFrame);
+      const float scale = Counter()->balanceTxt->Object().Local().localScale.x;
+      if (scale > 1.0f && scaleBefore <= 1.0f) ++pulses;
+      for (int c = 0; c < taxi::CoinFlight::kPoolSize; ++c) {
+        const bool shown = Flight()->coins[c]->ActiveInHierarchy();
+        if (was[c] && !shown) landedAt.push_back(CentreOf(*Flight()->coins[c]));
+        was[c] = shown;
+        maxShown = std::max(maxShown, CoinsShown());
+      }
+    }
+  }
+  std::vector<engine::ui::Vec2> landedAt;
+  int pulses = 0;
+  int maxShown = 0;
+};
+
+TEST_F(CoinFlights, TenCoinsLandOnTheBalanceChipWithAPulseEachAndNoneRemain) {
+  Start();
+  Hud()->ShowCompleteDialog();
+  ASSERT_NE(Flight(), nullptr);
+  EXPECT_EQ(CoinsShown(), 0) << "no coin before the count begins";
+  Watch(0.5 + 0.05 * 6);
+  EXPECT_EQ(CoinsShown(), 1) << "the first coin is in the air a quarter of the way to the tenth coin";
+  Watch(5.0);
+  EXPECT_EQ(CounterText(), "100");
+  EXPECT_EQ(CoinsShown(), 0) << "nothing is left on screen after the count";
+  EXPECT_EQ(Flight()->InFlight(), 0);
+  ASSERT_EQ(landedAt.size(), 10u) << "a coin per ten coins counted";
+  const engine::ui::Vec2 chip = CentreOf(*Flight()->to);
+  for (const engine::ui::Vec2& p : landedAt) {
+    EXPECT_NEAR(p.x, chip.x, 0.5f);
+    EXPECT_NEAR(p.y, chip.y, 0.5f);
+  }
+  EXPECT_EQ(pulses, 10) << "each landing pulses the balance";
+  EXPECT_LE(maxShown, 1) << "one coin at a time at this pace";
+  EXPECT_EQ(BalanceText(), "100");
+}
+
+TEST_F(CoinFlights, ClosingTheDialogMidFlightTakesTheCoinsAlong) {
+  Start();
+  Hud()->ShowCompleteDialog();
+  Run(0.5 + 0.05 * 7);
+  ASSERT_EQ(CoinsShown(), 1);
+  Hud()->levelCompleteDialog->SetActive(false);
+  EXPECT_EQ(Flight()->InFlight(), 0);
+  Hud()->levelCompleteDialog->SetActive(true);
+  EXPECT_EQ(CoinsShown(), 0) << "a reopened dialog shows no coin of the closed one";
+  Run(0.5 + 0.05 * 7);
+  EXPECT_EQ(CoinsShown(), 1) << "the new count flies its own coins from the whole pool";
+}
+
+TEST_F(CoinFlights, ABurstBeyondThePoolLandsAtOnceAndEveryArrivalIsCalled) {
+  Start();
+  Hud()->ShowCompleteDialog();
+  int arrived = 0;
+  for (int i = 0; i < taxi::CoinFlight::kPoolSize + 2; ++i) Flight()->Launch([&arrived] { ++arrived; });
+  EXPECT_EQ(arrived, 2) << "the pool does not grow: the two beyond it land at once";
+  EXPECT_EQ(CoinsShown(), taxi::CoinFlight::kPoolSize);
+  Run(0.3);
+  EXPECT_EQ(arrived, taxi::CoinFlight::kPoolSize + 2);
+  EXPECT_EQ(CoinsShown(), 0);
+  EXPECT_EQ(Flight()->InFlight(), 0);
 }
 
 TEST_F(ResultDialogs, ACoinWriteDuringTheCountersWaitIsKept) {
