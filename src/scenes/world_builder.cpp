@@ -136,7 +136,7 @@ class Paints {
 // its renderer, switched off, so that what looks a prop up by name or material still finds it; the cells keep the
 // props' own (shared) materials, so a change to one (the windows lit at night) shows on the batch.
 void BatchProps(engine::Runtime& rt, SceneObject& props, SceneObject& root) {
-  constexpr float kCellMetres = 400;
+  constexpr float kCellMetres = 150;
   struct Part {
     gfx::MaterialPtr material;
     std::vector<std::uint32_t> indices;
