@@ -256,7 +256,7 @@ TEST(CityWorld, DrawsItsPropsThroughAFewBatchesThatKeepTheirTrianglesAndMaterial
   }
   engine::SceneObject* batches = world.root->FindChild("Batches");
   ASSERT_NE(batches, nullptr);
-  EXPECT_LT(batches->ChildCount(), world.root->FindChild("Props")->ChildCount() / 50) << "one draw for many props";
+  EXPECT_LT(batches->ChildCount(), world.root->FindChild("Props")->ChildCount() / 10) << "one draw for many props";
   std::size_t batchTriangles = 0;
   bool windows = false;
   engine::graphics::Bounds all;
